@@ -1,0 +1,48 @@
+#include "jwt.h"
+
+#include "crypto.h"
+
+namespace lb {
+
+std::string signJwt(const nlohmann::json &claims, const std::string &secret)
+{
+    static const std::string header = base64UrlEncode(R"({"alg":"HS256","typ":"JWT"})");
+    std::string input = header + "." + base64UrlEncode(claims.dump());
+    return input + "." + base64UrlEncode(hmacSha256(secret, input));
+}
+
+JwtCheck verifyJwt(const std::string &token, const std::string &secret, long long now)
+{
+    JwtCheck result;
+    auto first = token.find('.');
+    auto second = first == std::string::npos ? first : token.find('.', first + 1);
+    if (second == std::string::npos || token.find('.', second + 1) != std::string::npos)
+        return result;
+
+    std::string headerText, payloadText, signature;
+    if (!base64UrlDecode(std::string_view(token).substr(0, first), headerText)
+        || !base64UrlDecode(std::string_view(token).substr(first + 1, second - first - 1), payloadText)
+        || !base64UrlDecode(std::string_view(token).substr(second + 1), signature))
+        return result;
+
+    auto header = nlohmann::json::parse(headerText, nullptr, false);
+    if (!header.is_object() || header.value("alg", "") != "HS256")
+        return result;
+    if (!constantTimeEqual(signature, hmacSha256(secret, std::string_view(token).substr(0, second)))) {
+        result.status = JwtStatus::BadSignature;
+        return result;
+    }
+    auto claims = nlohmann::json::parse(payloadText, nullptr, false);
+    if (!claims.is_object())
+        return result;
+    auto exp = claims.find("exp");
+    if (exp != claims.end() && !exp->is_number())
+        return result;
+    result.claims = std::move(claims);
+    result.status = (exp != result.claims.end() && exp->get<double>() <= static_cast<double>(now))
+                        ? JwtStatus::Expired
+                        : JwtStatus::Valid;
+    return result;
+}
+
+} // namespace lb

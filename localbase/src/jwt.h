@@ -1,0 +1,19 @@
+#pragma once
+// HS256 JSON Web Tokens: the anon key, access tokens and their checks.
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace lb {
+
+enum class JwtStatus { Valid, Malformed, BadSignature, Expired };
+
+struct JwtCheck {
+    JwtStatus status = JwtStatus::Malformed;
+    nlohmann::json claims; // set for Valid and Expired
+};
+
+std::string signJwt(const nlohmann::json &claims, const std::string &secret);
+JwtCheck verifyJwt(const std::string &token, const std::string &secret, long long now);
+
+} // namespace lb

@@ -1,0 +1,148 @@
+#include "pg.h"
+
+namespace lb {
+namespace {
+
+[[noreturn]] void throwFrom(PGresult *res, PGconn *conn)
+{
+    auto field = [res](int code) {
+        const char *v = res ? PQresultErrorField(res, code) : nullptr;
+        return std::string(v ? v : "");
+    };
+    std::string state = field(PG_DIAG_SQLSTATE);
+    std::string message = field(PG_DIAG_MESSAGE_PRIMARY);
+    std::string detail = field(PG_DIAG_MESSAGE_DETAIL);
+    std::string hint = field(PG_DIAG_MESSAGE_HINT);
+    if (res)
+        PQclear(res);
+    if (state.empty()) {
+        // No server answer at all: the connection broke.
+        state = "08006";
+        message = conn ? PQerrorMessage(conn) : "database connection failed";
+        while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+            message.pop_back();
+    }
+    throw PgError(state, message, detail, hint);
+}
+
+} // namespace
+
+PgConnection::PgConnection(const std::string &conninfo) : conn_(PQconnectdb(conninfo.c_str()))
+{
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        std::string message = PQerrorMessage(conn_);
+        PQfinish(conn_);
+        conn_ = nullptr;
+        throw PgError("08001", message, "", "");
+    }
+}
+
+PgConnection::~PgConnection()
+{
+    if (conn_)
+        PQfinish(conn_);
+}
+
+PgResult PgConnection::exec(const std::string &sql, const std::vector<Param> &params)
+{
+    std::vector<const char *> values;
+    values.reserve(params.size());
+    for (const auto &p : params)
+        values.push_back(p ? p->c_str() : nullptr);
+    PGresult *res = PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                 values.data(), nullptr, nullptr, 0);
+    auto status = PQresultStatus(res);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throwFrom(res, conn_);
+    return PgResult(res);
+}
+
+void PgConnection::execScript(const std::string &sql)
+{
+    PGresult *res = PQexec(conn_, sql.c_str());
+    auto status = PQresultStatus(res);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throwFrom(res, conn_);
+    PQclear(res);
+}
+
+bool PgConnection::healthy() const
+{
+    return PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE;
+}
+
+void PgConnection::reset() { PQreset(conn_); }
+
+PgPool::PgPool(std::string conninfo, std::size_t size) : conninfo_(std::move(conninfo)), size_(size) {}
+
+PgPool::Lease PgPool::acquire()
+{
+    std::unique_lock lock(mutex_);
+    available_.wait(lock, [this] { return !idle_.empty() || opened_ < size_; });
+    if (!idle_.empty()) {
+        auto conn = std::move(idle_.back());
+        idle_.pop_back();
+        return Lease(*this, std::move(conn));
+    }
+    ++opened_;
+    lock.unlock();
+    try {
+        return Lease(*this, std::make_unique<PgConnection>(conninfo_));
+    } catch (...) {
+        lock.lock();
+        --opened_;
+        available_.notify_one();
+        throw;
+    }
+}
+
+void PgPool::release(std::unique_ptr<PgConnection> conn)
+{
+    if (conn && !conn->healthy()) {
+        conn->reset();
+        if (!conn->healthy())
+            conn.reset();
+    }
+    std::lock_guard lock(mutex_);
+    if (conn)
+        idle_.push_back(std::move(conn));
+    else
+        --opened_;
+    available_.notify_one();
+}
+
+PgPool::Lease::~Lease()
+{
+    if (pool_ && conn_)
+        pool_->release(std::move(conn_));
+}
+
+Transaction::Transaction(PgConnection &conn, bool readOnly) : conn_(conn)
+{
+    conn_.exec(readOnly ? "begin isolation level read committed read only"
+                        : "begin isolation level read committed");
+}
+
+Transaction::~Transaction()
+{
+    if (open_) {
+        try {
+            conn_.exec("rollback");
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    open_ = false;
+    conn_.exec("commit");
+}
+
+void Transaction::rollback()
+{
+    open_ = false;
+    conn_.exec("rollback");
+}
+
+} // namespace lb

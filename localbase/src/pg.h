@@ -1,0 +1,112 @@
+#pragma once
+// libpq access: one connection, a blocking pool of them, and the error that
+// carries PostgreSQL's SQLSTATE so callers can map it to an HTTP answer.
+#include <libpq-fe.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace lb {
+
+struct PgError : std::runtime_error {
+    PgError(std::string sqlstate, std::string message, std::string detail, std::string hint)
+        : std::runtime_error(message), sqlstate(std::move(sqlstate)), detail(std::move(detail)),
+          hint(std::move(hint)) {}
+    std::string sqlstate;
+    std::string detail;
+    std::string hint;
+};
+
+using Param = std::optional<std::string>; // nullopt binds SQL NULL
+
+class PgResult {
+public:
+    explicit PgResult(PGresult *r) : r_(r, &PQclear) {}
+    int rows() const { return PQntuples(r_.get()); }
+    bool isNull(int row, int col) const { return PQgetisnull(r_.get(), row, col); }
+    std::string get(int row, int col) const { return PQgetvalue(r_.get(), row, col); }
+    std::optional<std::string> opt(int row, int col) const
+    {
+        if (isNull(row, col))
+            return std::nullopt;
+        return get(row, col);
+    }
+
+private:
+    std::unique_ptr<PGresult, decltype(&PQclear)> r_;
+};
+
+class PgConnection {
+public:
+    explicit PgConnection(const std::string &conninfo);
+    ~PgConnection();
+    PgConnection(const PgConnection &) = delete;
+    PgConnection &operator=(const PgConnection &) = delete;
+
+    // Runs one statement with bound text parameters; throws PgError.
+    PgResult exec(const std::string &sql, const std::vector<Param> &params = {});
+    // Runs a script of several statements without parameters (migrations).
+    void execScript(const std::string &sql);
+    bool healthy() const;
+    void reset();
+
+private:
+    PGconn *conn_;
+};
+
+class PgPool {
+public:
+    PgPool(std::string conninfo, std::size_t size);
+
+    class Lease {
+    public:
+        Lease(PgPool &pool, std::unique_ptr<PgConnection> conn) : pool_(&pool), conn_(std::move(conn)) {}
+        Lease(Lease &&other) noexcept = default;
+        ~Lease();
+        PgConnection *operator->() { return conn_.get(); }
+        PgConnection &operator*() { return *conn_; }
+
+    private:
+        PgPool *pool_;
+        std::unique_ptr<PgConnection> conn_;
+    };
+
+    Lease acquire();
+
+private:
+    void release(std::unique_ptr<PgConnection> conn);
+
+    std::string conninfo_;
+    std::size_t size_;
+    std::size_t opened_ = 0;
+    std::vector<std::unique_ptr<PgConnection>> idle_;
+    std::mutex mutex_;
+    std::condition_variable available_;
+};
+
+// A transaction on a leased connection that rolls back unless committed.
+class Transaction {
+public:
+    explicit Transaction(PgConnection &conn, bool readOnly = false);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    PgResult exec(const std::string &sql, const std::vector<Param> &params = {})
+    {
+        return conn_.exec(sql, params);
+    }
+    void commit();
+    void rollback();
+
+private:
+    PgConnection &conn_;
+    bool open_ = true;
+};
+
+} // namespace lb

@@ -1,0 +1,204 @@
+#include "pg_cluster.h"
+
+#include <libpq-fe.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <grp.h>
+#include <pwd.h>
+#include <stdexcept>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace lb {
+namespace {
+
+const char *const kPgBin = "/usr/lib/postgresql/15/bin";
+const char *const kSuperuser = "localbase";
+
+void makeDir(const std::string &path, mode_t mode)
+{
+    if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST)
+        throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw std::runtime_error(path + " is not a directory");
+    ::chmod(path.c_str(), mode);
+}
+
+// Runs argv as a child with stdout/stderr going to logFd, under the given
+// account when dropping privileges. With wait=false the child's pid is returned.
+pid_t spawn(const std::vector<std::string> &argv, int logFd, bool drop, uid_t uid, gid_t gid,
+            const std::string &cwd, bool dieWithParent)
+{
+    pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid > 0)
+        return pid;
+
+    ::dup2(logFd, STDOUT_FILENO);
+    ::dup2(logFd, STDERR_FILENO);
+    int devnull = ::open("/dev/null", O_RDONLY);
+    if (devnull >= 0)
+        ::dup2(devnull, STDIN_FILENO);
+    if (drop) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+            ::_exit(126);
+    }
+    // Credentials changes reset the parent-death signal, so it is set after them.
+    if (dieWithParent)
+        ::prctl(PR_SET_PDEATHSIG, SIGINT);
+    // Keep the terminal's Ctrl-C for localbase, which stops the cluster in order.
+    ::setpgid(0, 0);
+    if (::chdir(cwd.c_str()) != 0)
+        ::_exit(126);
+    std::vector<char *> args;
+    for (const auto &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+}
+
+int waitExit(pid_t pid)
+{
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+DataLayout::DataLayout(std::string dataDir)
+    : root(std::filesystem::absolute(dataDir).lexically_normal().string())
+{
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    pgData = root + "/pg";
+    socketDir = root + "/run";
+    objects = root + "/objects";
+    jwtSecret = root + "/jwt-secret";
+    anonKey = root + "/anon-key";
+    pgLog = root + "/postgres.log";
+}
+
+PgCluster::PgCluster(const DataLayout &layout) : layout_(layout), runUid_(::getuid()), runGid_(::getgid())
+{
+    if (::geteuid() == 0) {
+        struct passwd *pw = ::getpwnam("postgres");
+        if (!pw)
+            throw std::runtime_error("running as root needs the unprivileged 'postgres' account for the database");
+        runUid_ = pw->pw_uid;
+        runGid_ = pw->pw_gid;
+        dropPrivileges_ = true;
+    }
+    if (layout_.socketDir.size() + 20 > sizeof(sockaddr_un{}.sun_path))
+        throw std::runtime_error("the data directory path is too long for a Unix socket");
+}
+
+PgCluster::~PgCluster() { stop(); }
+
+bool PgCluster::prepare()
+{
+    // Root's data directory must let the postgres account reach its own
+    // folders inside it without being able to list or read the rest.
+    makeDir(layout_.root, dropPrivileges_ ? 0711 : 0700);
+    makeDir(layout_.objects, 0700);
+    for (const auto &dir : {layout_.pgData, layout_.socketDir}) {
+        makeDir(dir, 0700);
+        if (dropPrivileges_ && ::chown(dir.c_str(), runUid_, runGid_) != 0)
+            throw std::runtime_error("cannot hand " + dir + " to the postgres account");
+    }
+    if (std::filesystem::exists(layout_.pgData + "/PG_VERSION"))
+        return false;
+
+    int logFd = ::open(layout_.pgLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (logFd < 0)
+        throw std::runtime_error("cannot open " + layout_.pgLog);
+    pid_t pid = spawn({std::string(kPgBin) + "/initdb", "-D", layout_.pgData, "-U", kSuperuser,
+                       "--auth-local=trust", "--auth-host=reject", "--encoding=UTF8", "--no-locale"},
+                      logFd, dropPrivileges_, runUid_, runGid_, layout_.pgData, false);
+    ::close(logFd);
+    if (waitExit(pid) != 0)
+        throw std::runtime_error("initdb failed; see " + layout_.pgLog);
+    return true;
+}
+
+std::string PgCluster::conninfo(const std::string &user) const
+{
+    // Values are single-quoted for libpq; the path cannot hold quotes we made.
+    auto quote = [](const std::string &v) {
+        std::string out = "'";
+        for (char c : v) {
+            if (c == '\'' || c == '\\')
+                out += '\\';
+            out += c;
+        }
+        return out + "'";
+    };
+    return "host=" + quote(layout_.socketDir) + " port=5432 dbname=postgres user=" + quote(user)
+           + " application_name=localbase connect_timeout=10";
+}
+
+bool PgCluster::answering() const
+{
+    return PQping(conninfo(kSuperuser).c_str()) == PQPING_OK;
+}
+
+void PgCluster::start()
+{
+    int logFd = ::open(layout_.pgLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (logFd < 0)
+        throw std::runtime_error("cannot open " + layout_.pgLog);
+    child_ = spawn({std::string(kPgBin) + "/postgres", "-D", layout_.pgData, "-c", "listen_addresses=",
+                    "-c", "unix_socket_directories=" + layout_.socketDir, "-c",
+                    "unix_socket_permissions=0700", "-c", "port=5432", "-c", "max_connections=100",
+                    "-c", "logging_collector=off"},
+                   logFd, dropPrivileges_, runUid_, runGid_, layout_.pgData, true);
+    ::close(logFd);
+
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (answering())
+            return;
+        int status = 0;
+        if (::waitpid(child_, &status, WNOHANG) == child_) {
+            child_ = -1;
+            throw std::runtime_error("PostgreSQL did not start; see " + layout_.pgLog);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    stop();
+    throw std::runtime_error("PostgreSQL did not answer within 60 seconds");
+}
+
+void PgCluster::stop()
+{
+    if (child_ <= 0)
+        return;
+    ::kill(child_, SIGINT); // fast shutdown: roll back open transactions, write a checkpoint
+    for (int i = 0; i < 300; ++i) {
+        int status = 0;
+        if (::waitpid(child_, &status, WNOHANG) == child_) {
+            child_ = -1;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ::kill(child_, SIGQUIT);
+    waitExit(child_);
+    child_ = -1;
+}
+
+} // namespace lb

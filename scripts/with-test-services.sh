@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Usage: with-test-services.sh BUILD_DIR COMMAND...
+# Runs COMMAND with a throw-away HOME and XDG folders, a private D-Bus session
+# holding an unlocked gnome-keyring, and a localbase serving on loopback.
+# Nothing of the real user's settings, keyring or Downloads folder is touched.
+set -euo pipefail
+build=$1; shift
+scratch=$(mktemp -d /tmp/corvane-test.XXXXXX)
+chmod 755 "$scratch"
+lb_pid=""
+cleanup() {
+  if [ -n "$lb_pid" ]; then kill "$lb_pid" 2>/dev/null || true; wait "$lb_pid" 2>/dev/null || true; fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT INT TERM
+
+export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" XDG_DATA_HOME="$scratch/home/.local/share"
+export XDG_CACHE_HOME="$scratch/home/.cache" XDG_RUNTIME_DIR="$scratch/runtime"
+mkdir -p "$HOME/Downloads" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=offscreen
+
+localbase="$build/localbase/localbase"
+if [ -x "$localbase" ]; then
+  port=${CORVANE_TEST_PORT:-54399}
+  data="$scratch/localbase"
+  pin=$(printf '%04d' $(( $(od -An -N2 -tu2 /dev/urandom) % 10000 )))
+  "$localbase" --data-dir "$data" --port "$port" --demo-pin "$pin" serve >"$scratch/localbase.log" 2>&1 &
+  lb_pid=$!
+  for _ in $(seq 1 300); do
+    if [ -s "$data/anon-key" ] && curl -s -o /dev/null "http://127.0.0.1:$port/"; then break; fi
+    if ! kill -0 "$lb_pid" 2>/dev/null; then cat "$scratch/localbase.log" >&2; echo "localbase did not start" >&2; exit 1; fi
+    sleep 0.2
+  done
+  export CORVANE_TEST_BACKEND_URL="http://127.0.0.1:$port"
+  export CORVANE_TEST_ANON_KEY="$(cat "$data/anon-key")"
+  export CORVANE_TEST_LOCALBASE="$localbase" CORVANE_TEST_LOCALBASE_DATA="$data"
+  export CORVANE_TEST_DEMO_USER=demo CORVANE_TEST_DEMO_PIN="$pin"
+fi
+
+dbus-run-session -- sh -c 'printf "\n" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; exec "$@"' sh "$@"

@@ -1,0 +1,202 @@
+#include "authclient.h"
+
+#include "buildconfig.h"
+#include "sessionstorage.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrlQuery>
+#include <qcoro/qcorosignal.h>
+
+namespace {
+const QByteArray kApiVersion = "2024-01-01";
+
+QByteArray jsonBody(const QJsonObject &o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+BackendError errorOf(const HttpResponse &r)
+{
+    if (r.transportFailed()) {
+        BackendError e = BackendError::network(r.errorText);
+        if (r.networkError == QNetworkReply::OperationCanceledError)
+            e.kind = BackendError::Kind::Cancelled;
+        return e;
+    }
+    return BackendError::fromHttp(r.status, r.body, r.header("x-sb-error-code"));
+}
+} // namespace
+
+AuthClient::AuthClient(const BackendConfig &config, QNetworkAccessManager *network, SessionStorage *storage,
+                       QObject *parent)
+    : QObject(parent), m_config(config), m_network(network), m_storage(storage),
+      m_now([] { return QDateTime::currentSecsSinceEpoch(); })
+{
+}
+
+QNetworkRequest AuthClient::request(const QString &path) const
+{
+    QNetworkRequest req(QUrl(m_config.baseText() + QStringLiteral("/auth/v1") + path));
+    req.setRawHeader("apikey", m_config.anonKey.toUtf8());
+    req.setRawHeader("X-Supabase-Api-Version", kApiVersion);
+    req.setRawHeader("X-Client-Info", "corvane-linux/" CORVANE_VERSION);
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    return req;
+}
+
+QCoro::Task<void> AuthClient::ensureLoaded()
+{
+    if (m_loaded)
+        co_return;
+    if (m_loading) {
+        co_await qCoro(this, &AuthClient::loadFinished);
+        co_return;
+    }
+    m_loading = true;
+    const KeychainRead read = co_await m_storage->retrieve(m_config.sessionStorageKey());
+    // A session signed in while we read wins over the stored one.
+    if (!m_session && read.value) {
+        m_session = AuthSession::fromJson(*read.value, m_now());
+        if (!m_session) // unreadable or incomplete: not a session, and not worth keeping
+            co_await m_storage->remove(m_config.sessionStorageKey());
+    }
+    m_loaded = true;
+    m_loading = false;
+    Q_EMIT loadFinished();
+}
+
+QCoro::Task<Result<AuthSession>> AuthClient::session()
+{
+    co_await ensureLoaded();
+    if (!m_session)
+        co_return BackendError::noSession();
+    if (m_session->expiresAt - m_now() > kRefreshMarginSeconds)
+        co_return *m_session;
+
+    if (m_refreshing) {
+        co_await qCoro(this, &AuthClient::refreshFinished);
+    } else {
+        co_await refresh();
+    }
+    if (m_session && m_session->expiresAt - m_now() > kRefreshMarginSeconds)
+        co_return *m_session;
+    // The refresh failed but kept the session: the old token still serves until it expires.
+    if (m_session && m_session->expiresAt > m_now())
+        co_return *m_session;
+    if (m_lastRefreshError)
+        co_return *m_lastRefreshError;
+    co_return BackendError::noSession();
+}
+
+QCoro::Task<Result<AuthSession>> AuthClient::refresh()
+{
+    m_refreshing = true;
+    m_lastRefreshError.reset();
+    const QString refreshToken = m_session->refreshToken;
+
+    QNetworkRequest req = request(QStringLiteral("/token"));
+    QUrl url = req.url();
+    url.setQuery(QStringLiteral("grant_type=refresh_token"));
+    req.setUrl(url);
+    req.setRawHeader("Authorization", "Bearer " + m_config.anonKey.toUtf8());
+    QJsonObject body;
+    body.insert(QLatin1String("refresh_token"), refreshToken);
+    const HttpResponse r = co_await HttpTransport::send(m_network, req, "POST", jsonBody(body));
+
+    Result<AuthSession> result = BackendError::noSession();
+    if (r.isSuccess()) {
+        if (auto fresh = AuthSession::fromJson(r.body, m_now())) {
+            co_await adopt(*fresh);
+            result = *fresh;
+        } else {
+            m_lastRefreshError = BackendError::decode(QStringLiteral("unreadable session"));
+            result = *m_lastRefreshError;
+        }
+    } else {
+        const BackendError error = errorOf(r);
+        m_lastRefreshError = error;
+        result = error;
+        // Only the auth server saying the session is gone ends it; a network
+        // failure or a 5xx keeps it for the next try.
+        if (endsSession(error) && m_session && m_session->refreshToken == refreshToken)
+            co_await forget();
+    }
+    m_refreshing = false;
+    Q_EMIT refreshFinished();
+    co_return result;
+}
+
+bool AuthClient::endsSession(const BackendError &error)
+{
+    if (error.kind != BackendError::Kind::Http || error.httpStatus >= 500)
+        return false;
+    static const QStringList gone{QStringLiteral("refresh_token_not_found"),
+                                  QStringLiteral("refresh_token_already_used"),
+                                  QStringLiteral("session_not_found"), QStringLiteral("session_expired"),
+                                  QStringLiteral("user_not_found"), QStringLiteral("user_banned"),
+                                  QStringLiteral("invalid_grant")};
+    return gone.contains(error.code);
+}
+
+QCoro::Task<Result<AuthSession>> AuthClient::verifyOtp(QString tokenHash)
+{
+    QNetworkRequest req = request(QStringLiteral("/verify"));
+    req.setRawHeader("Authorization", "Bearer " + m_config.anonKey.toUtf8());
+    QJsonObject body;
+    body.insert(QLatin1String("type"), QStringLiteral("magiclink"));
+    body.insert(QLatin1String("token_hash"), tokenHash);
+    const HttpResponse r = co_await HttpTransport::send(m_network, req, "POST", jsonBody(body));
+    if (!r.isSuccess())
+        co_return errorOf(r);
+    auto session = AuthSession::fromJson(r.body, m_now());
+    if (!session)
+        co_return BackendError::decode(QStringLiteral("unreadable session"));
+    co_await ensureLoaded();
+    co_await adopt(*session);
+    co_return *session;
+}
+
+QCoro::Task<VoidResult> AuthClient::signOut(SignOutScope scope)
+{
+    auto current = co_await session();
+    VoidResult result;
+    if (current) {
+        QNetworkRequest req = request(QStringLiteral("/logout"));
+        QUrl url = req.url();
+        const char *names[] = {"local", "global", "others"};
+        url.setQuery(QStringLiteral("scope=") + QLatin1String(names[static_cast<int>(scope)]));
+        req.setUrl(url);
+        req.setRawHeader("Authorization", "Bearer " + current->accessToken.toUtf8());
+        const HttpResponse r = co_await HttpTransport::send(m_network, req, "POST", QByteArray());
+        // 401, 403 and 404 mean the session is gone already: that is what we wanted.
+        if (!r.isSuccess() && r.status != 401 && r.status != 403 && r.status != 404)
+            result = errorOf(r);
+    } else if (current.error().kind != BackendError::Kind::NoSession) {
+        result = current.error();
+    }
+    if (scope != SignOutScope::Others)
+        co_await forget();
+    co_return result;
+}
+
+QCoro::Task<void> AuthClient::adopt(AuthSession session)
+{
+    m_session = session;
+    m_loaded = true;
+    // A failed keychain write leaves the session usable for this run; it is
+    // simply not there after a restart.
+    co_await m_storage->store(m_config.sessionStorageKey(), session.toJson());
+    Q_EMIT sessionChanged();
+}
+
+QCoro::Task<void> AuthClient::forget()
+{
+    const bool had = m_session.has_value();
+    m_session.reset();
+    m_loaded = true;
+    co_await m_storage->remove(m_config.sessionStorageKey());
+    if (had)
+        Q_EMIT sessionChanged();
+}

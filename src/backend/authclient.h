@@ -1,0 +1,72 @@
+#pragma once
+
+#include "authsession.h"
+#include "backendconfig.h"
+#include "httptransport.h"
+#include "result.h"
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+class SessionStorage;
+
+enum class SignOutScope { Local, Global, Others };
+
+// The auth side of the backend client: holds the session, keeps it in the
+// session storage, refreshes it before it expires and ends it.
+class AuthClient : public QObject {
+    Q_OBJECT
+public:
+    // A session within this many seconds of its expiry is refreshed before use.
+    static constexpr qint64 kRefreshMarginSeconds = 30;
+
+    AuthClient(const BackendConfig &config, QNetworkAccessManager *network, SessionStorage *storage,
+               QObject *parent = nullptr);
+
+    // Unix seconds; replaceable so tests can move time.
+    void setClock(std::function<qint64()> nowSeconds) { m_now = std::move(nowSeconds); }
+
+    // The current session, restored from the storage on first use and refreshed
+    // when it is about to expire. Callers that arrive while a refresh is in
+    // flight share it. Fails with NoSession when there is none.
+    QCoro::Task<Result<AuthSession>> session();
+
+    // Exchanges a one-time token hash (type magiclink) for a session and stores it.
+    QCoro::Task<Result<AuthSession>> verifyOtp(QString tokenHash);
+
+    // Ends the session on the server with `scope`; the local session is removed
+    // whatever the server answers (except for scope Others, which keeps ours).
+    QCoro::Task<VoidResult> signOut(SignOutScope scope);
+
+    // What the last successful exchange left in memory, without any I/O.
+    std::optional<AuthSession> cachedSession() const { return m_session; }
+
+    // The headers every request to the auth server carries.
+    QNetworkRequest request(const QString &path) const;
+
+Q_SIGNALS:
+    void sessionChanged();
+    void loadFinished();
+    void refreshFinished();
+
+private:
+    QCoro::Task<void> ensureLoaded();
+    QCoro::Task<Result<AuthSession>> refresh();
+    QCoro::Task<void> adopt(AuthSession session);
+    QCoro::Task<void> forget();
+    static bool endsSession(const BackendError &error);
+
+    BackendConfig m_config;
+    QNetworkAccessManager *m_network;
+    SessionStorage *m_storage;
+    std::function<qint64()> m_now;
+
+    std::optional<AuthSession> m_session;
+    bool m_loaded = false;
+    bool m_loading = false;
+    bool m_refreshing = false;
+    std::optional<BackendError> m_lastRefreshError;
+};

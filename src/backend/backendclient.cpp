@@ -1,0 +1,158 @@
+#include "backendclient.h"
+
+#include "buildconfig.h"
+#include "platform/mackeychainlocalstorage.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QUrl>
+
+namespace {
+const QByteArray kSingleObject = "application/vnd.pgrst.object+json";
+
+Result<QJsonValue> parseJson(const QByteArray &body)
+{
+    if (body.trimmed().isEmpty())
+        return QJsonValue();
+    // A bare scalar (what a function returning text or a number answers) is
+    // wrapped so that QJsonDocument can read it.
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson("[" + body + "]", &err);
+    if (err.error != QJsonParseError::NoError || doc.array().size() != 1)
+        return BackendError::decode(QStringLiteral("the answer is not JSON"));
+    return doc.array().at(0);
+}
+} // namespace
+
+BackendClient::BackendClient(BackendConfig config, QNetworkAccessManager *network, SessionStorage *storage,
+                             QObject *parent)
+    : QObject(parent), m_config(std::move(config)), m_network(network),
+      m_auth(new AuthClient(m_config, network, storage, this))
+{
+}
+
+BackendClient::~BackendClient() = default;
+
+BackendClient &BackendClient::shared()
+{
+    // Lives until the process ends, like the network manager it uses.
+    static auto *network = new QNetworkAccessManager();
+    static auto *storage = new MacKeychainLocalStorage();
+    static auto *client = new BackendClient(BackendConfig::current(), network, storage);
+    return *client;
+}
+
+QCoro::Task<QNetworkRequest> BackendClient::authorizedRequest(QString path, QString query)
+{
+    QUrl url(m_config.baseText() + path);
+    if (!query.isEmpty())
+        url.setQuery(query, QUrl::StrictMode);
+    QNetworkRequest req(url);
+    req.setRawHeader("apikey", m_config.anonKey.toUtf8());
+    req.setRawHeader("X-Client-Info", "corvane-linux/" CORVANE_VERSION);
+    QByteArray token = m_config.anonKey.toUtf8();
+    const auto session = co_await m_auth->session();
+    if (session)
+        token = session->accessToken.toUtf8();
+    req.setRawHeader("Authorization", "Bearer " + token);
+    co_return req;
+}
+
+QCoro::Task<Result<QByteArray>> BackendClient::exchange(QByteArray verb, QNetworkRequest request, QByteArray body)
+{
+    const HttpResponse r = co_await HttpTransport::send(m_network, request, verb, body);
+    if (r.isSuccess())
+        co_return r.body;
+    if (r.transportFailed()) {
+        BackendError e = BackendError::network(r.errorText);
+        if (r.networkError == QNetworkReply::OperationCanceledError)
+            e.kind = BackendError::Kind::Cancelled;
+        co_return e;
+    }
+    co_return BackendError::fromHttp(r.status, r.body, r.header("x-sb-error-code"));
+}
+
+QCoro::Task<Result<QJsonValue>> BackendClient::rest(QByteArray verb, QString path, QString query, QByteArray body,
+                                                    bool single, bool wantRows)
+{
+    QNetworkRequest req = co_await authorizedRequest(QStringLiteral("/rest/v1/") + path, query);
+    req.setRawHeader("Accept", single ? kSingleObject : QByteArrayLiteral("application/json"));
+    if (!body.isNull())
+        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    if (wantRows)
+        req.setRawHeader("Prefer", "return=representation");
+    const auto answer = co_await exchange(verb, req, body);
+    if (!answer)
+        co_return answer.error();
+    co_return parseJson(*answer);
+}
+
+QCoro::Task<Result<QJsonValue>> BackendClient::select(PostgrestQuery query, bool single)
+{
+    return rest("GET", query.table(), query.queryString(), QByteArray(), single, false);
+}
+
+QCoro::Task<Result<QJsonValue>> BackendClient::insert(PostgrestQuery query, QByteArray body, bool single)
+{
+    return rest("POST", query.table(), query.queryString(), body, single, true);
+}
+
+QCoro::Task<Result<QJsonValue>> BackendClient::update(PostgrestQuery query, QByteArray body)
+{
+    return rest("PATCH", query.table(), query.queryString(), body, false, true);
+}
+
+QCoro::Task<Result<QJsonValue>> BackendClient::remove(PostgrestQuery query)
+{
+    return rest("DELETE", query.table(), query.queryString(), QByteArray(), false, true);
+}
+
+QCoro::Task<Result<QJsonValue>> BackendClient::rpc(QString function, QByteArray params)
+{
+    return rest("POST", QStringLiteral("rpc/") + function, QString(), params, false, false);
+}
+
+QCoro::Task<Result<QByteArray>> BackendClient::invokeFunction(QString name, QByteArray jsonBody)
+{
+    QNetworkRequest req = co_await authorizedRequest(QStringLiteral("/functions/v1/") + name);
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    co_return co_await exchange("POST", req, jsonBody);
+}
+
+QCoro::Task<Result<QJsonArray>> BackendClient::storageList(QString bucket, QString prefix)
+{
+    QJsonObject sortBy{{QStringLiteral("column"), QStringLiteral("name")}, {QStringLiteral("order"), QStringLiteral("asc")}};
+    QJsonObject body{{QStringLiteral("prefix"), prefix},
+                     {QStringLiteral("limit"), 100},
+                     {QStringLiteral("offset"), 0},
+                     {QStringLiteral("sortBy"), sortBy}};
+    QNetworkRequest req = co_await authorizedRequest(QStringLiteral("/storage/v1/object/list/") + bucket);
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    const auto answer = co_await exchange("POST", req, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    if (!answer)
+        co_return answer.error();
+    const QJsonDocument doc = QJsonDocument::fromJson(*answer);
+    if (!doc.isArray())
+        co_return BackendError::decode(QStringLiteral("the storage listing is not an array"));
+    co_return doc.array();
+}
+
+QCoro::Task<Result<QJsonArray>> BackendClient::storageRemove(QString bucket, QStringList paths)
+{
+    QJsonObject body{{QStringLiteral("prefixes"), QJsonArray::fromStringList(paths)}};
+    QNetworkRequest req = co_await authorizedRequest(QStringLiteral("/storage/v1/object/") + bucket);
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    const auto answer = co_await exchange("DELETE", req, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    if (!answer)
+        co_return answer.error();
+    const QJsonDocument doc = QJsonDocument::fromJson(*answer);
+    co_return doc.isArray() ? doc.array() : QJsonArray();
+}
+
+QString BackendClient::storagePublicUrl(const QString &bucket, const QString &path) const
+{
+    return m_config.baseText() + QStringLiteral("/storage/v1/object/public/")
+        + QString::fromLatin1(QUrl::toPercentEncoding(bucket)) + QLatin1Char('/')
+        + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "authclient.h"
+#include "backendconfig.h"
+#include "httptransport.h"
+#include "postgrestquery.h"
+#include "result.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QObject>
+#include <QStringList>
+
+class QNetworkAccessManager;
+class SessionStorage;
+
+// The one client of the hosted backend: auth, PostgREST tables and functions,
+// storage and server functions, over one network manager. Every request
+// carries the anon key as "apikey" and the signed-in user's access token (or
+// the anon key when signed out) as its bearer token.
+class BackendClient : public QObject {
+    Q_OBJECT
+public:
+    BackendClient(BackendConfig config, QNetworkAccessManager *network, SessionStorage *storage,
+                  QObject *parent = nullptr);
+    ~BackendClient() override;
+
+    // The process-wide client, made on first use from BackendConfig::current()
+    // with the keychain session storage.
+    static BackendClient &shared();
+
+    const BackendConfig &config() const { return m_config; }
+    QNetworkAccessManager *network() const { return m_network; }
+    AuthClient &auth() { return *m_auth; }
+
+    // A request to `path` under the project URL with the anon key, the bearer
+    // token of the current session (refreshed first when needed) and `accept`.
+    QCoro::Task<QNetworkRequest> authorizedRequest(QString path, QString query = {});
+
+    // --- PostgREST (/rest/v1) ---
+    // Reads rows: an array, or with `single` one object (406 PGRST116 otherwise).
+    QCoro::Task<Result<QJsonValue>> select(PostgrestQuery query, bool single = false);
+    // Inserts `body` (a JSON object) asking for the rows back; `single` asks for one object.
+    QCoro::Task<Result<QJsonValue>> insert(PostgrestQuery query, QByteArray body, bool single = false);
+    // PATCH / DELETE of the rows `query` selects, with the affected rows asked back.
+    QCoro::Task<Result<QJsonValue>> update(PostgrestQuery query, QByteArray body);
+    QCoro::Task<Result<QJsonValue>> remove(PostgrestQuery query);
+    // A database function with named arguments; its JSON result (null for void).
+    QCoro::Task<Result<QJsonValue>> rpc(QString function, QByteArray params);
+
+    // --- Functions (/functions/v1) ---
+    QCoro::Task<Result<QByteArray>> invokeFunction(QString name, QByteArray jsonBody);
+
+    // --- Storage (/storage/v1) ---
+    QCoro::Task<Result<QJsonArray>> storageList(QString bucket, QString prefix);
+    QCoro::Task<Result<QJsonArray>> storageRemove(QString bucket, QStringList paths);
+    QString storagePublicUrl(const QString &bucket, const QString &path) const;
+
+private:
+    QCoro::Task<Result<QJsonValue>> rest(QByteArray verb, QString path, QString query, QByteArray body,
+                                         bool single, bool wantRows);
+    QCoro::Task<Result<QByteArray>> exchange(QByteArray verb, QNetworkRequest request, QByteArray body);
+
+    BackendConfig m_config;
+    QNetworkAccessManager *m_network;
+    AuthClient *m_auth;
+};

@@ -1,0 +1,101 @@
+#include "backendconfig.h"
+
+#include "buildconfig.h"
+
+namespace {
+BackendConfig &processConfig()
+{
+    static BackendConfig config = BackendConfig::compiled();
+    return config;
+}
+
+bool takeOption(const QStringList &args, int &i, const QString &name, QString *value, QString *error)
+{
+    const QString &arg = args.at(i);
+    if (arg == name) {
+        if (i + 1 >= args.size()) {
+            *error = QStringLiteral("%1 needs a value").arg(name);
+            return true;
+        }
+        *value = args.at(++i);
+        return true;
+    }
+    if (arg.startsWith(name + QLatin1Char('='))) {
+        *value = arg.mid(name.size() + 1);
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+BackendConfig BackendConfig::compiled()
+{
+    BackendConfig c;
+    c.projectUrl = QUrl(QStringLiteral(CORVANE_BUILD_BACKEND_URL));
+    c.anonKey = QStringLiteral(CORVANE_BUILD_ANON_KEY);
+    c.siteUrl = QUrl(QStringLiteral(CORVANE_BUILD_SITE_URL));
+    return c;
+}
+
+QStringList BackendConfig::applyOverrides(const QStringList &arguments, QString *error)
+{
+    QStringList rest;
+    for (int i = 0; i < arguments.size(); ++i) {
+        QString value;
+        QString err;
+        if (takeOption(arguments, i, QStringLiteral("--backend-url"), &value, &err)) {
+            const QUrl url(value, QUrl::StrictMode);
+            if (err.isEmpty() && (!url.isValid() || url.host().isEmpty()
+                                  || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))))
+                err = QStringLiteral("--backend-url must be an http(s) address");
+            if (err.isEmpty())
+                projectUrl = url;
+        } else if (takeOption(arguments, i, QStringLiteral("--anon-key"), &value, &err)) {
+            if (err.isEmpty())
+                anonKey = value.trimmed();
+        } else if (takeOption(arguments, i, QStringLiteral("--site-url"), &value, &err)) {
+            const QUrl url(value, QUrl::StrictMode);
+            if (err.isEmpty() && (!url.isValid() || url.host().isEmpty()))
+                err = QStringLiteral("--site-url must be an http(s) address");
+            if (err.isEmpty())
+                siteUrl = url;
+        } else {
+            rest << arguments.at(i);
+        }
+        if (!err.isEmpty()) {
+            if (error)
+                *error = err;
+            return rest;
+        }
+    }
+    return rest;
+}
+
+bool BackendConfig::isValid() const
+{
+    return projectUrl.isValid() && !projectUrl.host().isEmpty();
+}
+
+QString BackendConfig::baseText() const
+{
+    QString s = projectUrl.toString(QUrl::FullyEncoded);
+    while (s.endsWith(QLatin1Char('/')))
+        s.chop(1);
+    return s;
+}
+
+QString BackendConfig::sessionStorageKey() const
+{
+    const QString label = projectUrl.host().section(QLatin1Char('.'), 0, 0);
+    return QStringLiteral("sb-%1-auth-token").arg(label);
+}
+
+const BackendConfig &BackendConfig::current()
+{
+    return processConfig();
+}
+
+void BackendConfig::setCurrent(const BackendConfig &config)
+{
+    processConfig() = config;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// A failed backend exchange, carried up unchanged from the client to the
+// services and stores, which turn it into their own Korean message.
+struct BackendError {
+    enum class Kind {
+        Network,    // transport failure: no connection, reset, time-out
+        Cancelled,  // the request was aborted
+        Http,       // the service answered with an error status
+        Decode,     // the answer could not be read as the expected record
+        NoSession,  // an operation needs a signed-in session and there is none
+        Keychain,   // the session storage failed
+        BadUrl,     // a request address could not be formed
+    };
+
+    Kind kind = Kind::Network;
+    int httpStatus = 0;  // 0 when no HTTP answer came
+    int serviceStatus = 0; // the status the service meant: storage sends it inside a 400 answer
+    QString code;        // the service's error code ("PGRST116", "otp_expired", "KeyAlreadyExists")
+    QString message;     // the service's own message, or a description of the local failure
+    QByteArray body;     // the raw answer body, for callers that need the service's text
+
+    static BackendError network(QString message) { return {Kind::Network, 0, 0, {}, std::move(message), {}}; }
+    static BackendError decode(QString message) { return {Kind::Decode, 0, 0, {}, std::move(message), {}}; }
+    static BackendError noSession() { return {Kind::NoSession, 0, 0, {}, QStringLiteral("no session"), {}}; }
+
+    // Parses an error answer of any of the services (auth, PostgREST, storage,
+    // functions); their body shapes differ.
+    static BackendError fromHttp(int status, const QByteArray &body, const QByteArray &errorCodeHeader = {});
+
+    bool isHttp(int status) const { return kind == Kind::Http && httpStatus == status; }
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+// The error of the session storage: the raw result code of the keychain
+// (on Linux the QtKeychain error value). No message text is attached.
+struct MacKeychainError {
+    int status = 0;
+    bool operator==(const MacKeychainError &) const = default;
+};
+
+struct KeychainRead {
+    std::optional<QByteArray> value;         // absent: no such item
+    std::optional<MacKeychainError> error;   // present: the read failed
+};
+
+// Where the backend client keeps its session between runs.
+class SessionStorage {
+public:
+    virtual ~SessionStorage() = default;
+    virtual QCoro::Task<std::optional<MacKeychainError>> store(QString key, QByteArray value) = 0;
+    virtual QCoro::Task<KeychainRead> retrieve(QString key) = 0;
+    virtual QCoro::Task<std::optional<MacKeychainError>> remove(QString key) = 0;
+};

@@ -1,0 +1,66 @@
+#include "mackeychainlocalstorage.h"
+
+#include <qt6keychain/keychain.h>
+#include <qcoro/qcorosignal.h>
+
+namespace {
+// Runs a started job to its end. The job may finish before we get to wait
+// (QtKeychain reports some failures at once), so the outcome is caught by a
+// connection made before start().
+QCoro::Task<void> runJob(QKeychain::Job *job)
+{
+    bool finished = false;
+    QObject::connect(job, &QKeychain::Job::finished, job, [&finished] { finished = true; });
+    job->start();
+    if (!finished)
+        co_await qCoro(job, &QKeychain::Job::finished);
+}
+} // namespace
+
+MacKeychainLocalStorage::MacKeychainLocalStorage(QString service, QString accessGroup)
+    : m_service(std::move(service)), m_accessGroup(std::move(accessGroup))
+{
+}
+
+QCoro::Task<std::optional<MacKeychainError>> MacKeychainLocalStorage::store(QString key, QByteArray value)
+{
+    auto *job = new QKeychain::WritePasswordJob(m_service);
+    job->setAutoDelete(false);
+    job->setKey(key);
+    job->setBinaryData(value);
+    co_await runJob(job);
+    const QKeychain::Error error = job->error();
+    job->deleteLater();
+    if (error != QKeychain::NoError)
+        co_return MacKeychainError{static_cast<int>(error)};
+    co_return std::nullopt;
+}
+
+QCoro::Task<KeychainRead> MacKeychainLocalStorage::retrieve(QString key)
+{
+    auto *job = new QKeychain::ReadPasswordJob(m_service);
+    job->setAutoDelete(false);
+    job->setKey(key);
+    co_await runJob(job);
+    KeychainRead read;
+    const QKeychain::Error error = job->error();
+    if (error == QKeychain::NoError)
+        read.value = job->binaryData();
+    else if (error != QKeychain::EntryNotFound)
+        read.error = MacKeychainError{static_cast<int>(error)};
+    job->deleteLater();
+    co_return read;
+}
+
+QCoro::Task<std::optional<MacKeychainError>> MacKeychainLocalStorage::remove(QString key)
+{
+    auto *job = new QKeychain::DeletePasswordJob(m_service);
+    job->setAutoDelete(false);
+    job->setKey(key);
+    co_await runJob(job);
+    const QKeychain::Error error = job->error();
+    job->deleteLater();
+    if (error != QKeychain::NoError && error != QKeychain::EntryNotFound)
+        co_return MacKeychainError{static_cast<int>(error)};
+    co_return std::nullopt;
+}

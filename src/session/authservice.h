@@ -1,0 +1,40 @@
+#pragma once
+
+#include "loginresult.h"
+#include "pinloginresponse.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class AppSettings;
+class BackendClient;
+
+// Proves who the user is: PIN sign-in through the "pin-login" server
+// function, the restore of an earlier session, and the re-check of the PIN
+// through "verify_user_pin". Keeps no state; the session lives in the client.
+class AuthService {
+public:
+    explicit AuthService(BackendClient *client = nullptr, AppSettings *settings = nullptr);
+
+    QCoro::Task<LoginResult> login(QString username, QString pin);
+    QCoro::Task<std::optional<UserDTO>> restoreSession();
+    QCoro::Task<PinVerifyOutcome> verifyPin(QString pin);
+
+    static QString loginFailureMessage(const PinLoginResponse &response);
+    static std::optional<QString> outcomeMessage(const PinVerifyOutcome &outcome);
+
+    // Exactly four user-perceived characters, each numeric (full-width digits too).
+    static bool isAcceptablePin(const QString &pin);
+    static QString trimmedUsername(const QString &username);
+
+    static QString generalLoginFailure();
+    static QString generalVerifyFailure();
+
+    BackendClient *client() const { return m_client; }
+    AppSettings *settings() const { return m_settings; }
+
+private:
+    BackendClient *m_client;
+    AppSettings *m_settings;
+};

@@ -1,0 +1,154 @@
+#include "sessionstore.h"
+
+#include "backend/backendclient.h"
+#include "biometrics.h"
+#include "platform/appsettings.h"
+
+#include <QPointer>
+
+namespace Keys {
+const QString lastUsername = QStringLiteral("cv.lastUsername");
+const QString hasSeenWelcome = QStringLiteral("cv.hasSeenWelcome");
+const QString biometricEnrolled = QStringLiteral("cv.biometricEnrolled");
+const QString biometricDeclined = QStringLiteral("cv.biometricDeclined");
+const QString proofSessionPending = QStringLiteral("cv.proofSessionPending");
+const QString sharedUserId = QStringLiteral("cv.shared.userId");
+const QString sharedTier = QStringLiteral("cv.shared.tier");
+} // namespace Keys
+
+SessionStore::SessionStore(AuthService auth, AppSettings *settings, QObject *parent)
+    : QObject(parent), m_auth(std::move(auth)), m_settings(settings ? settings : &AppSettings::standardInstance())
+{
+    m_hasSeenWelcome = m_settings->boolValue(Keys::hasSeenWelcome);
+    m_biometricEnrolled = m_settings->boolValue(Keys::biometricEnrolled);
+}
+
+void SessionStore::setUser(std::optional<UserDTO> user)
+{
+    if (m_user == user)
+        return;
+    m_user = std::move(user);
+    Q_EMIT userChanged();
+}
+
+void SessionStore::setLoading(bool loading)
+{
+    if (m_isLoading == loading)
+        return;
+    m_isLoading = loading;
+    Q_EMIT isLoadingChanged();
+}
+
+void SessionStore::setErrorMessage(std::optional<QString> message)
+{
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = std::move(message);
+    Q_EMIT errorMessageChanged();
+}
+
+void SessionStore::publishShared(const UserDTO &user)
+{
+    if (QSettings *shared = m_settings->shared()) {
+        shared->setValue(Keys::sharedUserId, user.id);
+        shared->setValue(Keys::sharedTier, user.tier);
+        shared->sync();
+    }
+}
+
+QCoro::Task<void> SessionStore::restore()
+{
+    QPointer<SessionStore> self(this);
+    if (!m_user) {
+        const auto row = co_await m_auth.restoreSession();
+        if (!self)
+            co_return;
+        if (row) {
+            setUser(*row);
+            m_settings->standard().setValue(Keys::lastUsername, row->username);
+            m_settings->standard().sync();
+            publishShared(*row);
+        }
+    }
+    if (m_isRestoringSession) {
+        m_isRestoringSession = false;
+        Q_EMIT isRestoringSessionChanged();
+    }
+}
+
+QCoro::Task<bool> SessionStore::signIn(QString username, QString pin, bool suppressBiometricOffer)
+{
+    QPointer<SessionStore> self(this);
+    setLoading(true);
+    setErrorMessage(std::nullopt);
+    const QString name = AuthService::trimmedUsername(username);
+
+    const LoginResult result = co_await m_auth.login(name, pin);
+    if (!self)
+        co_return result.isSuccess;
+    if (!result.isSuccess) {
+        m_lastLoginFailureCode = result.code;
+        setErrorMessage(result.message);
+    } else {
+        setUser(result.user);
+        m_lastLoginFailureCode.reset();
+        m_settings->standard().remove(Keys::proofSessionPending);
+        m_settings->standard().setValue(Keys::lastUsername, name);
+        m_settings->standard().sync();
+        publishShared(result.user);
+        if (!suppressBiometricOffer)
+            offerBiometricIfEligible(name, pin);
+    }
+    setLoading(false);
+    co_return result.isSuccess;
+}
+
+QCoro::Task<void> SessionStore::signOut()
+{
+    QPointer<SessionStore> self(this);
+    co_await m_auth.client()->auth().signOut(SignOutScope::Global);
+    if (!self)
+        co_return;
+    setUser(std::nullopt);
+    setErrorMessage(std::nullopt);
+    if (QSettings *shared = m_settings->shared()) {
+        shared->remove(Keys::sharedUserId);
+        shared->remove(Keys::sharedTier);
+        shared->sync();
+    }
+    m_biometricAutoTriggerSuppressed = true;
+}
+
+void SessionStore::offerBiometricIfEligible(const QString &username, const QString &pin)
+{
+    if (!isBiometricAvailable() || m_biometricEnrolled || m_settings->boolValue(Keys::biometricDeclined))
+        return;
+    m_pendingEnrollUsername = username;
+    m_pendingEnrollPin = pin;
+    if (!m_pendingBiometricOffer) {
+        m_pendingBiometricOffer = true;
+        Q_EMIT pendingBiometricOfferChanged();
+    }
+}
+
+void SessionStore::declineBiometricOffer()
+{
+    m_settings->standard().setValue(Keys::biometricDeclined, true);
+    m_settings->standard().sync();
+    m_pendingEnrollUsername.reset();
+    m_pendingEnrollPin.reset();
+    if (m_pendingBiometricOffer) {
+        m_pendingBiometricOffer = false;
+        Q_EMIT pendingBiometricOfferChanged();
+    }
+}
+
+void SessionStore::setBiometricEnrolled(bool enrolled)
+{
+    m_settings->standard().setValue(Keys::biometricEnrolled, enrolled);
+    m_settings->standard().sync();
+    if (m_biometricEnrolled != enrolled) {
+        m_biometricEnrolled = enrolled;
+        Q_EMIT biometricEnrolledChanged();
+    }
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "authservice.h"
+
+#include <QObject>
+
+#include <optional>
+
+class AppSettings;
+
+// Who is signed in. Restores the session of an earlier run, signs in with
+// username and PIN, signs out, remembers the last username and publishes the
+// user's id and tier to the shared suite. Every observable field announces its
+// changes through its signal.
+class SessionStore : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY userChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
+    Q_PROPERTY(bool isRestoringSession READ isRestoringSession NOTIFY isRestoringSessionChanged)
+    Q_PROPERTY(bool hasSeenWelcome READ hasSeenWelcome CONSTANT)
+    Q_PROPERTY(bool biometricEnrolled READ biometricEnrolled NOTIFY biometricEnrolledChanged)
+    Q_PROPERTY(bool pendingBiometricOffer READ pendingBiometricOffer NOTIFY pendingBiometricOfferChanged)
+public:
+    explicit SessionStore(AuthService auth = AuthService(), AppSettings *settings = nullptr, QObject *parent = nullptr);
+
+    const std::optional<UserDTO> &user() const { return m_user; }
+    bool isSignedIn() const { return m_user.has_value(); }
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
+    bool isRestoringSession() const { return m_isRestoringSession; }
+    const std::optional<QString> &lastLoginFailureCode() const { return m_lastLoginFailureCode; }
+    bool hasSeenWelcome() const { return m_hasSeenWelcome; }
+    bool biometricEnrolled() const { return m_biometricEnrolled; }
+    bool pendingBiometricOffer() const { return m_pendingBiometricOffer; }
+    bool biometricAutoTriggerSuppressed() const { return m_biometricAutoTriggerSuppressed; }
+    const std::optional<QString> &pendingEnrollUsername() const { return m_pendingEnrollUsername; }
+    const std::optional<QString> &pendingEnrollPin() const { return m_pendingEnrollPin; }
+
+    AuthService &auth() { return m_auth; }
+
+    QCoro::Task<void> restore();
+    QCoro::Task<bool> signIn(QString username, QString pin, bool suppressBiometricOffer = false);
+    QCoro::Task<void> signOut();
+
+    void offerBiometricIfEligible(const QString &username, const QString &pin);
+    void declineBiometricOffer();
+
+    // The root view records that no quick-login credential is enrolled.
+    void setBiometricEnrolled(bool enrolled);
+
+Q_SIGNALS:
+    void userChanged();
+    void isLoadingChanged();
+    void errorMessageChanged();
+    void isRestoringSessionChanged();
+    void biometricEnrolledChanged();
+    void pendingBiometricOfferChanged();
+
+private:
+    void setUser(std::optional<UserDTO> user);
+    void setLoading(bool loading);
+    void setErrorMessage(std::optional<QString> message);
+    void publishShared(const UserDTO &user);
+
+    AuthService m_auth;
+    AppSettings *m_settings;
+
+    std::optional<UserDTO> m_user;
+    bool m_isLoading = false;
+    std::optional<QString> m_errorMessage;
+    bool m_isRestoringSession = true;
+    std::optional<QString> m_lastLoginFailureCode;
+    bool m_hasSeenWelcome = false;
+    bool m_biometricEnrolled = false;
+    bool m_pendingBiometricOffer = false;
+    std::optional<QString> m_pendingEnrollUsername;
+    std::optional<QString> m_pendingEnrollPin;
+    bool m_biometricAutoTriggerSuppressed = false;
+};
