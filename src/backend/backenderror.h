@@ -22,10 +22,11 @@ struct BackendError {
     QString code;        // the service's error code ("PGRST116", "otp_expired", "KeyAlreadyExists")
     QString message;     // the service's own message, or a description of the local failure
     QByteArray body;     // the raw answer body, for callers that need the service's text
+    QString domain;      // set by a layer that made the error its own ("UploadService"); empty otherwise
 
-    static BackendError network(QString message) { return {Kind::Network, 0, 0, {}, std::move(message), {}}; }
-    static BackendError decode(QString message) { return {Kind::Decode, 0, 0, {}, std::move(message), {}}; }
-    static BackendError noSession() { return {Kind::NoSession, 0, 0, {}, QStringLiteral("no session"), {}}; }
+    static BackendError network(QString message) { return {Kind::Network, 0, 0, {}, std::move(message), {}, {}}; }
+    static BackendError decode(QString message) { return {Kind::Decode, 0, 0, {}, std::move(message), {}, {}}; }
+    static BackendError noSession() { return {Kind::NoSession, 0, 0, {}, QStringLiteral("no session"), {}, {}}; }
 
     // Parses an error answer of any of the services (auth, PostgREST, storage,
     // functions); their body shapes differ.

@@ -7,12 +7,13 @@
 
 // The value of a backend operation or the error that stopped it. Coroutines
 // return this instead of throwing (an exception escaping a QCoro task is lost
-// or hangs its awaiter).
-template<typename T>
+// or hangs its awaiter). Layers with refusals of their own (the upload checks)
+// carry them in their own error type E.
+template<typename T, typename E = BackendError>
 class Result {
 public:
     Result(T value) : m_v(std::in_place_index<0>, std::move(value)) {}
-    Result(BackendError error) : m_v(std::in_place_index<1>, std::move(error)) {}
+    Result(E error) : m_v(std::in_place_index<1>, std::move(error)) {}
 
     bool ok() const { return m_v.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -23,27 +24,27 @@ public:
     const T *operator->() const { return &std::get<0>(m_v); }
     const T &operator*() const { return std::get<0>(m_v); }
 
-    const BackendError &error() const { return std::get<1>(m_v); }
+    const E &error() const { return std::get<1>(m_v); }
 
 private:
-    std::variant<T, BackendError> m_v;
+    std::variant<T, E> m_v;
 };
 
 struct Done {};
 
-template<>
-class Result<void> {
+template<typename E>
+class Result<void, E> {
 public:
     Result() = default;
     Result(Done) {}
-    Result(BackendError error) : m_error(std::move(error)), m_failed(true) {}
+    Result(E error) : m_error(std::move(error)), m_failed(true) {}
 
     bool ok() const { return !m_failed; }
     explicit operator bool() const { return ok(); }
-    const BackendError &error() const { return m_error; }
+    const E &error() const { return m_error; }
 
 private:
-    BackendError m_error;
+    E m_error{};
     bool m_failed = false;
 };
 
