@@ -43,7 +43,7 @@ BackendClient &BackendClient::shared()
     return *client;
 }
 
-QCoro::Task<QNetworkRequest> BackendClient::authorizedRequest(QString path, QString query)
+QCoro::Task<Result<QNetworkRequest>> BackendClient::authorizedRequest(QString path, QString query)
 {
     QUrl url(m_config.baseText() + path);
     if (!query.isEmpty())
@@ -55,6 +55,8 @@ QCoro::Task<QNetworkRequest> BackendClient::authorizedRequest(QString path, QStr
     const auto session = co_await m_auth->session();
     if (session)
         token = session->accessToken.toUtf8();
+    else if (session.error().kind != BackendError::Kind::NoSession)
+        co_return session.error();
     req.setRawHeader("Authorization", "Bearer " + token);
     co_return req;
 }
@@ -76,7 +78,10 @@ QCoro::Task<Result<QByteArray>> BackendClient::exchange(QByteArray verb, QNetwor
 QCoro::Task<Result<QJsonValue>> BackendClient::rest(QByteArray verb, QString path, QString query, QByteArray body,
                                                     bool single, bool wantRows)
 {
-    QNetworkRequest req = co_await authorizedRequest(QStringLiteral("/rest/v1/") + path, query);
+    auto prepared = co_await authorizedRequest(QStringLiteral("/rest/v1/") + path, query);
+    if (!prepared)
+        co_return prepared.error();
+    QNetworkRequest req = *prepared;
     req.setRawHeader("Accept", single ? kSingleObject : QByteArrayLiteral("application/json"));
     if (!body.isNull())
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
@@ -115,7 +120,10 @@ QCoro::Task<Result<QJsonValue>> BackendClient::rpc(QString function, QByteArray 
 
 QCoro::Task<Result<QByteArray>> BackendClient::invokeFunction(QString name, QByteArray jsonBody)
 {
-    QNetworkRequest req = co_await authorizedRequest(QStringLiteral("/functions/v1/") + name);
+    auto prepared = co_await authorizedRequest(QStringLiteral("/functions/v1/") + name);
+    if (!prepared)
+        co_return prepared.error();
+    QNetworkRequest req = *prepared;
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     co_return co_await exchange("POST", req, jsonBody);
 }
@@ -127,7 +135,10 @@ QCoro::Task<Result<QJsonArray>> BackendClient::storageList(QString bucket, QStri
                      {QStringLiteral("limit"), 100},
                      {QStringLiteral("offset"), 0},
                      {QStringLiteral("sortBy"), sortBy}};
-    QNetworkRequest req = co_await authorizedRequest(QStringLiteral("/storage/v1/object/list/") + bucket);
+    auto prepared = co_await authorizedRequest(QStringLiteral("/storage/v1/object/list/") + bucket);
+    if (!prepared)
+        co_return prepared.error();
+    QNetworkRequest req = *prepared;
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     const auto answer = co_await exchange("POST", req, QJsonDocument(body).toJson(QJsonDocument::Compact));
     if (!answer)
@@ -141,7 +152,10 @@ QCoro::Task<Result<QJsonArray>> BackendClient::storageList(QString bucket, QStri
 QCoro::Task<Result<QJsonArray>> BackendClient::storageRemove(QString bucket, QStringList paths)
 {
     QJsonObject body{{QStringLiteral("prefixes"), QJsonArray::fromStringList(paths)}};
-    QNetworkRequest req = co_await authorizedRequest(QStringLiteral("/storage/v1/object/") + bucket);
+    auto prepared = co_await authorizedRequest(QStringLiteral("/storage/v1/object/") + bucket);
+    if (!prepared)
+        co_return prepared.error();
+    QNetworkRequest req = *prepared;
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     const auto answer = co_await exchange("DELETE", req, QJsonDocument(body).toJson(QJsonDocument::Compact));
     if (!answer)

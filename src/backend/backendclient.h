@@ -33,9 +33,11 @@ public:
     QNetworkAccessManager *network() const { return m_network; }
     AuthClient &auth() { return *m_auth; }
 
-    // A request to `path` under the project URL with the anon key, the bearer
-    // token of the current session (refreshed first when needed) and `accept`.
-    QCoro::Task<QNetworkRequest> authorizedRequest(QString path, QString query = {});
+    // A request to `path` under the project URL with the anon key and the bearer
+    // token of the current session (refreshed first when needed), or the anon
+    // key when nobody is signed in. Fails when a session exists but could not be
+    // refreshed: sending it as anonymous would quietly read nothing.
+    QCoro::Task<Result<QNetworkRequest>> authorizedRequest(QString path, QString query = {});
 
     // --- PostgREST (/rest/v1) ---
     // Reads rows: an array, or with `single` one object (406 PGRST116 otherwise).

@@ -12,6 +12,9 @@
 template<typename T, typename E = BackendError>
 class Result {
 public:
+    // Only so that QCoro::waitFor can hold a result before the task sets it;
+    // a default result is a failure, never a silent success.
+    Result() : m_v(std::in_place_index<1>, E{}) {}
     Result(T value) : m_v(std::in_place_index<0>, std::move(value)) {}
     Result(E error) : m_v(std::in_place_index<1>, std::move(error)) {}
 

@@ -88,3 +88,4 @@ private:
     QList<RecordedRequest> m_requests;
     QMap<QTcpSocket *, QByteArray> m_buffers;
 };
+Q_DECLARE_METATYPE(FakeResponse)
