@@ -73,7 +73,7 @@ QCoro::Task<Result<AuthSession>> AuthClient::session()
     if (!m_session)
         co_return BackendError::noSession();
     if (m_session->expiresAt - m_now() > kRefreshMarginSeconds)
-        co_return *m_session;
+        co_return AuthSession(*m_session);  // a copy: QCoro 0.8 moves from an lvalue it is given
 
     if (m_refreshing) {
         co_await qCoro(this, &AuthClient::refreshFinished);
@@ -81,12 +81,12 @@ QCoro::Task<Result<AuthSession>> AuthClient::session()
         co_await refresh();
     }
     if (m_session && m_session->expiresAt - m_now() > kRefreshMarginSeconds)
-        co_return *m_session;
+        co_return AuthSession(*m_session);  // a copy: QCoro 0.8 moves from an lvalue it is given
     // The refresh failed but kept the session: the old token still serves until it expires.
     if (m_session && m_session->expiresAt > m_now())
-        co_return *m_session;
+        co_return AuthSession(*m_session);  // a copy: QCoro 0.8 moves from an lvalue it is given
     if (m_lastRefreshError)
-        co_return *m_lastRefreshError;
+        co_return BackendError(*m_lastRefreshError);
     co_return BackendError::noSession();
 }
 

@@ -13,7 +13,7 @@ public:
     QCoro::Task<std::optional<MacKeychainError>> store(QString key, QByteArray value) override
     {
         if (failStore)
-            co_return failStore;
+            co_return MacKeychainError(*failStore);
         items.insert(key, value);
         co_return std::nullopt;
     }
@@ -29,7 +29,7 @@ public:
     QCoro::Task<std::optional<MacKeychainError>> remove(QString key) override
     {
         if (failRemove)
-            co_return failRemove;
+            co_return MacKeychainError(*failRemove);
         items.remove(key);
         co_return std::nullopt;
     }
