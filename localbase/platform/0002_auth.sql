@@ -52,7 +52,7 @@ $$;
 
 create function auth.uid() returns uuid
 language sql stable as $$
-    select nullif(current_setting('request.jwt.claims', true), '')::json ->> 'sub'
+    select (nullif(current_setting('request.jwt.claims', true), '')::json ->> 'sub')::uuid
 $$;
 
 create function auth.role() returns text

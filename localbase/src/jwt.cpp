@@ -38,10 +38,9 @@ JwtCheck verifyJwt(const std::string &token, const std::string &secret, long lon
     auto exp = claims.find("exp");
     if (exp != claims.end() && !exp->is_number())
         return result;
+    bool expired = exp != claims.end() && exp->get<double>() <= static_cast<double>(now);
+    result.status = expired ? JwtStatus::Expired : JwtStatus::Valid;
     result.claims = std::move(claims);
-    result.status = (exp != result.claims.end() && exp->get<double>() <= static_cast<double>(now))
-                        ? JwtStatus::Expired
-                        : JwtStatus::Valid;
     return result;
 }
 

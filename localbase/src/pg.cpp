@@ -35,6 +35,8 @@ PgConnection::PgConnection(const std::string &conninfo) : conn_(PQconnectdb(conn
         conn_ = nullptr;
         throw PgError("08001", message, "", "");
     }
+    // Server notices (such as "already exists, skipping") are not for the console.
+    PQsetNoticeProcessor(conn_, [](void *, const char *) {}, nullptr);
 }
 
 PgConnection::~PgConnection()

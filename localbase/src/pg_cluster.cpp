@@ -46,6 +46,9 @@ pid_t spawn(const std::vector<std::string> &argv, int logFd, bool drop, uid_t ui
     if (pid > 0)
         return pid;
 
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr); // localbase blocks signals for its signal thread
     ::dup2(logFd, STDOUT_FILENO);
     ::dup2(logFd, STDERR_FILENO);
     int devnull = ::open("/dev/null", O_RDONLY);

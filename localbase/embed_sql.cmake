@@ -1,0 +1,17 @@
+# Writes a C++ source that holds the SQL files given in SQL_FILES (a list of
+# "label=path" pairs separated by "|", already in the order they must run) as string literals.
+string(REPLACE "|" ";" SQL_FILES "${SQL_FILES}")
+set(out "// Generated from the SQL files of localbase; edit those instead.\n")
+string(APPEND out "#include \"migrator.h\"\n\nnamespace lb {\n\nconst std::vector<Migration> &embeddedMigrations()\n{\n")
+string(APPEND out "    static const std::vector<Migration> all = {\n")
+foreach(entry IN LISTS SQL_FILES)
+  string(FIND "${entry}" "=" eq)
+  string(SUBSTRING "${entry}" 0 ${eq} label)
+  math(EXPR start "${eq} + 1")
+  string(SUBSTRING "${entry}" ${start} -1 path)
+  file(READ "${path}" sql)
+  string(APPEND out "        {\"${label}\", R\"lbsql(${sql})lbsql\"},\n")
+endforeach()
+string(APPEND out "    };\n    return all;\n}\n\n} // namespace lb\n")
+file(WRITE "${OUTPUT}.tmp" "${out}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)

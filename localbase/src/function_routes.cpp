@@ -1,0 +1,65 @@
+#include "function_routes.h"
+
+#include "auth_routes.h"
+#include "caller.h"
+#include "http_util.h"
+
+#include <nlohmann/json.hpp>
+
+namespace lb {
+namespace {
+
+using nlohmann::json;
+
+void pinLogin(Context &ctx, const httplib::Request &req, httplib::Response &res,
+              const httplib::ContentReader &reader)
+{
+    // The function relay verifies the caller's JWT (anon key or a user's token).
+    auto caller = callerFromRequest(req, ctx, false);
+    if (caller.status != CallerStatus::Ok) {
+        sendJson(res, 401, {{"code", 401},
+                            {"message", caller.status == CallerStatus::Missing ? "Missing authorization header"
+                                                                               : "Invalid JWT"}});
+        return;
+    }
+    std::string text;
+    auto read = readBody(req, reader, 16 * 1024, text);
+    if (read == BodyRead::TooLarge) {
+        sendJson(res, 413, {{"success", false}, {"code", "invalid_request"}, {"error", "Request body is too large"}});
+        return;
+    }
+    auto body = json::parse(text, nullptr, false);
+    if (read != BodyRead::Ok || !body.is_object() || !body.value("username", json()).is_string()
+        || !body.value("pin", json()).is_string() || body["username"].get<std::string>().empty()) {
+        sendJson(res, 400, {{"success", false}, {"code", "invalid_request"},
+                            {"error", "A JSON body with string fields username and pin is required"}});
+        return;
+    }
+
+    auto conn = ctx.admin.acquire();
+    Transaction tx(*conn);
+    auto r = tx.exec("select a::text, (a ->> 'success')::boolean, (a -> 'user')::text, a -> 'user' ->> 'id'"
+                     " from public.pin_login_attempt($1, $2) a",
+                     {body["username"].get<std::string>(), body["pin"].get<std::string>()});
+    if (r.get(0, 1) == "t") {
+        std::string tokenHash = issueMagicLinkToken(tx, r.get(0, 3));
+        tx.commit();
+        // The users row goes out as PostgreSQL rendered it, like a REST read.
+        sendJsonText(res, 200, R"({"success":true,"tokenHash":")" + tokenHash + R"(","user":)" + r.get(0, 2) + "}");
+        return;
+    }
+    tx.commit(); // the wrong-entry count must stay counted
+    sendJsonText(res, 200, r.get(0, 0));
+}
+
+} // namespace
+
+void registerFunctionRoutes(httplib::Server &server, Context &ctx)
+{
+    server.Post("/functions/v1/pin-login",
+                [&ctx](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
+                    pinLogin(ctx, req, res, reader);
+                });
+}
+
+} // namespace lb

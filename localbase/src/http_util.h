@@ -1,0 +1,34 @@
+#pragma once
+// Answers in the three error shapes of the service (auth, PostgREST, storage)
+// and bounded reading of request bodies.
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace lb {
+
+constexpr std::size_t kJsonBodyCap = 1024 * 1024;
+
+void sendJson(httplib::Response &res, int status, const nlohmann::json &body);
+void sendJsonText(httplib::Response &res, int status, const std::string &body);
+
+// The auth server's error: the newer shape when the client names an API version.
+void authError(const httplib::Request &req, httplib::Response &res, int status,
+               const std::string &code, const std::string &message);
+void postgrestError(httplib::Response &res, int status, const std::string &code,
+                    const std::string &message, const nlohmann::json &details = nullptr,
+                    const nlohmann::json &hint = nullptr);
+// Storage answers every refusal with HTTP 400 and the real status as a string.
+void storageError(httplib::Response &res, int statusCode, const std::string &code,
+                  const std::string &error, const std::string &message);
+
+enum class BodyRead { Ok, TooLarge, Broken };
+BodyRead readBody(const httplib::Request &req, const httplib::ContentReader &reader,
+                  std::size_t cap, std::string &out);
+
+// The token of "Authorization: Bearer <token>", if any.
+std::optional<std::string> bearerToken(const httplib::Request &req);
+
+} // namespace lb

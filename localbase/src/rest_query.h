@@ -1,0 +1,50 @@
+#pragma once
+// Turns PostgREST query parameters (select, filters, order, limit, offset)
+// into SQL fragments over the alias _t, with every value a bound parameter.
+#include "pg.h"
+#include "rest_catalog.h"
+
+#include <httplib.h>
+
+#include <string>
+#include <vector>
+
+namespace lb {
+
+// A request the client got wrong, answered as PostgREST's 4xx error body.
+struct RestError {
+    int status;
+    std::string code;
+    std::string message;
+    std::string details;
+};
+
+class RestQuery {
+public:
+    RestQuery(const Table &table, std::vector<Param> &params) : table_(table), params_(params) {}
+
+    // Each returns a RestError for bad input; on success the fragment is stored.
+    std::optional<RestError> parse(const httplib::Params &query);
+
+    std::string selectList() const { return select_; }     // "_t.*" or "_t."a" as "a", ..."
+    std::string whereClause() const { return where_; }     // "" or " where ..."
+    std::string orderClause() const { return order_; }     // "" or " order by ..."
+    std::string limitClause() const { return limit_; }     // "" or " limit $n offset $m"
+
+private:
+    std::optional<RestError> parseSelect(const std::string &text);
+    std::optional<RestError> parseFilter(const std::string &column, const std::string &text);
+    std::optional<RestError> parseOrder(const std::string &text);
+    std::optional<RestError> parseCount(const std::string &name, const std::string &text);
+    std::string bind(std::string value);
+    std::optional<RestError> columnError(const std::string &name) const;
+
+    const Table &table_;
+    std::vector<Param> &params_;
+    std::string select_ = "_t.*";
+    std::vector<std::string> conditions_;
+    std::string where_, order_, limit_;
+    std::string limitValue_, offsetValue_;
+};
+
+} // namespace lb

@@ -1,0 +1,340 @@
+#include "rest_routes.h"
+
+#include "caller.h"
+#include "http_util.h"
+#include "rest_query.h"
+
+#include <nlohmann/json.hpp>
+
+namespace lb {
+namespace {
+
+using nlohmann::json;
+
+enum class Shape { Array, Object };
+
+struct Prefs {
+    bool representation = false;
+};
+
+Prefs readPrefer(const httplib::Request &req)
+{
+    Prefs p;
+    for (std::size_t i = 0; i < req.get_header_value_count("Prefer"); ++i) {
+        std::string v = req.get_header_value("Prefer", i);
+        if (v.find("return=representation") != std::string::npos)
+            p.representation = true;
+    }
+    return p;
+}
+
+Shape readShape(const httplib::Request &req)
+{
+    return req.get_header_value("Accept").find("application/vnd.pgrst.object+json") != std::string::npos
+               ? Shape::Object
+               : Shape::Array;
+}
+
+void sendRestError(httplib::Response &res, const RestError &e)
+{
+    postgrestError(res, e.status, e.code, e.message, e.details.empty() ? json(nullptr) : json(e.details));
+}
+
+void sendPgError(httplib::Response &res, const PgError &e, bool authenticated)
+{
+    auto orNull = [](const std::string &s) { return s.empty() ? json(nullptr) : json(s); };
+    postgrestError(res, statusForSqlState(e.sqlstate, authenticated), e.sqlstate, e.what(), orNull(e.detail),
+                   orNull(e.hint));
+}
+
+// Checks the caller's JWT; answers 401 itself when it is unusable.
+std::optional<Caller> restCaller(const Context &ctx, const httplib::Request &req, httplib::Response &res)
+{
+    auto caller = callerFromRequest(req, ctx, true);
+    if (caller.status == CallerStatus::Expired) {
+        res.set_header("WWW-Authenticate", R"(Bearer error="invalid_token", error_description="JWT expired")");
+        postgrestError(res, 401, "PGRST303", "JWT expired");
+        return std::nullopt;
+    }
+    if (caller.status != CallerStatus::Ok) {
+        res.set_header("WWW-Authenticate", R"(Bearer error="invalid_token")");
+        postgrestError(res, 401, "PGRST301", "JWT could not be decoded or its role is not allowed");
+        return std::nullopt;
+    }
+    return caller;
+}
+
+// Wraps a data-changing or reading statement so PostgreSQL renders the rows:
+// body text, row count and the first row.
+std::string wrap(const std::string &source)
+{
+    return "with _src as (" + source + ") select coalesce(json_agg(_r), '[]')::text, count(*),"
+           " (json_agg(_r) -> 0)::text from _src _r";
+}
+
+// Runs the statement in the caller's transaction and answers as PostgREST does.
+void runStatement(Context &ctx, const httplib::Request &req, httplib::Response &res, const Caller &caller,
+                  const std::string &sql, const std::vector<Param> &params, int okStatus, bool withBody)
+{
+    Shape shape = readShape(req);
+    auto conn = ctx.api.acquire();
+    try {
+        Transaction tx(*conn, req.method == "GET" || req.method == "HEAD");
+        enterCallerRole(tx, caller, req);
+        auto r = tx.exec(sql, params);
+        long long rows = std::stoll(r.get(0, 1));
+        if (shape == Shape::Object && rows != 1) {
+            tx.rollback();
+            postgrestError(res, 406, "PGRST116", "JSON object requested, multiple (or no) rows returned",
+                           "The result contains " + std::to_string(rows) + " rows");
+            return;
+        }
+        tx.commit();
+        if (!withBody) {
+            res.status = okStatus;
+            return;
+        }
+        sendJsonText(res, okStatus, shape == Shape::Object ? r.get(0, 2) : r.get(0, 0));
+        if (shape == Shape::Object)
+            res.set_header("Content-Type", "application/vnd.pgrst.object+json; charset=utf-8");
+    } catch (const PgError &e) {
+        sendPgError(res, e, caller.role != "anon");
+    }
+}
+
+const Table *findTable(const Catalog &catalog, const httplib::Request &req, httplib::Response &res)
+{
+    const Table *t = catalog.table(req.matches[1]);
+    if (!t)
+        postgrestError(res, 404, "42P01", "relation \"public." + std::string(req.matches[1]) + "\" does not exist");
+    return t;
+}
+
+// The JSON body of a write: an object, or for inserts an array of objects
+// with the same keys. Keys must be columns of the table.
+std::optional<json> readWriteBody(const httplib::Request &req, httplib::Response &res,
+                                  const httplib::ContentReader &reader, const Table &table, bool allowArray,
+                                  std::vector<std::string> &keys)
+{
+    std::string text;
+    auto read = readBody(req, reader, kJsonBodyCap, text);
+    if (read == BodyRead::TooLarge) {
+        postgrestError(res, 413, "PGRST413", "Payload too large");
+        return std::nullopt;
+    }
+    auto body = json::parse(text, nullptr, false);
+    if (read != BodyRead::Ok || body.is_discarded() || !(body.is_object() || (allowArray && body.is_array()))) {
+        postgrestError(res, 400, "PGRST102", "Empty or invalid json");
+        return std::nullopt;
+    }
+    if (body.is_object())
+        body = json::array({body});
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (!body[i].is_object()) {
+            postgrestError(res, 400, "PGRST102", "All elements of the array must be objects");
+            return std::nullopt;
+        }
+        std::vector<std::string> these;
+        for (auto it = body[i].begin(); it != body[i].end(); ++it)
+            these.push_back(it.key());
+        if (i == 0)
+            keys = these;
+        else if (these != keys) {
+            postgrestError(res, 400, "PGRST102", "All object keys must match");
+            return std::nullopt;
+        }
+    }
+    for (const auto &k : keys) {
+        if (!table.column(k)) {
+            postgrestError(res, 400, "PGRST204",
+                           "Could not find the '" + k + "' column of '" + table.name + "' in the schema cache");
+            return std::nullopt;
+        }
+    }
+    return body;
+}
+
+void handleTable(Context &ctx, const Catalog &catalog, const httplib::Request &req, httplib::Response &res,
+                 const httplib::ContentReader *reader)
+{
+    auto caller = restCaller(ctx, req, res);
+    if (!caller)
+        return;
+    const Table *table = findTable(catalog, req, res);
+    if (!table)
+        return;
+    std::vector<Param> params;
+    std::vector<std::string> keys;
+    std::optional<json> body;
+    if (req.method == "POST" || req.method == "PATCH") {
+        body = readWriteBody(req, res, *reader, *table, req.method == "POST", keys);
+        if (!body)
+            return;
+        if (!keys.empty())
+            params.emplace_back(req.method == "POST" ? body->dump() : (*body)[0].dump());
+    }
+    // An insert reads only its select list from the query; filters belong to reads and changes.
+    httplib::Params queryParams;
+    for (const auto &[k, v] : req.params)
+        if (req.method != "POST" || k == "select")
+            queryParams.emplace(k, v);
+    RestQuery query(*table, params);
+    if (auto err = query.parse(queryParams)) {
+        sendRestError(res, *err);
+        return;
+    }
+    std::string target = "public." + quoteIdent(table->name) + " as _t";
+    std::string returning = " returning " + query.selectList();
+    bool representation = readPrefer(req).representation || readShape(req) == Shape::Object;
+    if (req.method == "GET" || req.method == "HEAD") {
+        runStatement(ctx, req, res, *caller,
+                     wrap("select " + query.selectList() + " from " + target + query.whereClause()
+                          + query.orderClause() + query.limitClause()),
+                     params, 200, true);
+    } else if (req.method == "POST") {
+        std::string cols;
+        for (const auto &k : keys)
+            cols += (cols.empty() ? "" : ", ") + quoteIdent(k);
+        std::string insert;
+        if (body->empty()) // nothing to insert, but the answer keeps its shape
+            insert = "insert into " + target + " select * from public." + quoteIdent(table->name) + " where false";
+        else if (keys.empty())
+            insert = "insert into " + target + " default values";
+        else
+            insert = "insert into " + target + " (" + cols + ") select " + cols
+                     + " from json_populate_recordset(null::public." + quoteIdent(table->name) + ", $1::json)";
+        runStatement(ctx, req, res, *caller, wrap(insert + returning), params, 201,
+                     readPrefer(req).representation || readShape(req) == Shape::Object);
+    } else if (req.method == "PATCH") {
+        if (keys.empty()) {
+            postgrestError(res, 400, "PGRST102", "Empty or invalid json");
+            return;
+        }
+        std::string sets;
+        for (const auto &k : keys)
+            sets += (sets.empty() ? "" : ", ") + quoteIdent(k) + " = _b." + quoteIdent(k);
+        runStatement(ctx, req, res, *caller,
+                     wrap("update " + target + " set " + sets + " from (select * from json_populate_record(null::public."
+                          + quoteIdent(table->name) + ", $1::json)) _b" + query.whereClause() + returning),
+                     params, representation ? 200 : 204, representation);
+    } else {
+        runStatement(ctx, req, res, *caller, wrap("delete from " + target + query.whereClause() + returning), params,
+                     representation ? 200 : 204, representation);
+    }
+}
+
+std::string argumentText(const json &v)
+{
+    return v.is_string() ? v.get<std::string>() : v.dump();
+}
+
+void handleRpc(Context &ctx, const Catalog &catalog, const httplib::Request &req, httplib::Response &res,
+               const httplib::ContentReader &reader)
+{
+    auto caller = restCaller(ctx, req, res);
+    if (!caller)
+        return;
+    std::string text;
+    auto read = readBody(req, reader, kJsonBodyCap, text);
+    if (read == BodyRead::TooLarge) {
+        postgrestError(res, 413, "PGRST413", "Payload too large");
+        return;
+    }
+    auto body = text.empty() ? json::object() : json::parse(text, nullptr, false);
+    if (read != BodyRead::Ok || !body.is_object()) {
+        postgrestError(res, 400, "PGRST102", "Empty or invalid json");
+        return;
+    }
+    std::string name = req.matches[1];
+    std::vector<std::string> keys;
+    for (auto it = body.begin(); it != body.end(); ++it)
+        keys.push_back(it.key());
+    const Function *fn = catalog.function(name, keys);
+    if (!fn) {
+        std::string list;
+        for (const auto &k : keys)
+            list += (list.empty() ? "" : ", ") + k;
+        postgrestError(res, 404, "PGRST202",
+                       "Could not find the function public." + name + "(" + list + ") in the schema cache",
+                       "Searched for the function public." + name + " with parameters " + list
+                           + " or with a single unnamed json/jsonb parameter, but no matches were found in the schema cache.");
+        return;
+    }
+    std::vector<Param> params;
+    std::string args;
+    for (const auto &a : fn->args) {
+        if (!body.contains(a.name))
+            continue;
+        const auto &v = body[a.name];
+        params.emplace_back(v.is_null() ? Param() : Param(argumentText(v)));
+        args += (args.empty() ? "" : ", ") + quoteIdent(a.name) + " := $" + std::to_string(params.size()) + "::" + a.type;
+    }
+    std::string call = "public." + quoteIdent(fn->name) + "(" + args + ")";
+    auto conn = ctx.api.acquire();
+    try {
+        Transaction tx(*conn);
+        enterCallerRole(tx, *caller, req);
+        if (fn->returnsVoid) {
+            tx.exec("select " + call, params);
+            tx.commit();
+            res.status = 204;
+            return;
+        }
+        auto r = tx.exec(fn->returnsSet ? "select coalesce(json_agg(_r), '[]')::text from " + call + " _r"
+                                        : "select to_json(" + call + ")::text",
+                         params);
+        tx.commit();
+        sendJsonText(res, 200, r.opt(0, 0).value_or("null"));
+    } catch (const PgError &e) {
+        sendPgError(res, e, caller->role != "anon");
+    }
+}
+
+} // namespace
+
+int statusForSqlState(const std::string &state, bool authenticated)
+{
+    if (state.size() != 5)
+        return 500;
+    if (state == "23503" || state == "23505")
+        return 409;
+    if (state == "25006")
+        return 405;
+    if (state == "42883" || state == "42P01")
+        return 404;
+    if (state == "42501")
+        return authenticated ? 403 : 401;
+    if (state == "P0001")
+        return 400;
+    std::string cls = state.substr(0, 2);
+    if (cls == "08" || cls == "53")
+        return 503;
+    if (cls == "0L" || cls == "0P" || cls == "28")
+        return 403;
+    if (cls == "54")
+        return 413;
+    for (const char *c : {"09", "25", "2D", "38", "39", "3B", "40", "55", "57", "58", "F0", "HV", "P0", "XX"})
+        if (cls == c)
+            return 500;
+    return 400;
+}
+
+void registerRestRoutes(httplib::Server &server, Context &ctx, const Catalog &catalog)
+{
+    const std::string table = R"(/rest/v1/([A-Za-z_][A-Za-z0-9_]*))";
+    server.Post(R"(/rest/v1/rpc/([A-Za-z_][A-Za-z0-9_]*))",
+                [&](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
+                    handleRpc(ctx, catalog, req, res, reader);
+                });
+    server.Get(table, [&](const httplib::Request &req, httplib::Response &res) {
+        handleTable(ctx, catalog, req, res, nullptr);
+    });
+    auto withBody = [&](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
+        handleTable(ctx, catalog, req, res, &reader);
+    };
+    server.Post(table, withBody);
+    server.Patch(table, withBody);
+    server.Delete(table, withBody);
+}
+
+} // namespace lb

@@ -1,0 +1,24 @@
+#pragma once
+#include "context.h"
+#include "object_store.h"
+#include "rest_catalog.h"
+
+#include <httplib.h>
+
+namespace lb {
+
+// The HTTP front: gateway checks (API key, body limits), then the services.
+class Server {
+public:
+    Server(Context &ctx, const Catalog &catalog, const ObjectStore &store);
+    // Binds 127.0.0.1:port; returns false when the port is taken.
+    bool bind(int port);
+    void run(); // blocks until stop()
+    void stop();
+
+private:
+    httplib::Server http_;
+    Context &ctx_;
+};
+
+} // namespace lb

@@ -1,0 +1,232 @@
+#include "storage_routes.h"
+
+#include "caller.h"
+#include "http_util.h"
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lb {
+namespace storage {
+
+using nlohmann::json;
+
+std::optional<Caller> caller(const Context &ctx, const httplib::Request &req, httplib::Response &res)
+{
+    auto who = callerFromRequest(req, ctx, true);
+    if (who.status == CallerStatus::Ok)
+        return who;
+    storageError(res, 403, "InvalidJWT", "Unauthorized",
+                 who.status == CallerStatus::Expired ? "jwt expired" : "invalid signature");
+    return std::nullopt;
+}
+
+void sendPgError(httplib::Response &res, const PgError &e)
+{
+    if (e.sqlstate == "42501")
+        storageError(res, 403, "AccessDenied", "Unauthorized", "new row violates row-level security policy");
+    else if (e.sqlstate == "23505")
+        storageError(res, 409, "KeyAlreadyExists", "Duplicate", "The resource already exists");
+    else if (e.sqlstate == "23503")
+        storageError(res, 404, "NoSuchBucket", "Bucket not found", "Bucket not found");
+    else if (e.sqlstate.rfind("22", 0) == 0)
+        storageError(res, 400, "InvalidRequest", "Invalid Input", e.what());
+    else
+        sendJson(res, 500, {{"statusCode", "500"}, {"code", "DatabaseError"}, {"error", "Internal Server Error"},
+                            {"message", "database error"}});
+}
+
+namespace {
+
+std::optional<json> jsonBody(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader)
+{
+    std::string text;
+    auto read = readBody(req, reader, kJsonBodyCap, text);
+    if (read == BodyRead::TooLarge) {
+        storageError(res, 413, "EntityTooLarge", "Payload too large", "The request body is too large");
+        return std::nullopt;
+    }
+    auto body = json::parse(text, nullptr, false);
+    if (read != BodyRead::Ok || !body.is_object()) {
+        storageError(res, 400, "InvalidRequest", "Invalid Input", "The body must be a JSON object");
+        return std::nullopt;
+    }
+    return body;
+}
+
+const char *const kIso = "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'";
+
+std::string iso(const std::string &column)
+{
+    return "to_char(" + column + " at time zone 'UTC', " + kIso + ")";
+}
+
+void list(Context &ctx, const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader)
+{
+    auto who = caller(ctx, req, res);
+    if (!who)
+        return;
+    auto body = jsonBody(req, res, reader);
+    if (!body)
+        return;
+    auto prefix = body->value("prefix", json());
+    auto limit = body->value("limit", json(100));
+    auto offset = body->value("offset", json(0));
+    auto search = body->value("search", json(""));
+    auto sortBy = body->value("sortBy", json::object());
+    if (!prefix.is_string() || !limit.is_number_unsigned() || !offset.is_number_unsigned() || !search.is_string()
+        || !sortBy.is_object()) {
+        storageError(res, 400, "InvalidRequest", "Invalid Input",
+                     "prefix (string) is required; limit and offset are whole numbers");
+        return;
+    }
+    // The sort column and direction come from fixed lists, never from the body's text.
+    static const std::map<std::string, std::string> columns = {
+        {"name", "e.name"}, {"created_at", "e.created_at"}, {"updated_at", "e.updated_at"},
+        {"last_accessed_at", "e.last_accessed_at"}};
+    auto column = columns.find(sortBy.value("column", std::string("name")));
+    std::string order = sortBy.value("order", std::string("asc"));
+    if (column == columns.end() || (order != "asc" && order != "desc")) {
+        storageError(res, 400, "InvalidRequest", "Invalid Input", "Unsupported sortBy");
+        return;
+    }
+    std::string folder = prefix.get<std::string>();
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    std::string sql =
+        "with o as (select substr(name, char_length($2) + 1) as rest, id, created_at, updated_at, last_accessed_at,"
+        " metadata from storage.objects where bucket_id = $1 and starts_with(name, $2)),"
+        " e as (select rest as name, id, created_at, updated_at, last_accessed_at, metadata from o"
+        "       where strpos(rest, '/') = 0"
+        "       union all select distinct split_part(rest, '/', 1), null::uuid, null::timestamptz,"
+        "       null::timestamptz, null::timestamptz, null::jsonb from o where strpos(rest, '/') > 0)"
+        " select coalesce(json_agg(json_build_object('name', e.name, 'id', e.id, 'updated_at', "
+        + iso("e.updated_at") + ", 'created_at', " + iso("e.created_at") + ", 'last_accessed_at', "
+        + iso("e.last_accessed_at") + ", 'metadata', e.metadata) order by " + column->second + " " + order
+        + " nulls last, e.name), '[]')::text from (select * from e where starts_with(lower(e.name), lower($3))"
+          " order by " + column->second + " " + order + " nulls last, e.name limit $4::bigint offset $5::bigint) e";
+    auto conn = ctx.api.acquire();
+    try {
+        Transaction tx(*conn, true);
+        enterCallerRole(tx, *who, req);
+        auto r = tx.exec(sql, {std::string(req.matches[1]), folder, search.get<std::string>(),
+                               std::to_string(limit.get<std::uint64_t>()), std::to_string(offset.get<std::uint64_t>())});
+        tx.commit();
+        sendJsonText(res, 200, r.get(0, 0));
+    } catch (const PgError &e) {
+        sendPgError(res, e);
+    }
+}
+
+void remove(Context &ctx, const ObjectStore &store, const httplib::Request &req, httplib::Response &res,
+            const httplib::ContentReader &reader)
+{
+    auto who = caller(ctx, req, res);
+    if (!who)
+        return;
+    auto body = jsonBody(req, res, reader);
+    if (!body)
+        return;
+    auto prefixes = body->value("prefixes", json());
+    bool ok = prefixes.is_array() && !prefixes.empty() && prefixes.size() <= 1000;
+    for (const auto &p : prefixes)
+        ok = ok && p.is_string();
+    if (!ok) {
+        storageError(res, 400, "InvalidRequest", "Invalid Input", "prefixes must be 1 to 1000 paths");
+        return;
+    }
+    auto conn = ctx.api.acquire();
+    try {
+        Transaction tx(*conn);
+        enterCallerRole(tx, *who, req);
+        auto r = tx.exec("with d as (delete from storage.objects where bucket_id = $1"
+                         " and name in (select json_array_elements_text($2::json)) returning *)"
+                         " select coalesce(json_agg(json_build_object('bucket_id', bucket_id, 'name', name,"
+                         " 'owner', owner, 'owner_id', owner_id, 'id', id, 'version', version, 'updated_at', "
+                             + iso("updated_at") + ", 'created_at', " + iso("created_at") + ", 'last_accessed_at', "
+                             + iso("last_accessed_at")
+                             + ", 'metadata', metadata)), '[]')::text,"
+                               " coalesce(json_agg(version) filter (where version is not null), '[]')::text from d",
+                         {std::string(req.matches[1]), prefixes.dump()});
+        tx.commit();
+        for (const auto &version : json::parse(r.get(0, 1)))
+            store.remove(version.get<std::string>());
+        sendJsonText(res, 200, r.get(0, 0));
+    } catch (const PgError &e) {
+        sendPgError(res, e);
+    }
+}
+
+void publicObject(Context &ctx, const ObjectStore &store, const httplib::Request &req, httplib::Response &res)
+{
+    std::string key = req.matches[2];
+    auto notFound = [&] { storageError(res, 404, "NoSuchKey", "not_found", "Object not found"); };
+    if (!validObjectKey(key))
+        return notFound();
+    auto conn = ctx.admin.acquire();
+    auto r = conn->exec("select o.version, o.metadata ->> 'mimetype', o.metadata ->> 'eTag',"
+                        " o.metadata ->> 'cacheControl',"
+                        " to_char(o.updated_at at time zone 'UTC', 'Dy, DD Mon YYYY HH24:MI:SS \"GMT\"')"
+                        " from storage.objects o join storage.buckets b on b.id = o.bucket_id"
+                        " where b.public and o.bucket_id = $1 and o.name = $2",
+                        {std::string(req.matches[1]), key});
+    if (r.rows() != 1 || r.isNull(0, 0))
+        return notFound();
+    int fd = store.open(r.get(0, 0));
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        return notFound();
+    }
+    auto file = std::shared_ptr<int>(new int(fd), [](int *p) {
+        ::close(*p);
+        delete p;
+    });
+    std::string etag = r.opt(0, 2).value_or("");
+    res.set_header("ETag", etag);
+    res.set_header("Last-Modified", r.get(0, 4));
+    res.set_header("Cache-Control", r.opt(0, 3).value_or("no-cache"));
+    res.set_header("Accept-Ranges", "bytes");
+    if (!etag.empty() && req.get_header_value("If-None-Match") == etag) {
+        res.status = 304;
+        return;
+    }
+    res.status = 200;
+    // Streamed from the open file in small pieces: memory stays flat whatever the size.
+    res.set_content_provider(static_cast<std::size_t>(st.st_size), r.opt(0, 1).value_or("application/octet-stream"),
+                             [file](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                                 char buf[64 * 1024];
+                                 std::size_t n = std::min(length, sizeof buf);
+                                 ssize_t got = ::pread(*file, buf, n, static_cast<off_t>(offset));
+                                 if (got <= 0)
+                                     return false;
+                                 return sink.write(buf, static_cast<std::size_t>(got));
+                             });
+}
+
+} // namespace
+} // namespace storage
+
+void registerStorageRoutes(httplib::Server &server, Context &ctx, const ObjectStore &store)
+{
+    server.Post(R"(/storage/v1/object/list/([^/]+))",
+                [&](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
+                    storage::list(ctx, req, res, reader);
+                });
+    server.Get(R"(/storage/v1/object/public/([^/]+)/(.+))", [&](const httplib::Request &req, httplib::Response &res) {
+        storage::publicObject(ctx, store, req, res);
+    });
+    server.Post(R"(/storage/v1/object/([^/]+)/(.+))",
+                [&](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
+                    storage::upload(ctx, store, req, res, reader);
+                });
+    server.Delete(R"(/storage/v1/object/([^/]+))",
+                  [&](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
+                      storage::remove(ctx, store, req, res, reader);
+                  });
+}
+
+} // namespace lb
