@@ -1,0 +1,325 @@
+#include "backend/orderedjson.h"
+#include "testbackend.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+#include <qcoro/qcorotask.h>
+
+namespace {
+FakeResponse sessionAnswer(const QString &access, const QString &refresh, qint64 expiresIn = 3600)
+{
+    return FakeResponse::json(200, TestBackend::sessionJson(access, refresh,
+                                                            QDateTime::currentSecsSinceEpoch() + expiresIn));
+}
+
+QByteArray bearer(const RecordedRequest &r)
+{
+    return r.header("authorization");
+}
+
+QCoro::Task<QList<bool>> twoSelectsAtOnce(BackendClient *client)
+{
+    auto a = client->select(PostgrestQuery(QStringLiteral("cards")));
+    auto b = client->select(PostgrestQuery(QStringLiteral("boards")));
+    const auto ra = co_await a;
+    const auto rb = co_await b;
+    co_return QList<bool>{ra.ok(), rb.ok()};
+}
+} // namespace
+
+class TestBackendClient : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void signedOutRequestsCarryTheAnonKey()
+    {
+        TestBackend t;
+        t.server.on("GET", QStringLiteral("/rest/v1/tier_policies"), FakeResponse::json(200, QByteArray("[]")));
+        const auto r = QCoro::waitFor(t.client->select(PostgrestQuery(QStringLiteral("tier_policies")).select(QStringLiteral("*"))));
+        QVERIFY(r.ok());
+        const RecordedRequest req = t.server.requests().last();
+        QCOMPARE(req.header("apikey"), QByteArray(TestBackend::kAnonKey));
+        QCOMPARE(bearer(req), QByteArray("Bearer ") + TestBackend::kAnonKey);
+    }
+
+    void postgrestRequestShapes()
+    {
+        TestBackend t;
+        t.storeSession(QStringLiteral("access-1"));
+        t.server.on("GET", QStringLiteral("/rest/v1/boards"), FakeResponse::json(200, QByteArray(R"({"id":"b"})")));
+        t.server.on("POST", QStringLiteral("/rest/v1/cards"), FakeResponse::json(201, QByteArray(R"({"id":"c"})")));
+        t.server.on("PATCH", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QByteArray("[]")));
+        t.server.on("DELETE", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QByteArray("[]")));
+        t.server.on("POST", QStringLiteral("/rest/v1/rpc/verify_user_pin"), FakeResponse::json(200, QByteArray(R"({"success":true})")));
+
+        auto one = QCoro::waitFor(t.client->select(PostgrestQuery(QStringLiteral("boards"))
+                                                       .select(QStringLiteral("*"))
+                                                       .eq(QStringLiteral("user_id"), QStringLiteral("u 1"))
+                                                       .order(QStringLiteral("created_at"), false, true)
+                                                       .limit(1),
+                                                   true));
+        QCOMPARE(one->toObject().value(QStringLiteral("id")).toString(), QStringLiteral("b"));
+        RecordedRequest get = t.server.requests().last();
+        QCOMPARE(get.method, QByteArray("GET"));
+        QCOMPARE(get.param(QStringLiteral("select")), QStringLiteral("*"));
+        QCOMPARE(get.param(QStringLiteral("user_id")), QStringLiteral("eq.u 1"));
+        QCOMPARE(get.param(QStringLiteral("order")), QStringLiteral("created_at.desc.nullslast"));
+        QCOMPARE(get.param(QStringLiteral("limit")), QStringLiteral("1"));
+        QCOMPARE(get.header("accept"), QByteArray("application/vnd.pgrst.object+json"));
+        QCOMPARE(bearer(get), QByteArray("Bearer access-1"));
+        QVERIFY(get.header("prefer").isEmpty());
+
+        const QByteArray body = OrderedJson().add(QStringLiteral("title"), QStringLiteral("x")).bytes();
+        QVERIFY(QCoro::waitFor(t.client->insert(PostgrestQuery(QStringLiteral("cards")).select(QStringLiteral("*")), body, true)).ok());
+        RecordedRequest post = t.server.requests().last();
+        QCOMPARE(post.body, body);
+        QCOMPARE(post.header("prefer"), QByteArray("return=representation"));
+        QCOMPARE(post.header("content-type"), QByteArray("application/json"));
+        QCOMPARE(post.header("accept"), QByteArray("application/vnd.pgrst.object+json"));
+
+        QVERIFY(QCoro::waitFor(t.client->update(PostgrestQuery(QStringLiteral("cards")).eq(QStringLiteral("id"), QStringLiteral("c")), body)).ok());
+        QCOMPARE(t.server.requests().last().method, QByteArray("PATCH"));
+        QCOMPARE(t.server.requests().last().param(QStringLiteral("id")), QStringLiteral("eq.c"));
+        QCOMPARE(t.server.requests().last().header("prefer"), QByteArray("return=representation"));
+
+        QVERIFY(QCoro::waitFor(t.client->remove(PostgrestQuery(QStringLiteral("cards")).eq(QStringLiteral("id"), QStringLiteral("c")))).ok());
+        QCOMPARE(t.server.requests().last().method, QByteArray("DELETE"));
+
+        const auto rpc = QCoro::waitFor(t.client->rpc(QStringLiteral("verify_user_pin"), QByteArray(R"({"p_pin":"1234"})")));
+        QCOMPARE(rpc->toObject().value(QStringLiteral("success")).toBool(), true);
+        QCOMPARE(t.server.requests().last().body, QByteArray(R"({"p_pin":"1234"})"));
+    }
+
+    void plusSignsAreEncoded()
+    {
+        // PostgREST reads a literal "+" as a space; offsets must reach it as %2B.
+        PostgrestQuery q(QStringLiteral("cards"));
+        q.gt(QStringLiteral("expires_at"), QStringLiteral("2026-12-11T10:25:18+09:00"));
+        QVERIFY(q.queryString().contains(QStringLiteral("%2B09%3A00")));
+        QVERIFY(!q.queryString().contains(QLatin1Char('+')));
+    }
+
+    void errorsCarryTheServiceShape_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("serviceStatus");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("postgrest 406") << 406 << QByteArray(R"({"code":"PGRST116","details":"The result contains 0 rows","hint":null,"message":"JSON object requested, multiple (or no) rows returned"})")
+                                       << 406 << "PGRST116" << "JSON object requested, multiple (or no) rows returned";
+        QTest::newRow("auth new shape") << 403 << QByteArray(R"({"code":"otp_expired","message":"Email link is invalid or has expired"})")
+                                        << 403 << "otp_expired" << "Email link is invalid or has expired";
+        QTest::newRow("auth old shape") << 400 << QByteArray(R"({"code":400,"error_code":"refresh_token_not_found","msg":"Invalid Refresh Token"})")
+                                        << 400 << "refresh_token_not_found" << "Invalid Refresh Token";
+        QTest::newRow("storage") << 400 << QByteArray(R"({"statusCode":"409","code":"KeyAlreadyExists","error":"Duplicate","message":"The resource already exists"})")
+                                 << 409 << "KeyAlreadyExists" << "The resource already exists";
+        QTest::newRow("not json") << 502 << QByteArray("<html>bad gateway</html>") << 502 << "" << "HTTP 502";
+    }
+    void errorsCarryTheServiceShape()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        TestBackend t;
+        t.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(status, body));
+        const auto r = QCoro::waitFor(t.client->select(PostgrestQuery(QStringLiteral("cards"))));
+        QVERIFY(!r.ok());
+        QCOMPARE(r.error().kind, BackendError::Kind::Http);
+        QCOMPARE(r.error().httpStatus, status);
+        QTEST(r.error().serviceStatus, "serviceStatus");
+        QTEST(r.error().code, "code");
+        QTEST(r.error().message, "message");
+        QCOMPARE(r.error().body, body);
+    }
+
+    void faultsAreErrors()
+    {
+        TestBackend t;
+        t.server.on("GET", QStringLiteral("/rest/v1/bad"), FakeResponse::json(200, QByteArray("{not json")));
+        t.server.on("GET", QStringLiteral("/rest/v1/closed"), FakeResponse::closeConnection());
+        const auto bad = QCoro::waitFor(t.client->select(PostgrestQuery(QStringLiteral("bad"))));
+        QCOMPARE(bad.error().kind, BackendError::Kind::Decode);
+        const auto closed = QCoro::waitFor(t.client->select(PostgrestQuery(QStringLiteral("closed"))));
+        QCOMPARE(closed.error().kind, BackendError::Kind::Network);
+        QCOMPARE(closed.error().httpStatus, 0);
+    }
+
+    void nearExpiryRefreshesOnceForConcurrentCallersAndStoresTheRotatedToken()
+    {
+        TestBackend t;
+        t.storeSession(QStringLiteral("old-access"), QStringLiteral("old-refresh"), 10);  // inside the 30 s margin
+        t.server.on("POST", QStringLiteral("/auth/v1/token"), sessionAnswer(QStringLiteral("new-access"), QStringLiteral("new-refresh")).delayed(50));
+        t.server.setFallback([](const RecordedRequest &) { return FakeResponse::json(200, QByteArray("[]")); });
+
+        const auto results = QCoro::waitFor(twoSelectsAtOnce(t.client.get()));
+        QCOMPARE(results, (QList<bool>{true, true}));
+        QCOMPARE(t.server.countOf("POST", QStringLiteral("/auth/v1/token")), 1);
+        const RecordedRequest refresh = t.server.requestsTo(QStringLiteral("/auth/v1/token")).first();
+        QCOMPARE(refresh.param(QStringLiteral("grant_type")), QStringLiteral("refresh_token"));
+        QCOMPARE(refresh.json().toObject().value(QStringLiteral("refresh_token")).toString(), QStringLiteral("old-refresh"));
+        QCOMPARE(bearer(t.server.requestsTo(QStringLiteral("/rest/v1/cards")).first()), QByteArray("Bearer new-access"));
+        QCOMPARE(bearer(t.server.requestsTo(QStringLiteral("/rest/v1/boards")).first()), QByteArray("Bearer new-access"));
+        QVERIFY(t.storage.items.value(t.sessionKey()).contains("new-refresh"));
+    }
+
+    void refreshFailureKeepsOrEndsTheSession_data()
+    {
+        QTest::addColumn<FakeResponse>("answer");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("503 keeps") << FakeResponse::json(503, QByteArray(R"({"message":"down"})")) << true;
+        QTest::newRow("network keeps") << FakeResponse::closeConnection() << true;
+        QTest::newRow("token not found ends")
+            << FakeResponse::json(400, QByteArray(R"({"code":"refresh_token_not_found","message":"Invalid Refresh Token"})")) << false;
+        QTest::newRow("already used ends (old shape)")
+            << FakeResponse::json(400, QByteArray(R"({"code":400,"error_code":"refresh_token_already_used","msg":"used"})")) << false;
+    }
+    void refreshFailureKeepsOrEndsTheSession()
+    {
+        QFETCH(FakeResponse, answer);
+        QFETCH(bool, kept);
+        TestBackend t;
+        t.storeSession(QStringLiteral("old-access"), QStringLiteral("old-refresh"), 10);
+        const QByteArray stored = t.storage.items.value(t.sessionKey());
+        t.server.on("POST", QStringLiteral("/auth/v1/token"), answer);
+        t.server.setFallback([](const RecordedRequest &) { return FakeResponse::json(200, QByteArray("[]")); });
+
+        const auto first = QCoro::waitFor(t.client->select(PostgrestQuery(QStringLiteral("cards"))));
+        if (kept) {
+            // Not yet expired: the old token still serves, and the stored session is untouched.
+            QVERIFY(first.ok());
+            QCOMPARE(bearer(t.server.requestsTo(QStringLiteral("/rest/v1/cards")).last()), QByteArray("Bearer old-access"));
+            QCOMPARE(t.storage.items.value(t.sessionKey()), stored);
+        } else {
+            // The request meant for the user is not sent as anonymous; the session is gone
+            // and what follows is signed out.
+            QCOMPARE(first.error().httpStatus, 400);
+            QCOMPARE(t.server.countOf("GET", QStringLiteral("/rest/v1/cards")), 0);
+            QVERIFY(!t.storage.items.contains(t.sessionKey()));
+            QVERIFY(QCoro::waitFor(t.client->select(PostgrestQuery(QStringLiteral("cards")))).ok());
+            QCOMPARE(bearer(t.server.requestsTo(QStringLiteral("/rest/v1/cards")).last()), QByteArray("Bearer ") + TestBackend::kAnonKey);
+        }
+    }
+
+    void expiredSessionWithFailedRefreshIsNotSentAsAnonymous()
+    {
+        TestBackend t;
+        t.storeSession(QStringLiteral("old-access"), QStringLiteral("old-refresh"), -60);
+        t.server.on("POST", QStringLiteral("/auth/v1/token"), FakeResponse::json(500, QByteArray("{}")));
+        const auto r = QCoro::waitFor(t.client->select(PostgrestQuery(QStringLiteral("cards"))));
+        QVERIFY(!r.ok());
+        QCOMPARE(r.error().httpStatus, 500);
+        QCOMPARE(t.server.countOf("GET", QStringLiteral("/rest/v1/cards")), 0);
+        QVERIFY(t.storage.items.contains(t.sessionKey()));
+    }
+
+    void unusableStoredSessionIsDiscarded()
+    {
+        TestBackend t;
+        t.storage.items.insert(t.sessionKey(), QByteArray(R"({"access_token":"a","expires_at":99999999999})"));
+        const auto s = QCoro::waitFor(t.client->auth().session());
+        QCOMPARE(s.error().kind, BackendError::Kind::NoSession);
+        QVERIFY(!t.storage.items.contains(t.sessionKey()));
+    }
+
+    void verifyOtpStoresTheSessionUnderTheClientKey()
+    {
+        TestBackend t;
+        t.server.on("POST", QStringLiteral("/auth/v1/verify"), sessionAnswer(QStringLiteral("a1"), QStringLiteral("r1")));
+        const auto s = QCoro::waitFor(t.client->auth().verifyOtp(QStringLiteral("hash-1")));
+        QVERIFY(s.ok());
+        const RecordedRequest req = t.server.requests().last();
+        QCOMPARE(req.json().toObject(), QJsonDocument::fromJson(R"({"type":"magiclink","token_hash":"hash-1"})").object());
+        QCOMPARE(req.header("apikey"), QByteArray(TestBackend::kAnonKey));
+        QCOMPARE(t.sessionKey(), QStringLiteral("sb-127-auth-token"));
+        QVERIFY(t.storage.items.value(t.sessionKey()).contains("\"r1\""));
+
+        t.server.on("POST", QStringLiteral("/auth/v1/verify"), FakeResponse::json(403, QByteArray(R"({"code":"otp_expired","message":"Email link is invalid or has expired"})")));
+        const auto used = QCoro::waitFor(t.client->auth().verifyOtp(QStringLiteral("hash-1")));
+        QCOMPARE(used.error().code, QStringLiteral("otp_expired"));
+    }
+
+    void signOutRemovesTheLocalSessionWhateverTheAnswer_data()
+    {
+        QTest::addColumn<int>("scope");
+        QTest::addColumn<QString>("scopeText");
+        QTest::addColumn<FakeResponse>("answer");
+        QTest::newRow("local 204") << int(SignOutScope::Local) << "local" << FakeResponse::empty(204);
+        QTest::newRow("global 500") << int(SignOutScope::Global) << "global" << FakeResponse::json(500, QByteArray("{}"));
+        QTest::newRow("global closed") << int(SignOutScope::Global) << "global" << FakeResponse::closeConnection();
+    }
+    void signOutRemovesTheLocalSessionWhateverTheAnswer()
+    {
+        QFETCH(int, scope);
+        QFETCH(FakeResponse, answer);
+        TestBackend t;
+        t.storeSession(QStringLiteral("a1"));
+        t.server.on("POST", QStringLiteral("/auth/v1/logout"), answer);
+        QCoro::waitFor(t.client->auth().signOut(static_cast<SignOutScope>(scope)));
+        const RecordedRequest req = t.server.requests().last();
+        QTEST(req.param(QStringLiteral("scope")), "scopeText");
+        QCOMPARE(bearer(req), QByteArray("Bearer a1"));
+        QVERIFY(!t.storage.items.contains(t.sessionKey()));
+        QCOMPARE(QCoro::waitFor(t.client->auth().session()).error().kind, BackendError::Kind::NoSession);
+    }
+
+    void storageAndFunctions()
+    {
+        TestBackend t;
+        t.storeSession(QStringLiteral("a1"));
+        t.server.on("POST", QStringLiteral("/storage/v1/object/list/user-files"),
+                    FakeResponse::json(200, QByteArray(R"([{"name":"x.png","id":"1"}])")));
+        t.server.on("DELETE", QStringLiteral("/storage/v1/object/user-files"), FakeResponse::json(200, QByteArray("[]")));
+        t.server.on("POST", QStringLiteral("/functions/v1/pin-login"), FakeResponse::json(200, QByteArray(R"({"success":false})")));
+
+        const auto listed = QCoro::waitFor(t.client->storageList(QStringLiteral("user-files"), QStringLiteral("uploads/u/c")));
+        QCOMPARE(listed->size(), 1);
+        const QJsonObject listBody = t.server.requests().last().json().toObject();
+        QCOMPARE(listBody.value(QStringLiteral("prefix")).toString(), QStringLiteral("uploads/u/c"));
+
+        QVERIFY(QCoro::waitFor(t.client->storageRemove(QStringLiteral("user-files"), {QStringLiteral("uploads/u/c/x.png")})).ok());
+        QCOMPARE(t.server.requests().last().json().toObject().value(QStringLiteral("prefixes")).toArray(),
+                 QJsonArray{QStringLiteral("uploads/u/c/x.png")});
+
+        const auto fn = QCoro::waitFor(t.client->invokeFunction(QStringLiteral("pin-login"), QByteArray(R"({"a":1})")));
+        QCOMPARE(*fn, QByteArray(R"({"success":false})"));
+        QCOMPARE(bearer(t.server.requests().last()), QByteArray("Bearer a1"));
+
+        QCOMPARE(t.client->storagePublicUrl(QStringLiteral("user-files"), QStringLiteral("uploads/u/c/my file#1.png")),
+                 t.server.url().toString() + QStringLiteral("/storage/v1/object/public/user-files/uploads/u/c/my%20file%231.png"));
+    }
+
+    void configOverrides_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("rest");
+        QTest::addColumn<bool>("error");
+        QTest::newRow("none") << QStringList{QStringLiteral("ls")} << "" << "" << QStringList{QStringLiteral("ls")} << false;
+        QTest::newRow("separate") << QStringList{QStringLiteral("--backend-url"), QStringLiteral("https://abc.example.co"), QStringLiteral("--anon-key"), QStringLiteral("k"), QStringLiteral("ls")}
+                                  << "https://abc.example.co" << "k" << QStringList{QStringLiteral("ls")} << false;
+        QTest::newRow("equals") << QStringList{QStringLiteral("--backend-url=http://127.0.0.1:1")} << "http://127.0.0.1:1" << "" << QStringList{} << false;
+        QTest::newRow("missing value") << QStringList{QStringLiteral("--anon-key")} << "" << "" << QStringList{} << true;
+        QTest::newRow("not a url") << QStringList{QStringLiteral("--backend-url"), QStringLiteral("ftp://x")} << "" << "" << QStringList{} << true;
+    }
+    void configOverrides()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, url);
+        QFETCH(QString, key);
+        QFETCH(bool, error);
+        BackendConfig c;
+        QString err;
+        const QStringList rest = c.applyOverrides(args, &err);
+        QCOMPARE(!err.isEmpty(), error);
+        if (error)
+            return;
+        QTEST(rest, "rest");
+        QCOMPARE(c.projectUrl.toString(), url);
+        QCOMPARE(c.anonKey, key);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackendClient)
+#include "tst_backendclient.moc"
