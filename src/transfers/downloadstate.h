@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Where one card's download stands. A card without a state was never
+// downloaded while the dashboard was open.
+struct DownloadState {
+    enum class Kind { Downloading, Done, Failed };
+    Kind kind = Kind::Downloading;
+    std::optional<double> fraction;  // Downloading: 0.0 to 1.0 once known
+    QString savedPath;               // Done: where the file was saved
+
+    bool operator==(const DownloadState &) const = default;
+
+    static DownloadState downloading(std::optional<double> fraction = std::nullopt)
+    {
+        return {Kind::Downloading, fraction, {}};
+    }
+    static DownloadState done(QString path) { return {Kind::Done, std::nullopt, std::move(path)}; }
+    static DownloadState failed() { return {Kind::Failed, std::nullopt, {}}; }
+
+    bool isDownloading() const { return kind == Kind::Downloading; }
+    bool isDone() const { return kind == Kind::Done; }
+    bool isFailed() const { return kind == Kind::Failed; }
+};

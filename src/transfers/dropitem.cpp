@@ -1,0 +1,46 @@
+#include "dropitem.h"
+
+#include "filenaming.h"
+
+#include <QFileInfo>
+#include <QMimeDatabase>
+
+namespace {
+const QString kOctetStream = QStringLiteral("application/octet-stream");
+}
+
+std::optional<DropItem> DropItem::fromUrl(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return std::nullopt;
+    const QFileInfo info(url.toLocalFile());
+    if (!info.exists() || info.isDir() || !info.isFile())
+        return std::nullopt;
+    DropItem item;
+    item.url = url;
+    item.fileName = url.fileName();
+    item.mimeType = mimeTypeForFileName(item.fileName);
+    item.fileSize = info.size();
+    return item;
+}
+
+QString DropItem::mimeTypeForFileName(const QString &fileName)
+{
+    const QString ext = FileNaming::pathExtension(fileName).toLower();
+    if (ext.isEmpty())
+        return kOctetStream;
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + ext, QMimeDatabase::MatchExtension);
+    if (!type.isValid() || type.isDefault())
+        return kOctetStream;
+    return type.name();
+}
+
+QList<DropItem> dropItems(const QList<QUrl> &urls)
+{
+    QList<DropItem> items;
+    for (const QUrl &url : urls) {
+        if (auto item = DropItem::fromUrl(url))
+            items.append(*item);
+    }
+    return items;
+}

@@ -1,0 +1,225 @@
+#include "macdownloadmodel.h"
+
+#include "filenaming.h"
+
+#include "backend/backendclient.h"
+#include "platform/filereveal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <qcoro/qcoronetworkreply.h>
+
+#include <memory>
+
+namespace {
+// Bytes read from the reply at a time; also the most the reply buffers ahead
+// of the disk.
+constexpr qint64 kChunkBytes = 256 * 1024;
+constexpr int kInactivityTimeoutMs = 60'000;
+
+// The temporary file the body streams into. It lives in the destination folder
+// so that the final move is a rename on the same file system, and never in
+// /tmp, which is often memory. Where the file system allows, it has no name
+// until it is moved, so nothing half-written is ever seen there.
+struct Sink {
+    QTemporaryFile file;
+    bool accepted = false;    // the answer is a success and its body is the file
+    bool writeFailed = false;
+
+    explicit Sink(const QString &directory) : file(QDir(directory).filePath(QStringLiteral(".corvane-download-XXXXXX.part"))) {}
+
+    void drain(QNetworkReply *reply)
+    {
+        if (!accepted) {
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            const int code = status.toInt();
+            accepted = status.isValid() && code >= 200 && code < 300;
+        }
+        while (reply->bytesAvailable() > 0) {
+            const QByteArray chunk = reply->read(kChunkBytes);
+            if (!accepted || writeFailed)
+                continue;  // an error page is read and dropped
+            if (file.write(chunk) != chunk.size()) {
+                writeFailed = true;
+                reply->abort();
+                return;
+            }
+        }
+    }
+};
+
+bool isSuccess(QNetworkReply *reply)
+{
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return reply->error() == QNetworkReply::NoError && status.isValid() && status.toInt() >= 200
+        && status.toInt() < 300;
+}
+
+// Moves `from` to the first free name for `fileName` in `directory`. The
+// rename refuses to replace a file, so a name taken in the meantime moves on
+// to the next number.
+QString moveToFreeName(const QString &from, const QString &directory, const QString &fileName)
+{
+    const QDir dir(directory);
+    for (int n = 1; n < 10'000; ++n) {
+        const QString candidate = dir.filePath(FileNaming::numberedName(fileName, n));
+        if (QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink())
+            continue;
+        if (QFile::rename(from, candidate))
+            return candidate;
+        if (!QFileInfo::exists(candidate))
+            return {};  // not a name clash: the move itself failed
+    }
+    return {};
+}
+} // namespace
+
+MacDownloadModel::MacDownloadModel(QString destinationDirectory, FileReveal *reveal, QNetworkAccessManager *network,
+                                   QObject *parent)
+    : QObject(parent), m_directory(std::move(destinationDirectory)),
+      m_reveal(reveal ? reveal : &FileReveal::desktop()),
+      m_network(network ? network : BackendClient::shared().network())
+{
+}
+
+QString MacDownloadModel::defaultDirectory()
+{
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    return downloads.isEmpty() ? QDir::homePath() : downloads;
+}
+
+std::optional<double> MacDownloadModel::progressFraction(qint64 written, qint64 expected,
+                                                         std::optional<qint64> knownTotal)
+{
+    qint64 total = expected;
+    if (total < 1)
+        total = knownTotal.value_or(0);
+    if (total < 1)
+        return std::nullopt;
+    return std::min(1.0, double(written) / double(total));
+}
+
+void MacDownloadModel::download(const QString &cardId, const QUrl &fileUrl, const QString &fileName,
+                                std::optional<qint64> knownTotalBytes)
+{
+    if (!fileUrl.isValid() || fileUrl.isEmpty())
+        return;
+    if (const auto current = state(cardId); current && current->isDownloading())
+        return;
+    setState(cardId, DownloadState::downloading());
+    run(cardId, fileUrl, fileName, knownTotalBytes);
+}
+
+void MacDownloadModel::reveal(const QString &cardId)
+{
+    const auto current = state(cardId);
+    if (current && current->isDone())
+        m_reveal->reveal(current->savedPath);
+}
+
+std::optional<DownloadState> MacDownloadModel::state(const QString &cardId) const
+{
+    const auto it = m_states.constFind(cardId);
+    if (it == m_states.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void MacDownloadModel::dashboardClosed()
+{
+    QStringList forgotten;
+    for (auto it = m_states.begin(); it != m_states.end();) {
+        if (it->isDone()) {
+            forgotten.append(it.key());
+            it = m_states.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const QString &cardId : forgotten)
+        Q_EMIT stateChanged(cardId);
+    if (!forgotten.isEmpty())
+        Q_EMIT statesChanged();
+}
+
+void MacDownloadModel::setState(const QString &cardId, const DownloadState &state)
+{
+    const auto it = m_states.constFind(cardId);
+    if (it != m_states.constEnd() && *it == state)
+        return;
+    m_states.insert(cardId, state);
+    Q_EMIT stateChanged(cardId);
+    Q_EMIT statesChanged();
+}
+
+void MacDownloadModel::applyProgress(const QString &cardId, double fraction)
+{
+    // A state that changed in the meantime is not overwritten.
+    if (const auto current = state(cardId); current && current->isDownloading())
+        setState(cardId, DownloadState::downloading(fraction));
+}
+
+void MacDownloadModel::finish(const QString &cardId, const DownloadState &state)
+{
+    m_running.remove(cardId);
+    setState(cardId, state);
+    if (state.isDone())
+        Q_EMIT downloadFinished(cardId, state.savedPath);
+    else
+        Q_EMIT downloadFailed(cardId);
+}
+
+QCoro::Task<void> MacDownloadModel::run(QString cardId, QUrl fileUrl, QString fileName,
+                                        std::optional<qint64> knownTotalBytes)
+{
+    QPointer<MacDownloadModel> self(this);
+    const QString directory = m_directory;
+
+    auto sink = std::make_shared<Sink>(directory);
+    if (!QDir().mkpath(directory) || !sink->file.open()) {
+        finish(cardId, DownloadState::failed());
+        co_return;
+    }
+
+    QNetworkRequest request(fileUrl);
+    request.setTransferTimeout(kInactivityTimeoutMs);
+    QNetworkReply *reply = m_network->get(request);
+    reply->setReadBufferSize(kChunkBytes);
+    m_running.insert(cardId, reply);
+    connect(reply, &QNetworkReply::readyRead, reply, [sink, reply] { sink->drain(reply); });
+    connect(reply, &QNetworkReply::downloadProgress, this,
+            [this, reply, cardId, knownTotalBytes](qint64 received, qint64 total) {
+                // Only a length the server announced counts: at the end Qt reports
+                // the received count as the total, which is no announcement.
+                if (!reply->header(QNetworkRequest::ContentLengthHeader).isValid())
+                    total = -1;
+                if (const auto fraction = progressFraction(received, total, knownTotalBytes))
+                    applyProgress(cardId, *fraction);
+            });
+
+    co_await reply;
+    sink->drain(reply);
+    const bool received = isSuccess(reply) && sink->accepted && !sink->writeFailed && sink->file.flush();
+    reply->disconnect();
+    reply->deleteLater();
+    sink->file.close();
+
+    if (!self)
+        co_return;  // the temporary file goes with the sink
+    if (!received) {
+        finish(cardId, DownloadState::failed());
+        co_return;
+    }
+    const QString saved = moveToFreeName(sink->file.fileName(), directory, fileName);
+    if (saved.isEmpty()) {
+        finish(cardId, DownloadState::failed());
+        co_return;
+    }
+    sink->file.setAutoRemove(false);
+    finish(cardId, DownloadState::done(saved));
+}

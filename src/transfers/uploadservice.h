@@ -1,0 +1,50 @@
+#pragma once
+
+#include "backend/result.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class BackendClient;
+
+// Sends one file's bytes to the storage bucket "user-files" as a hand-built
+// multipart/form-data POST, reporting the sent fraction as the body goes out.
+// The request is built here rather than by the backend client so that the
+// progress of this one request can be watched. Knows nothing of cards or paths.
+class UploadService {
+public:
+    // The domain of a storage rejection: callers recognise it and show their own text.
+    static constexpr const char *kErrorDomain = "UploadService";
+    static constexpr const char *kBucket = "user-files";
+    static constexpr int kTimeoutMs = 60'000;
+
+    using Progress = std::function<void(double)>;
+
+    explicit UploadService(BackendClient *client = nullptr);
+
+    // Stores `data` at `path` (no leading slash) in the bucket, the file part
+    // named `fileName` with Content-Type `mimeType`. Succeeds on 200 to 299;
+    // otherwise the error is the auth layer's (no session), a BadUrl error
+    // before any request, the transport's, or a rejection in kErrorDomain.
+    QCoro::Task<VoidResult> upload(QByteArray data, QString path, QString fileName, QString mimeType,
+                                   Progress onProgress = {}) const;
+
+    // "CorvaneBoundary-" and a new upper-case UUID: 52 characters, new each call.
+    static QByteArray newBoundary();
+    static QByteArray multipartBody(const QByteArray &boundary, const QByteArray &data, const QString &fileName,
+                                    const QString &mimeType);
+    // The sent fraction, or none when the total is unknown (0 or less).
+    static std::optional<double> progressFraction(qint64 sent, qint64 total);
+    // The rejection error for an answer with `status` (-1: not an HTTP answer).
+    static BackendError rejection(int status, const QByteArray &body);
+
+    BackendClient *client() const { return m_client; }
+
+private:
+    BackendClient *m_client;
+};

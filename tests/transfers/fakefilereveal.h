@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/filereveal.h"
+
+#include <QStringList>
+
+// Records what would have been shown in the file manager.
+class FakeFileReveal final : public FileReveal {
+public:
+    void reveal(const QString &filePath) override { revealed.append(filePath); }
+    QStringList revealed;
+};
