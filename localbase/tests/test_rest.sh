@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The PostgREST subset: shapes, filters, ordering, single-object reads,
+# timestamps as PostgreSQL renders them, rpc and the error mapping.
+. "$(dirname "$0")/lib.sh"
+
+new_user 1470
+sign_in "$user_name" 1470
+uid=$user_id
+make_board "$token" "$uid"
+check "board defaults" "$(jq -c .viewport <<<"$body")" '{"x":0,"y":0,"zoom":1}'
+
+json=(-H 'Content-Type: application/json')
+one=(-H 'Accept: application/vnd.pgrst.object+json')
+rep=(-H 'Prefer: return=representation')
+
+# Inserts: 201, no body by default, the row with return=representation.
+as "$token" POST /rest/v1/cards "${json[@]}" -d "$(card_json "$board_id" plain 2099-03-01T00:00:00Z)"
+check "insert without representation" "$status ${#body}" "201 0"
+as "$token" POST '/rest/v1/cards?select=*' "${json[@]}" "${rep[@]}" "${one[@]}" \
+  -d "$(card_json "$board_id" second 2099-06-01T12:30:00.120Z)"
+check "insert single object" "$status $(jq -r '.title, .reactivation_count, .is_active' <<<"$body" | tr '\n' ' ')" \
+  "201 second 0 true "
+card=$(jq -r .id <<<"$body")
+check "timestamp fraction as PostgreSQL renders it" "$(jq -r .expires_at <<<"$body")" "2099-06-01T12:30:00.12+00:00"
+check_match "server-made created_at" "$(jq -r .created_at <<<"$body")" \
+  '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(\.[0-9]*[1-9])?\+00:00$'
+check_match "server-made id" "$card" '^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$'
+as "$token" POST '/rest/v1/cards?select=id' "${json[@]}" "${rep[@]}" \
+  -d "$(card_json "$board_id" third 2099-01-01T00:00:00Z)"
+check "insert array answer" "$status $(jq -r 'length' <<<"$body")" "201 1"
+third=$(jq -r '.[0].id' <<<"$body")
+as "$token" GET "/rest/v1/cards?select=expires_at&id=eq.$third" "${one[@]}"
+check "whole seconds carry no fraction" "$(jq -r .expires_at <<<"$body")" "2099-01-01T00:00:00+00:00"
+
+# The free plan's active-card limit holds on the server.
+as "$token" POST /rest/v1/cards "${json[@]}" -d "$(card_json "$board_id" fourth)"
+check "fourth active card on the free plan" "$status $(jq -r .code <<<"$body")" "400 P0001"
+
+# Reads: filters, order with nullslast, limit and offset.
+as "$token" GET "/rest/v1/cards?select=title&board_id=eq.$board_id&order=expires_at.desc.nullslast,title.asc"
+check "order several columns" "$(jq -r 'map(.title) | join(",")' <<<"$body")" "second,plain,third"
+as "$token" GET "/rest/v1/cards?select=title&board_id=eq.$board_id&order=title.asc&limit=1&offset=1"
+check "limit and offset" "$(jq -r 'map(.title) | join(",")' <<<"$body")" "second"
+as "$token" GET "/rest/v1/cards?select=title&expires_at=gt.2099-02-01T01:00:00%2B01:00&order=title"
+check "gt with an offset time (%2B)" "$(jq -r 'map(.title) | join(",")' <<<"$body")" "plain,second"
+as "$token" GET "/rest/v1/cards?select=title&expires_at=lte.2099-03-01T00:00:00Z&order=title"
+check "lte" "$(jq -r 'map(.title) | join(",")' <<<"$body")" "plain,third"
+as "$token" GET "/rest/v1/cards?select=title&expires_at=gte.2099-06-01T12:30:00.12Z"
+check "gte with a fraction" "$(jq -r 'map(.title) | join(",")' <<<"$body")" "second"
+as "$token" GET "/rest/v1/cards?select=title&title=in.(plain,%22third%22,nope)&order=title"
+check "in list" "$(jq -r 'map(.title) | join(",")' <<<"$body")" "plain,third"
+as "$token" GET "/rest/v1/cards?select=title&title=not.in.(plain,third)"
+check "not.in" "$(jq -r 'map(.title) | join(",")' <<<"$body")" "second"
+as "$token" GET "/rest/v1/cards?select=title&title=neq.plain&archived_at=is.null&is_active=is.true&order=title.desc"
+check "neq, is.null, is.true" "$(jq -r 'map(.title) | join(",")' <<<"$body")" "third,second"
+as "$token" GET "/rest/v1/cards?select=id,title&id=eq.$card"
+check "select list" "$(jq -c '.[0] | keys' <<<"$body")" '["id","title"]'
+
+# Single-object reads of no or several rows: 406 PGRST116; writes roll back.
+as "$token" GET "/rest/v1/cards?select=*&id=eq.00000000-0000-0000-0000-000000000000" "${one[@]}"
+check "single object of no row" "$status $(jq -r '.code, .details' <<<"$body" | tr '\n' ' ')" \
+  "406 PGRST116 The result contains 0 rows "
+as "$token" GET "/rest/v1/cards?select=*&board_id=eq.$board_id" "${one[@]}"
+check "single object of three rows" "$status $(jq -r .code <<<"$body")" "406 PGRST116"
+as "$token" PATCH "/rest/v1/cards?board_id=eq.$board_id" "${json[@]}" "${rep[@]}" "${one[@]}" -d '{"title":"all"}'
+check "single-object update of three rows" "$status" 406
+as "$token" GET "/rest/v1/cards?select=title&title=eq.all"
+check "that update was rolled back" "$body" "[]"
+
+# Updates and deletes.
+as "$token" PATCH "/rest/v1/cards?id=eq.$card" "${json[@]}" -d '{"title":"renamed","archived_at":null}'
+check "update without representation" "$status" 204
+as "$token" PATCH "/rest/v1/cards?id=eq.$card" "${json[@]}" "${rep[@]}" \
+  -d '{"is_active":false,"archived_at":"2026-12-11T10:25:18Z"}'
+check "update with representation" "$status $(jq -r '.[0].title, .[0].archived_at' <<<"$body" | tr '\n' ' ')" \
+  "200 renamed 2026-12-11T10:25:18+00:00 "
+as "$token" DELETE "/rest/v1/cards?id=eq.$card" "${rep[@]}"
+check "delete with representation" "$status $(jq -r '.[0].id' <<<"$body")" "200 $card"
+as "$token" DELETE "/rest/v1/cards?id=eq.$card"
+check "delete of nothing" "$status" 204
+
+# rpc and tier policies.
+req GET '/rest/v1/tier_policies?select=*&tier=eq.free' -H "Authorization: Bearer $K" "${one[@]}"
+check "free plan" "$(jq -c '[.max_active_nodes, .available_durations, .max_file_size_mb, .allowed_file_types, .reactivation_window_days]' <<<"$body")" \
+  '[3,[3,24],50,["*"],3]'
+req GET '/rest/v1/tier_policies?select=tier&tier=neq.free' -H "Authorization: Bearer $K"
+check "a paid plan exists" "$(jq -r 'length > 0' <<<"$body")" true
+as "$token" POST /rest/v1/rpc/no_such_function "${json[@]}" -d '{}'
+check "unknown function" "$status $(jq -r .code <<<"$body")" "404 PGRST202"
+as "$token" POST /rest/v1/rpc/verify_user_pin "${json[@]}" -d '{"wrong_arg":"1"}'
+check "unknown argument name" "$status $(jq -r .code <<<"$body")" "404 PGRST202"
+
+# Errors: bad names never reach SQL; bad values are PostgreSQL's 4xx.
+while IFS='|' read -r path want; do
+  as "$token" GET "$path"
+  check "error for $path" "$status $(jq -r .code <<<"$body")" "$want"
+done <<'CASES'
+/rest/v1/no_table|404 42P01
+/rest/v1/cards?select=nope|400 42703
+/rest/v1/cards?select=id;drop%20table%20cards|400 PGRST100
+/rest/v1/cards?nope=eq.1|400 42703
+/rest/v1/cards?title=zz.1|400 PGRST100
+/rest/v1/cards?title=eq|400 PGRST100
+/rest/v1/cards?id=eq.not-a-uuid|400 22P02
+/rest/v1/cards?order=title.sideways|400 PGRST100
+/rest/v1/cards?limit=-1|400 PGRST100
+/rest/v1/cards?is_active=is.maybe|400 PGRST100
+/rest/v1/cards?%22title%22%3D1=eq.1|400 PGRST100
+CASES
+as "$token" POST /rest/v1/cards "${json[@]}" -d '{"board_id":'
+check "invalid JSON body" "$status $(jq -r .code <<<"$body")" "400 PGRST102"
+as "$token" POST /rest/v1/cards "${json[@]}" -d '{"nope":1}'
+check "unknown column in a body" "$status $(jq -r .code <<<"$body")" "400 PGRST204"
+as "$token" POST /rest/v1/cards "${json[@]}" -d "{\"board_id\":\"$board_id\"}"
+check "not-null violation" "$status $(jq -r .code <<<"$body")" "400 23502"
+as "$token" POST /rest/v1/boards "${json[@]}" -d '{"user_id":"00000000-0000-0000-0000-000000000000"}'
+check "row-level security refusal" "$status $(jq -r .code <<<"$body")" "403 42501"
+{ printf '{"title":"'; head -c 1100000 /dev/zero | tr '\0' 'a'; printf '"}'; } > "$scratch/big.json"
+as "$token" PATCH "/rest/v1/cards?id=eq.$third" "${json[@]}" --data-binary "@$scratch/big.json"
+check "oversized body" "$status" 413
+
+expired=$(sign_jwt "{\"sub\":\"$uid\",\"role\":\"authenticated\",\"aud\":\"authenticated\",\"exp\":1000}")
+as "$expired" GET /rest/v1/cards
+check "expired JWT" "$status $(jq -r .code <<<"$body")" "401 PGRST303"
+forged=$(sign_jwt "{\"sub\":\"$uid\",\"role\":\"authenticated\"}" not-our-secret)
+as "$forged" GET /rest/v1/cards
+check "JWT of another secret" "$status" 401
+as "$(sign_jwt "{\"sub\":\"$uid\",\"role\":\"postgres\"}")" GET /rest/v1/cards
+check "a role outside the API roles" "$status" 401
+
+finish
