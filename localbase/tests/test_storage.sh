@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Storage: multipart upload (duplicates, x-upsert, limits), list, remove and
+# public reads with Range, a 50 MB object intact both ways, refused keys.
+. "$(dirname "$0")/lib.sh"
+
+json=(-H 'Content-Type: application/json')
+new_user 3690
+sign_in "$user_name" 3690
+uid=$user_id
+dir="uploads/$uid/card-1"
+
+# The multipart body exactly as the client builds it: a cacheControl field,
+# then a file part with an empty field name.
+upload() { # upload PATH FILE [curl args...]
+  local path=$1 file=$2; shift 2
+  local boundary="CorvaneBoundary-$(openssl rand -hex 16)"
+  { printf -- '--%s\r\nContent-Disposition: form-data; name="cacheControl"\r\n\r\n3600\r\n' "$boundary"
+    printf -- '--%s\r\nContent-Disposition: form-data; name=""; filename="%s"\r\nContent-Type: application/pdf\r\n\r\n' \
+      "$boundary" "${path##*/}"
+    cat "$file"
+    printf -- '\r\n--%s--\r\n' "$boundary"; } > "$scratch/multipart"
+  as "$token" POST "/storage/v1/object/user-files/$path" -H "Content-Type: multipart/form-data; boundary=$boundary" \
+    -H 'x-upsert: false' --data-binary "@$scratch/multipart" "$@"
+}
+
+head -c $((50 * 1024 * 1024)) /dev/urandom > "$scratch/big"
+upload "$dir/1700000000000_0123abcd.pdf" "$scratch/big"
+check "50 MB upload" "$status $(jq -r .Key <<<"$body")" "200 user-files/$dir/1700000000000_0123abcd.pdf"
+url="$B/storage/v1/object/public/user-files/$dir/1700000000000_0123abcd.pdf"
+curl -s -D "$scratch/headers" -o "$scratch/back" "$url"
+check "50 MB download is intact" "$(sha256sum < "$scratch/back")" "$(sha256sum < "$scratch/big")"
+headers=$(tr -d '\r' < "$scratch/headers")$'\n'
+check_match "status 200" "$headers" 'HTTP/1.1 200'
+check_match "Content-Length" "$headers" $'\nContent-Length: 52428800\n'
+check_match "Content-Type from the file part" "$headers" $'\nContent-Type: application/pdf\n'
+check_match "Cache-Control from the form field" "$headers" $'\nCache-Control: max-age=3600\n'
+check_match "ETag" "$headers" $'\nETag: "[0-9a-f]{32}"\n'
+check_match "Last-Modified" "$headers" $'\nLast-Modified: [A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} [0-9:]{8} GMT\n'
+check_match "Accept-Ranges" "$headers" $'\nAccept-Ranges: bytes\n'
+
+# Ranges.
+code=$(curl -s -o "$scratch/part" -D "$scratch/headers" -w '%{http_code}' -H 'Range: bytes=100-199' "$url")
+check "range status" "$code" 206
+check_match "Content-Range" "$(tr -d '\r' < "$scratch/headers")" $'\nContent-Range: bytes 100-199/52428800\n'
+check "range bytes" "$(sha256sum < "$scratch/part")" "$(head -c 200 "$scratch/big" | tail -c 100 | sha256sum)"
+code=$(curl -s -o "$scratch/part" -w '%{http_code}' -H 'Range: bytes=-10' "$url")
+check "suffix range" "$code $(sha256sum < "$scratch/part")" "206 $(tail -c 10 "$scratch/big" | sha256sum)"
+code=$(curl -s -o /dev/null -w '%{http_code}' -H 'Range: bytes=60000000-' "$url")
+check "range past the end" "$code" 416
+
+# Duplicates need x-upsert: true.
+printf 'small one' > "$scratch/small"
+upload "$dir/1700000000000_0123abcd.pdf" "$scratch/small"
+check "duplicate upload" "$status $(jq -c . <<<"$body")" \
+  '400 {"code":"KeyAlreadyExists","error":"Duplicate","message":"The resource already exists","statusCode":"409"}'
+as "$token" POST "/storage/v1/object/user-files/$dir/1700000000000_0123abcd.pdf" -H 'x-upsert: true' \
+  -F "cacheControl=60" -F "=@$scratch/small;type=text/plain"
+check "upsert" "$status" 200
+check "upsert replaced the bytes" "$(curl -s "$url")" "small one"
+
+# Too large for the free plan (50 MB): the storage error with 413.
+head -c $((50 * 1024 * 1024 + 1)) /dev/zero > "$scratch/over"
+upload "$dir/over.bin" "$scratch/over"
+check "over the plan's size" "$status $(jq -r '.statusCode, .code' <<<"$body" | tr '\n' ' ')" "400 413 EntityTooLarge "
+code=$(curl -s -o /dev/null -w '%{http_code}' "$B/storage/v1/object/public/user-files/$dir/over.bin")
+check "nothing stored for it" "$code" 400
+
+# Keys that would leave the folder or break the path rules are refused.
+for key in "uploads/$uid/../x" "uploads/$uid/./x" "uploads/$uid//x" "/uploads/$uid/x" "uploads/$uid/x/" \
+           "uploads/$uid/a%5Cb" "uploads/$uid/a%00b" "uploads/$uid/%2e%2e/%2e%2e/x" "uploads/$uid/a%22b"; do
+  as "$token" POST "/storage/v1/object/user-files/$key" --path-as-is -F "=@$scratch/small"
+  check "key $key refused" "$status $(jq -r '.statusCode // empty' <<<"$body")" "400 400"
+  code=$(curl -s -o /dev/null -w '%{http_code}' --path-as-is "$B/storage/v1/object/public/user-files/$key")
+  check "public read of $key" "$code" 400
+done
+
+# List: names relative to the prefix, folders with null id, sorting, search.
+printf 'b' > "$scratch/b"
+upload "$dir/b.txt" "$scratch/b"
+upload "$dir/sub/c.txt" "$scratch/b"
+as "$token" POST /storage/v1/object/list/user-files "${json[@]}" \
+  -d "{\"prefix\":\"$dir\",\"limit\":100,\"offset\":0,\"sortBy\":{\"column\":\"name\",\"order\":\"asc\"}}"
+check "list names" "$status $(jq -c 'map([.name, (.id != null)])' <<<"$body")" \
+  '200 [["1700000000000_0123abcd.pdf",true],["b.txt",true],["sub",false]]'
+check "file metadata" "$(jq -c '.[1].metadata | [.size, .mimetype, .contentLength, .httpStatusCode, (.eTag|test("^\"[0-9a-f]{32}\"$"))]' <<<"$body")" \
+  '[1,"application/pdf",1,200,true]'
+check_match "list timestamps" "$(jq -r '.[1].created_at' <<<"$body")" '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}\.[0-9]{3}Z$'
+as "$token" POST /storage/v1/object/list/user-files "${json[@]}" \
+  -d "{\"prefix\":\"$dir/\",\"limit\":1,\"offset\":1,\"sortBy\":{\"column\":\"name\",\"order\":\"desc\"}}"
+check "list limit, offset, desc" "$(jq -r 'map(.name) | join(",")' <<<"$body")" "b.txt"
+as "$token" POST /storage/v1/object/list/user-files "${json[@]}" -d "{\"prefix\":\"$dir\",\"search\":\"B.\"}"
+check "list search" "$(jq -r 'map(.name) | join(",")' <<<"$body")" "b.txt"
+as "$token" POST /storage/v1/object/list/user-files "${json[@]}" -d '{"limit":5}'
+check "list without prefix" "$status $(jq -r .statusCode <<<"$body")" "400 400"
+
+# Remove: the deleted objects come back; missing paths are left out.
+as "$token" DELETE /storage/v1/object/user-files "${json[@]}" \
+  -d "{\"prefixes\":[\"$dir/b.txt\",\"$dir/sub/c.txt\",\"$dir/missing\"]}"
+check "remove" "$status $(jq -r 'map(.name) | sort | join(",")' <<<"$body")" "200 $dir/b.txt,$dir/sub/c.txt"
+code=$(curl -s -o "$scratch/gone" -w '%{http_code}' "$B/storage/v1/object/public/user-files/$dir/b.txt")
+check "removed object is gone" "$code $(jq -r '.statusCode, .code' < "$scratch/gone" | tr '\n' ' ')" "400 404 NoSuchKey "
+as "$token" DELETE /storage/v1/object/user-files "${json[@]}" -d '{"prefixes":[]}'
+check "remove nothing" "$status" 400
+
+# Public reads need no header at all.
+code=$(curl -s -o /dev/null -w '%{http_code}' "$url")
+check "public read without apikey" "$code" 200
+
+finish
