@@ -1,0 +1,189 @@
+#include "nodeformatting.h"
+
+#include "backend/timestamp.h"
+#include "platform/texts.h"
+
+#include <QTextBoundaryFinder>
+
+namespace NodeFormatting {
+
+namespace {
+// A number inside a Korean text: plain decimal, no group separators.
+QString number(qint64 n)
+{
+    static const QLocale locale = [] {
+        QLocale l = displayLocale();
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+        return l;
+    }();
+    return locale.toString(n);
+}
+
+// Abbreviated month name and day number in the locale's own order.
+QString monthAndDay(const QDate &date, const QLocale &locale)
+{
+    switch (locale.language()) {
+    case QLocale::Korean:
+        return locale.toString(date, QStringLiteral("MMM d")) + QStringLiteral("일");  // 12월 11일
+    case QLocale::Japanese:
+    case QLocale::Chinese:
+        return locale.toString(date, QStringLiteral("M月d日"));
+    case QLocale::English:
+    case QLocale::C:
+        return locale.toString(date, QStringLiteral("MMM d"));  // Dec 11
+    default:
+        return locale.toString(date, QStringLiteral("d MMM"));
+    }
+}
+
+bool isForbidden(QChar c)
+{
+    switch (c.unicode()) {
+    case '/': case '\\': case ':': case '?': case '%': case '*': case '|': case '"': case '<': case '>':
+        return true;
+    default:
+        return c.category() == QChar::Other_Control;
+    }
+}
+
+bool isSpaceOrTab(QChar c)
+{
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+} // namespace
+
+QLocale displayLocale()
+{
+    return QLocale(QLocale::Korean, QLocale::SouthKorea);
+}
+
+QString sizeText(std::optional<qint64> bytes)
+{
+    if (!bytes || *bytes < 1)
+        return QString();
+    const qint64 n = *bytes;
+    if (n <= 1023)
+        return QString::number(n) + QStringLiteral(" B");
+    if (n < 1048576)
+        return QString::asprintf("%.1f KB", double(n) / 1024.0);
+    return QString::asprintf("%.1f MB", double(n) / 1048576.0);
+}
+
+QString relativeCreated(const std::optional<QDateTime> &created, const QDateTime &now, const QLocale &locale)
+{
+    if (!created)
+        return QString();
+    // Whole seconds, minutes, hours, days, each cut toward zero.
+    const qint64 elapsedMs = created->msecsTo(now);
+    const qint64 minutes = elapsedMs / 60000;
+    const qint64 hours = elapsedMs / 3600000;
+    const qint64 days = elapsedMs / 86400000;
+    if (minutes < 1)
+        return cvTr("방금 전");
+    if (minutes <= 59)
+        return cvTr("%1분 전").arg(number(minutes));
+    if (hours <= 23)
+        return cvTr("%1시간 전").arg(number(hours));
+    if (days <= 6)
+        return cvTr("%1일 전").arg(number(days));
+    return monthAndDay(created->toLocalTime().date(), locale);
+}
+
+Expiry expiry(const std::optional<QDateTime> &expiresAt, const QDateTime &now)
+{
+    if (!expiresAt)
+        return {};
+    const qint64 remainingMs = now.msecsTo(*expiresAt);
+    if (remainingMs <= 0)
+        return {cvTr("만료됨"), true, false};
+    const qint64 minutes = remainingMs / 60000;
+    const qint64 hours = remainingMs / 3600000;
+    const qint64 days = remainingMs / 86400000;
+    if (minutes <= 59)
+        return {cvTr("%1분 후 만료").arg(number(std::max<qint64>(minutes, 1))), false, true};
+    if (hours <= 23)
+        return {cvTr("%1시간 후 만료").arg(number(hours)), false, true};
+    return {cvTr("%1일 후 만료").arg(number(days)), false, false};
+}
+
+QString sanitizedFileName(const QString &name)
+{
+    QString out = name;
+    for (QChar &c : out) {
+        if (isForbidden(c))
+            c = QLatin1Char('_');
+    }
+    qsizetype begin = 0, end = out.size();
+    while (begin < end && isSpaceOrTab(out.at(begin)))
+        ++begin;
+    while (end > begin && isSpaceOrTab(out.at(end - 1)))
+        --end;
+    return out.mid(begin, end - begin);
+}
+
+QString pathExtension(const QString &name)
+{
+    const QString component = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = component.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return QString();  // no dot, or a leading dot (".profile")
+    if (component == QLatin1String(".."))
+        return QString();
+    return component.mid(dot + 1);
+}
+
+QString downloadFileName(const std::optional<QString> &preferred, const QString &fallback,
+                         const std::optional<QUrl> &url)
+{
+    QString name = (preferred && !preferred->isEmpty()) ? *preferred : fallback;
+    name = sanitizedFileName(name);
+    if (name.isEmpty())
+        name = QStringLiteral("download");
+    if (!pathExtension(name).isEmpty())
+        return name;
+    if (url) {
+        const QString ext = pathExtension(url->path());
+        if (!ext.isEmpty())
+            return name + QLatin1Char('.') + ext;
+    }
+    return name;
+}
+
+QString truncatedUTF16(const QString &text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    if (limit <= 0)
+        return QString();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(limit);
+    qsizetype position = limit;
+    if (!finder.isAtBoundary()) {
+        position = finder.toPreviousBoundary();
+        if (position < 0)
+            position = 0;
+    }
+    return text.left(position);
+}
+
+QString durationLabel(qint64 hours)
+{
+    if (hours < 1)
+        return cvTr("1시간 미만");
+    if (hours >= 720)
+        return cvTr("%1개월").arg(number(hours / 720));
+    if (hours >= 168)
+        return cvTr("%1주").arg(number(hours / 168));
+    if (hours >= 24)
+        return cvTr("%1일").arg(number(hours / 24));
+    return cvTr("%1시간").arg(number(hours));
+}
+
+std::optional<QDateTime> parseDate(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    return Timestamp::parse(*text);
+}
+
+} // namespace NodeFormatting

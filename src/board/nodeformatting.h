@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+// The pure formatting helpers of the board (Part 4.2): sizes, relative dates,
+// expiry texts, file names and duration labels. Every text is Korean, looked
+// up through cvTr(); numbers inside are plain decimals.
+namespace NodeFormatting {
+
+struct Expiry {
+    QString text;
+    bool isExpired = false;
+    bool isUrgent = false;
+    bool operator==(const Expiry &) const = default;
+};
+
+// The locale the relative dates and numbers are shown in: Korean.
+QLocale displayLocale();
+
+// "" below 1 byte or without a size; "512 B"; "1.5 KB"; "1.0 MB" (no larger unit).
+QString sizeText(std::optional<qint64> bytes);
+
+// "방금 전", "N분 전", "N시간 전", "N일 전", then the abbreviated month and day
+// in `locale` (for Korean "12월 11일"), in the local time zone.
+QString relativeCreated(const std::optional<QDateTime> &created, const QDateTime &now,
+                        const QLocale &locale = displayLocale());
+
+// "만료됨", "N분 후 만료", "N시간 후 만료" (urgent), "N일 후 만료".
+Expiry expiry(const std::optional<QDateTime> &expiresAt, const QDateTime &now);
+
+// Each of / \ : ? % * | " < > and every control character becomes "_";
+// spaces and tabs are trimmed from both ends.
+QString sanitizedFileName(const QString &name);
+
+// The name a download is saved under: the preferred name (else the fallback)
+// sanitised, "download" when nothing is left, with the URL's extension added
+// when the name has none.
+QString downloadFileName(const std::optional<QString> &preferred, const QString &fallback,
+                         const std::optional<QUrl> &url);
+
+// At most `limit` UTF-16 units, never cutting a character (grapheme) in half.
+QString truncatedUTF16(const QString &text, qsizetype limit);
+
+// "1시간 미만", "N시간", "N일", "N주", "N개월".
+QString durationLabel(qint64 hours);
+
+// The extension of the last path component as the platform's path rules give
+// it: the text after its last dot; none ("") for a leading dot or a trailing dot.
+QString pathExtension(const QString &name);
+
+// A card's timestamp text as a date: Part 2.1's reading (with, then without
+// fractional seconds); none when absent or unreadable.
+std::optional<QDateTime> parseDate(const std::optional<QString> &text);
+
+} // namespace NodeFormatting

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "filekind.h"
+#include "nodeformatting.h"
+#include "nodestatus.h"
+
+#include "backend/carddto.h"
+#include "backend/orderedjson.h"
+
+#include <QDateTime>
+#include <QHashFunctions>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+// The ready-to-show form of one card (Part 4.2): every text, flag and date
+// that a row, the viewer, the actions, the store and the terminal program
+// need, computed once from the card and the instant it was loaded at.
+// Identified and hashed by the card's id.
+class NodeVM {
+public:
+    struct PreviewContent {
+        enum class Kind { Text, Image, Locked, Placeholder };
+        Kind kind = Kind::Placeholder;
+        QString text;  // Text
+        QUrl url;      // Image
+
+        static PreviewContent ofText(QString text) { return {Kind::Text, std::move(text), {}}; }
+        static PreviewContent ofImage(QUrl url) { return {Kind::Image, {}, std::move(url)}; }
+        static PreviewContent locked() { return {Kind::Locked, {}, {}}; }
+        static PreviewContent placeholder() { return {Kind::Placeholder, {}, {}}; }
+        bool operator==(const PreviewContent &) const = default;
+    };
+
+    NodeVM() = default;
+    NodeVM(CardDTO card, const QDateTime &now);
+
+    // The fields of Part 4.2, in its order.
+    CardDTO card;
+    FileKind kind = FileKind::File;
+    QString title;
+    QString typeLabel;
+    QString sizeText;
+    std::optional<QDateTime> createdAt;
+    QString createdRelative;
+    std::optional<QDateTime> expiresAt;
+    NodeFormatting::Expiry expiry;
+    bool isText = false;
+    bool isActive = false;
+    bool isArchived = false;
+    bool autoExpired = false;
+    bool canReactivate = false;
+    std::optional<QUrl> fileURL;
+    QString mimeLabel;
+    std::optional<QString> contentText;
+    std::optional<QString> memo;
+    NodeStatus status = NodeStatus::Active;
+    bool isExpired = false;
+
+    const QString &id() const { return card.id; }
+    PreviewContent previewContent() const;
+    bool canCopyText() const;
+
+    // The terminal program's `ls --json` object, keys in this order: id, kind,
+    // title, type_label, size_text, expiry_text, is_urgent, is_expired,
+    // status, can_reactivate, created_relative, file_url (null when absent).
+    OrderedJson toJson() const;
+
+    // --- the rules, usable without a NodeVM ---
+    static QString displayTitle(const CardDTO &card);
+    static QString typeLabelOf(const CardDTO &card);
+    // The reactivation rule that the node store enforces again (Part 4.4).
+    static bool isReactivatable(const CardDTO &card, const QDateTime &now);
+};
+
+inline bool operator==(const NodeVM &a, const NodeVM &b) { return a.card.id == b.card.id; }
+inline size_t qHash(const NodeVM &node, size_t seed = 0) { return qHash(node.card.id, seed); }
