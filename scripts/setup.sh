@@ -9,7 +9,7 @@ packages=(
   libqt6svg6 qcoro-qt6-dev qtkeychain-qt6-dev
   dbus dbus-bin gnome-keyring libsecret-tools
   postgresql-15 postgresql-client-15 libpq-dev
-  libcpp-httplib-dev nlohmann-json3-dev libssl-dev
+  libcpp-httplib-dev nlohmann-json3-dev libssl-dev jq openssl
   xvfb xauth fonts-noto-cjk
 )
 

@@ -76,7 +76,8 @@ void list(Context &ctx, const httplib::Request &req, httplib::Response &res, con
     auto offset = body->value("offset", json(0));
     auto search = body->value("search", json(""));
     auto sortBy = body->value("sortBy", json::object());
-    if (!prefix.is_string() || !limit.is_number_unsigned() || !offset.is_number_unsigned() || !search.is_string()
+    auto whole = [](const json &v) { return v.is_number_integer() && v.get<long long>() >= 0; };
+    if (!prefix.is_string() || !whole(limit) || !whole(offset) || !search.is_string()
         || !sortBy.is_object()) {
         storageError(res, 400, "InvalidRequest", "Invalid Input",
                      "prefix (string) is required; limit and offset are whole numbers");
@@ -112,7 +113,7 @@ void list(Context &ctx, const httplib::Request &req, httplib::Response &res, con
         Transaction tx(*conn, true);
         enterCallerRole(tx, *who, req);
         auto r = tx.exec(sql, {std::string(req.matches[1]), folder, search.get<std::string>(),
-                               std::to_string(limit.get<std::uint64_t>()), std::to_string(offset.get<std::uint64_t>())});
+                               std::to_string(limit.get<long long>()), std::to_string(offset.get<long long>())});
         tx.commit();
         sendJsonText(res, 200, r.get(0, 0));
     } catch (const PgError &e) {
@@ -194,13 +195,41 @@ void publicObject(Context &ctx, const ObjectStore &store, const httplib::Request
         res.status = 304;
         return;
     }
-    res.status = 200;
+    // Ranges are answered here rather than by the HTTP library, which would
+    // report an unsatisfiable range as 206. Several ranges get the whole object.
+    auto &ranges = const_cast<httplib::Request &>(req).ranges;
+    std::uint64_t size = static_cast<std::uint64_t>(st.st_size), first = 0, count = size;
+    if (ranges.size() == 1) {
+        auto [a, b] = ranges.front();
+        if (a < 0) { // suffix: the last b bytes
+            std::uint64_t n = std::min<std::uint64_t>(static_cast<std::uint64_t>(b), size);
+            first = size - n;
+            count = n;
+        } else {
+            first = static_cast<std::uint64_t>(a);
+            std::uint64_t last = b < 0 ? size - 1 : std::min<std::uint64_t>(static_cast<std::uint64_t>(b), size - 1);
+            count = first < size && last >= first ? last - first + 1 : 0;
+        }
+        if (count == 0) {
+            ranges.clear();
+            res.set_header("Content-Range", "bytes */" + std::to_string(size));
+            sendJson(res, 416, {{"statusCode", "416"}, {"code", "InvalidRange"}, {"error", "Range Not Satisfiable"},
+                                {"message", "The requested range is not satisfiable"}});
+            return;
+        }
+        res.status = 206;
+        res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(first + count - 1)
+                                            + "/" + std::to_string(size));
+    } else {
+        res.status = 200;
+    }
+    ranges.clear();
     // Streamed from the open file in small pieces: memory stays flat whatever the size.
-    res.set_content_provider(static_cast<std::size_t>(st.st_size), r.opt(0, 1).value_or("application/octet-stream"),
-                             [file](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+    res.set_content_provider(static_cast<std::size_t>(count), r.opt(0, 1).value_or("application/octet-stream"),
+                             [file, first](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
                                  char buf[64 * 1024];
                                  std::size_t n = std::min(length, sizeof buf);
-                                 ssize_t got = ::pread(*file, buf, n, static_cast<off_t>(offset));
+                                 ssize_t got = ::pread(*file, buf, n, static_cast<off_t>(first + offset));
                                  if (got <= 0)
                                      return false;
                                  return sink.write(buf, static_cast<std::size_t>(got));

@@ -1,0 +1,112 @@
+# Shared helpers of the localbase tests: run inside scripts/with-test-services.sh,
+# which exports where the running localbase is. Source this file first.
+set -uo pipefail
+
+if [ -z "${CORVANE_TEST_BACKEND_URL:-}" ] || [ -z "${CORVANE_TEST_ANON_KEY:-}" ] \
+   || [ -z "${CORVANE_TEST_LOCALBASE:-}" ] || [ -z "${CORVANE_TEST_LOCALBASE_DATA:-}" ]; then
+  echo "SKIP: no running localbase (run under scripts/with-test-services.sh)"
+  exit 77
+fi
+for tool in curl jq openssl sha256sum; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+B=$CORVANE_TEST_BACKEND_URL
+K=$CORVANE_TEST_ANON_KEY
+failures=0
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+# check DESCRIPTION ACTUAL EXPECTED
+check() {
+  if [ "$2" == "$3" ]; then pass "$1"; else fail "$1: got '$2', expected '$3'"; fi
+}
+
+# check_match DESCRIPTION ACTUAL EXTENDED-REGEX
+check_match() {
+  if [[ "$2" =~ $3 ]]; then pass "$1"; else fail "$1: '$2' does not match /$3/"; fi
+}
+
+finish() {
+  if [ "$failures" -gt 0 ]; then echo "$failures check(s) failed"; exit 1; fi
+  echo "all checks passed"
+  exit 0
+}
+
+# req METHOD PATH [curl args...]: sets $status and $body (apikey always sent).
+req() {
+  local method=$1 path=$2; shift 2
+  body=$(curl -s -X "$method" "$B$path" -H "apikey: $K" -o "$scratch/body" -w '%{http_code}' "$@" && cat "$scratch/body")
+  status=${body:0:3}
+  body=${body:3}
+}
+
+# new_user PIN [TIER]: makes an account with a fresh name; sets $user_name and $user_id.
+new_user() {
+  user_name="t$(openssl rand -hex 6)"
+  user_id=$(printf '%s\n' "$1" | "$CORVANE_TEST_LOCALBASE" --data-dir "$CORVANE_TEST_LOCALBASE_DATA" \
+    add-user "$user_name" --email "$user_name@example.test" --tier "${2:-free}") \
+    || { echo "FAIL: add-user $user_name"; exit 1; }
+}
+
+# pin_login USERNAME PIN: the pin-login answer in $body.
+pin_login() {
+  req POST /functions/v1/pin-login -H "Authorization: Bearer $K" -H 'Content-Type: application/json' \
+    -d "{\"username\":\"$1\",\"pin\":\"$2\"}"
+}
+
+# sign_in USERNAME PIN: a full sign-in; sets $session, $token and $refresh.
+sign_in() {
+  pin_login "$1" "$2"
+  local hash; hash=$(jq -r '.tokenHash // empty' <<<"$body")
+  [ -n "$hash" ] || { echo "FAIL: pin-login for $1 gave $body"; exit 1; }
+  req POST /auth/v1/verify -H 'Content-Type: application/json' -d "{\"type\":\"magiclink\",\"token_hash\":\"$hash\"}"
+  [ "$status" == 200 ] || { echo "FAIL: verify gave $status $body"; exit 1; }
+  session=$body
+  token=$(jq -r .access_token <<<"$session")
+  refresh=$(jq -r .refresh_token <<<"$session")
+}
+
+# as TOKEN METHOD PATH [curl args...]: a request carrying the user's token.
+as() {
+  local t=$1; shift
+  local method=$1 path=$2; shift 2
+  req "$method" "$path" -H "Authorization: Bearer $t" "$@"
+}
+
+# sign_jwt CLAIMS [SECRET]: an HS256 JWT signed with this data directory's
+# secret (or another), for tokens the service never hands out.
+sign_jwt() {
+  local secret=${2:-$(tr -d '\n' < "$CORVANE_TEST_LOCALBASE_DATA/jwt-secret")}
+  local b64='openssl base64 -A | tr "+/" "-_" | tr -d "="'
+  local header payload sig
+  header=$(printf '%s' '{"alg":"HS256","typ":"JWT"}' | eval "$b64")
+  payload=$(printf '%s' "$1" | eval "$b64")
+  sig=$(printf '%s' "$header.$payload" | openssl dgst -sha256 -hmac "$secret" -binary | eval "$b64")
+  printf '%s' "$header.$payload.$sig"
+}
+
+# sql STATEMENT: runs SQL as the cluster's superuser through the data
+# directory's socket, to age tokens and locks without waiting for the clock.
+sql() {
+  "${PSQL:-/usr/lib/postgresql/15/bin/psql}" -h "$CORVANE_TEST_LOCALBASE_DATA/run" -U localbase -d postgres \
+    -qtAX -v ON_ERROR_STOP=1 -c "$1"
+}
+
+# make_board TOKEN USER_ID: inserts a board; sets $board_id.
+make_board() {
+  as "$1" POST '/rest/v1/boards?select=*' -H 'Content-Type: application/json' \
+    -H 'Prefer: return=representation' -H 'Accept: application/vnd.pgrst.object+json' \
+    -d "{\"user_id\":\"$2\",\"title\":\"My Canvas\",\"viewport\":{\"x\":0,\"y\":0,\"zoom\":1}}"
+  board_id=$(jq -r '.id // empty' <<<"$body")
+  [ -n "$board_id" ] || { echo "FAIL: board insert gave $status $body"; exit 1; }
+}
+
+# card_json BOARD_ID TITLE [EXPIRES]: an insert body as the client writes it.
+card_json() {
+  printf '{"board_id":"%s","type":"text","title":"%s","content":{"text":"hello"},"position":{"x":0,"y":0},"size":{"width":260,"height":100},"expires_at":"%s","is_active":true,"reactivation_count":0,"auto_expired_due_to_downgrade":false}' \
+    "$1" "$2" "${3:-2099-01-01T00:00:00Z}"
+}
