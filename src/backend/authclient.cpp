@@ -196,7 +196,10 @@ QCoro::Task<void> AuthClient::forget()
     const bool had = m_session.has_value();
     m_session.reset();
     m_loaded = true;
-    co_await m_storage->remove(m_config.sessionStorageKey());
+    // When the item could not be removed, the storage stays the truth: the next
+    // caller reads it again rather than believing the session is gone.
+    if (co_await m_storage->remove(m_config.sessionStorageKey()))
+        m_loaded = false;
     if (had)
         Q_EMIT sessionChanged();
 }

@@ -1,0 +1,175 @@
+#include "platform/appsettings.h"
+#include "session/biometrics.h"
+#include "session/sessionstore.h"
+#include "testbackend.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+const QString kLogin = QStringLiteral("/functions/v1/pin-login");
+const QByteArray kUserRow = R"({"id":"0b6c7f1e-8c3a-4a51-9d0e-3f5a2b1c4d6e","username":"Kim","tier":"pro","email":"kim@example.com"})";
+
+void answerLogin(TestBackend &t)
+{
+    t.server.on("POST", kLogin, FakeResponse::json(200, QByteArray(R"({"success":true,"tokenHash":"th","user":)") + kUserRow + "}"));
+    t.server.on("POST", QStringLiteral("/auth/v1/verify"),
+                FakeResponse::json(200, TestBackend::sessionJson(QStringLiteral("a1"), QStringLiteral("r1"),
+                                                                 QDateTime::currentSecsSinceEpoch() + 3600)));
+}
+
+struct Fixture {
+    TestBackend t;
+    std::unique_ptr<SessionStore> store;
+    Fixture() { store = std::make_unique<SessionStore>(AuthService(t.client.get(), t.settings.get()), t.settings.get()); }
+    QVariant value(const char *key) { return t.settings->standard().value(QLatin1String(key)); }
+    QVariant shared(const char *key) { return t.settings->shared()->value(QLatin1String(key)); }
+};
+} // namespace
+
+class TestSessionStore : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { setBiometricAvailabilityForTesting(nullptr); }
+
+    void creationReadsFlagsAndTouchesNoNetwork()
+    {
+        TestBackend t;
+        t.settings->standard().setValue(QStringLiteral("cv.hasSeenWelcome"), true);
+        SessionStore store(AuthService(t.client.get(), t.settings.get()), t.settings.get());
+        QVERIFY(store.isRestoringSession());
+        QVERIFY(!store.isLoading());
+        QVERIFY(!store.isSignedIn());
+        QVERIFY(store.hasSeenWelcome());
+        QVERIFY(!store.biometricEnrolled());
+        QVERIFY(t.server.requests().isEmpty());
+    }
+
+    void restoreWithoutSessionEndsRestoring()
+    {
+        Fixture f;
+        QSignalSpy restoring(f.store.get(), &SessionStore::isRestoringSessionChanged);
+        QCoro::waitFor(f.store->restore());
+        QVERIFY(!f.store->isRestoringSession());
+        QVERIFY(!f.store->isSignedIn());
+        QCOMPARE(restoring.count(), 1);
+    }
+
+    void restorePublishesTheRow()
+    {
+        Fixture f;
+        f.t.storeSession();
+        f.t.server.on("GET", QStringLiteral("/rest/v1/users"), FakeResponse::json(200, kUserRow));
+        QCoro::waitFor(f.store->restore());
+        QCOMPARE(f.store->user()->username, QStringLiteral("Kim"));
+        QCOMPARE(f.value("cv.lastUsername").toString(), QStringLiteral("Kim"));
+        QCOMPARE(f.shared("cv.shared.userId").toString(), QStringLiteral("0b6c7f1e-8c3a-4a51-9d0e-3f5a2b1c4d6e"));
+        QCOMPARE(f.shared("cv.shared.tier").toString(), QStringLiteral("pro"));
+
+        // A second restore while signed in asks nothing.
+        const int before = f.t.server.requests().size();
+        QCoro::waitFor(f.store->restore());
+        QCOMPARE(f.t.server.requests().size(), before);
+    }
+
+    void signInSuccess()
+    {
+        Fixture f;
+        answerLogin(f.t);
+        f.t.settings->standard().setValue(QStringLiteral("cv.proofSessionPending"), true);
+        QSignalSpy loading(f.store.get(), &SessionStore::isLoadingChanged);
+        QVERIFY(QCoro::waitFor(f.store->signIn(QStringLiteral("  kim \n"), QStringLiteral("1234"))));
+        QVERIFY(f.store->isSignedIn());
+        QCOMPARE(loading.count(), 2);  // on, then off
+        QVERIFY(!f.store->isLoading());
+        QVERIFY(!f.store->lastLoginFailureCode());
+        // The name as typed (trimmed), not the row's spelling.
+        QCOMPARE(f.value("cv.lastUsername").toString(), QStringLiteral("kim"));
+        QVERIFY(!f.t.settings->standard().contains(QStringLiteral("cv.proofSessionPending")));
+        QCOMPARE(f.shared("cv.shared.tier").toString(), QStringLiteral("pro"));
+        // The PIN is kept nowhere: not in the settings files, not in the stored session.
+        for (QSettings *s : {&f.t.settings->standard(), f.t.settings->shared()}) {
+            s->sync();
+            QFile file(s->fileName());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(!file.readAll().contains("1234"));
+        }
+        QVERIFY(!f.t.storage.items.value(f.t.sessionKey()).contains("1234"));
+    }
+
+    void failedSignInKeepsMessageUntilTheNextStarts()
+    {
+        Fixture f;
+        f.t.server.on("POST", kLogin, QList<FakeResponse>{
+            FakeResponse::json(200, QByteArray(R"({"success":false,"code":"invalid_pin","remainingAttempts":2})")),
+            FakeResponse::json(200, QByteArray(R"({"success":false,"code":"user_not_found"})")).delayed(100)});
+        QVERIFY(!QCoro::waitFor(f.store->signIn(QStringLiteral("kim"), QStringLiteral("1111"))));
+        QCOMPARE(f.store->errorMessageText(), QStringLiteral("PIN이 일치하지 않습니다 (남은 시도 2회)"));
+        QCOMPARE(f.store->lastLoginFailureCode().value_or(QString()), QStringLiteral("invalid_pin"));
+        QVERIFY(!f.store->isLoading());
+        QVERIFY(!f.t.settings->standard().contains(QStringLiteral("cv.lastUsername")));
+
+        // The next sign-in clears the message as soon as it starts.
+        QSignalSpy cleared(f.store.get(), &SessionStore::errorMessageChanged);
+        auto next = f.store->signIn(QStringLiteral("kim"), QStringLiteral("2222"));
+        QCOMPARE(cleared.count(), 1);
+        QVERIFY(!f.store->errorMessage());
+        QVERIFY(f.store->isLoading());
+        QVERIFY(!QCoro::waitFor(std::move(next)));
+        QCOMPARE(f.store->errorMessageText(), QStringLiteral("존재하지 않는 아이디입니다"));
+    }
+
+    void biometricOffer_data()
+    {
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<bool>("declined");
+        QTest::addColumn<bool>("suppress");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("this desktop: never") << false << false << false << false;
+        QTest::newRow("available") << true << false << false << true;
+        QTest::newRow("declined before") << true << true << false << false;
+        QTest::newRow("suppressed") << true << false << true << false;
+    }
+    void biometricOffer()
+    {
+        QFETCH(bool, available);
+        QFETCH(bool, declined);
+        QFETCH(bool, suppress);
+        QFETCH(bool, offered);
+        if (available)
+            setBiometricAvailabilityForTesting([] { return true; });
+        Fixture f;
+        answerLogin(f.t);
+        if (declined)
+            f.t.settings->standard().setValue(QStringLiteral("cv.biometricDeclined"), true);
+        QVERIFY(QCoro::waitFor(f.store->signIn(QStringLiteral("kim"), QStringLiteral("1234"), suppress)));
+        QCOMPARE(f.store->pendingBiometricOffer(), offered);
+        QCOMPARE(f.store->pendingEnrollPin().has_value(), offered);
+        if (offered) {
+            f.store->declineBiometricOffer();
+            QVERIFY(!f.store->pendingBiometricOffer());
+            QVERIFY(!f.store->pendingEnrollUsername() && !f.store->pendingEnrollPin());
+            QVERIFY(f.value("cv.biometricDeclined").toBool());
+        }
+    }
+
+    void signOutWithoutNetworkStillSignsOut()
+    {
+        Fixture f;
+        answerLogin(f.t);
+        QVERIFY(QCoro::waitFor(f.store->signIn(QStringLiteral("kim"), QStringLiteral("1234"))));
+        f.t.server.on("POST", QStringLiteral("/auth/v1/logout"), FakeResponse::closeConnection());
+        QCoro::waitFor(f.store->signOut());
+        QCOMPARE(f.t.server.requests().last().param(QStringLiteral("scope")), QStringLiteral("global"));
+        QVERIFY(!f.store->isSignedIn());
+        QVERIFY(!f.store->errorMessage());
+        QVERIFY(f.store->biometricAutoTriggerSuppressed());
+        QVERIFY(!f.t.settings->shared()->contains(QStringLiteral("cv.shared.userId")));
+        QVERIFY(!f.t.settings->shared()->contains(QStringLiteral("cv.shared.tier")));
+        QCOMPARE(f.value("cv.lastUsername").toString(), QStringLiteral("kim"));
+        QVERIFY(!f.t.storage.items.contains(f.t.sessionKey()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSessionStore)
+#include "tst_sessionstore.moc"
