@@ -1,0 +1,205 @@
+#include "macuploadmodel.h"
+
+#include <QFile>
+#include <QPointer>
+
+#include <algorithm>
+
+MacUploadModel::MacUploadModel(UploadCoordinator coordinator, QObject *parent)
+    : QObject(parent), m_coordinator(std::move(coordinator))
+{
+    m_hours = defaultHours();
+}
+
+QList<qint64> MacUploadModel::availableDurations() const
+{
+    return m_limits ? m_limits->availableDurations : TierLimits::defaultDurations();
+}
+
+int MacUploadModel::defaultHours() const
+{
+    const QList<qint64> durations = availableDurations();
+    if (durations.contains(3) || durations.isEmpty())
+        return 3;
+    return int(durations.first());
+}
+
+template<typename T>
+void MacUploadModel::assign(T &field, T value, void (MacUploadModel::*notify)())
+{
+    if (field == value)
+        return;
+    field = std::move(value);
+    (this->*notify)();
+    Q_EMIT changed();
+}
+
+void MacUploadModel::setPhase(Phase phase)
+{
+    if (phase != Phase::Uploading)
+        setBackgrounded(false);
+    assign(m_phase, phase, &MacUploadModel::phaseChanged);
+}
+
+void MacUploadModel::setBackgrounded(bool backgrounded)
+{
+    assign(m_backgrounded, backgrounded, &MacUploadModel::backgroundedChanged);
+}
+
+void MacUploadModel::setQueue(QList<DropItem> queue)
+{
+    assign(m_queue, std::move(queue), &MacUploadModel::queueChanged);
+}
+
+void MacUploadModel::setMemo(const QString &memo)
+{
+    assign(m_memo, memo, &MacUploadModel::memoChanged);
+}
+
+void MacUploadModel::setHours(int hours)
+{
+    assign(m_hours, hours, &MacUploadModel::hoursChanged);
+}
+
+void MacUploadModel::setProgress(double progress)
+{
+    assign(m_progress, progress, &MacUploadModel::progressChanged);
+}
+
+void MacUploadModel::setErrorMessage(const QString &message)
+{
+    assign(m_errorMessage, message, &MacUploadModel::errorMessageChanged);
+}
+
+void MacUploadModel::setLimits(std::optional<TierLimits> limits)
+{
+    assign(m_limits, std::move(limits), &MacUploadModel::limitsChanged);
+}
+
+void MacUploadModel::setBoardId(std::optional<QString> boardId)
+{
+    assign(m_boardId, std::move(boardId), &MacUploadModel::boardIdChanged);
+}
+
+void MacUploadModel::enqueue(const QList<DropItem> &items)
+{
+    if (items.isEmpty() || m_phase == Phase::Uploading)
+        return;
+    if (m_phase == Phase::Done || m_phase == Phase::Failed)
+        reset();
+    // Compared with everything queued so far, this call's items included: the
+    // same file dropped twice at once is still one upload.
+    QList<DropItem> queue = m_queue;
+    for (const DropItem &item : items) {
+        if (!queue.contains(item))
+            queue.append(item);
+    }
+    setQueue(std::move(queue));
+    if (m_phase == Phase::Idle)
+        setPhase(Phase::Form);
+}
+
+void MacUploadModel::reset()
+{
+    ++m_generation;
+    setPhase(Phase::Idle);
+    setQueue({});
+    setMemo({});
+    setHours(defaultHours());
+    setProgress(0);
+    setErrorMessage({});
+}
+
+bool MacUploadModel::canUpload() const
+{
+    return (m_phase == Phase::Form || m_phase == Phase::Failed) && !m_queue.isEmpty() && m_limits
+        && !UploadCoordinator::validateQueue(m_queue, *m_limits);
+}
+
+QCoro::Task<void> MacUploadModel::prepare(QString userId, QString tier)
+{
+    QPointer<MacUploadModel> self(this);
+    NodeService nodes = m_coordinator.nodeService();
+    TierService tiers = m_coordinator.tierService();
+
+    const auto board = co_await nodes.fetchOrCreateBoard(userId);
+    if (!self)
+        co_return;
+    // An upload that started meanwhile works with the board and limits it
+    // started with; this late answer changes nothing under it.
+    if (!board) {
+        if (m_phase != Phase::Uploading) {
+            setErrorMessage(UploadError::boardUnavailable().description());
+            setPhase(Phase::Failed);
+        }
+        co_return;
+    }
+    const TierLimits limits = co_await tiers.limits(tier, board->id);
+    if (!self || m_phase == Phase::Uploading)
+        co_return;
+    setBoardId(board->id);
+    setLimits(limits);
+    setHours(defaultHours());
+}
+
+void MacUploadModel::setFileProgress(quint64 generation, int index, int count, double fraction)
+{
+    if (generation != m_generation || m_phase != Phase::Uploading)
+        return;
+    setProgress((index + std::clamp(fraction, 0.0, 1.0)) / count);
+}
+
+QCoro::Task<bool> MacUploadModel::startUpload(QString userId)
+{
+    if (!m_boardId || !m_limits || !canUpload())
+        co_return false;
+    QPointer<MacUploadModel> self(this);
+    const quint64 generation = m_generation;
+    const UploadCoordinator coordinator = m_coordinator;
+    const QString boardId = *m_boardId;
+    const QList<DropItem> items = m_queue;
+    const int count = int(items.size());
+    qint64 running = m_limits->currentActiveNodes;
+
+    setErrorMessage({});
+    setPhase(Phase::Uploading);
+    setProgress(0);
+
+    for (int i = 0; i < count; ++i) {
+        const DropItem &item = items.at(i);
+        std::optional<UploadFailure> failure;
+        QFile file(item.url.toLocalFile());
+        QByteArray data;
+        if (!file.open(QIODevice::ReadOnly) || (data = file.readAll(), file.error() != QFileDevice::NoError)) {
+            failure = UploadFailure::fileUnreadable(item.fileName);
+        } else {
+            file.close();
+            TierLimits limits = *m_limits;
+            limits.currentActiveNodes = running;
+            auto onProgress = [self, generation, i, count](double fraction) {
+                if (self)
+                    self->setFileProgress(generation, i, count, fraction);
+            };
+            const UploadResult result = co_await coordinator.uploadFile(userId, boardId, item, std::move(data), m_memo,
+                                                                        m_hours, limits, onProgress);
+            if (!self || m_generation != generation)
+                co_return false;  // gone, or reset while the file was on its way
+            if (!result)
+                failure = result.error();
+        }
+        if (failure) {
+            setErrorMessage(UploadCoordinator::userMessage(*failure));
+            setPhase(Phase::Failed);
+            if (i > 0)
+                setQueue(items.mid(i));
+            co_return false;
+        }
+        ++running;
+        TierLimits counted = *m_limits;
+        counted.currentActiveNodes = running;
+        setLimits(counted);
+    }
+    setProgress(1.0);
+    setPhase(Phase::Done);
+    co_return true;
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "dropitem.h"
+#include "uploadcoordinator.h"
+
+#include "board/tierlimits.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+// The application's one upload queue: the files waiting, the memo and expiry
+// chosen for them, and the upload that runs them one after the other through
+// the coordinator, with its phase, overall progress and failure text.
+class MacUploadModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
+    Q_PROPERTY(bool backgrounded READ backgrounded WRITE setBackgrounded NOTIFY backgroundedChanged)
+    Q_PROPERTY(int queueCount READ queueCount NOTIFY queueChanged)
+    Q_PROPERTY(QString memo READ memo WRITE setMemo NOTIFY memoChanged)
+    Q_PROPERTY(int hours READ hours WRITE setHours NOTIFY hoursChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(bool hasLimits READ hasLimits NOTIFY limitsChanged)
+    Q_PROPERTY(QString boardId READ boardId NOTIFY boardIdChanged)
+public:
+    enum class Phase { Idle, Form, Uploading, Done, Failed };
+    Q_ENUM(Phase)
+
+    explicit MacUploadModel(UploadCoordinator coordinator = UploadCoordinator(), QObject *parent = nullptr);
+
+    Phase phase() const { return m_phase; }
+    bool backgrounded() const { return m_backgrounded; }
+    QList<DropItem> queue() const { return m_queue; }
+    int queueCount() const { return int(m_queue.size()); }
+    QString memo() const { return m_memo; }
+    int hours() const { return m_hours; }
+    double progress() const { return m_progress; }
+    QString errorMessage() const { return m_errorMessage; }  // empty: none
+    std::optional<TierLimits> limits() const { return m_limits; }
+    bool hasLimits() const { return m_limits.has_value(); }
+    QString boardId() const { return m_boardId.value_or(QString()); }
+    const UploadCoordinator &coordinator() const { return m_coordinator; }
+
+    void setBackgrounded(bool backgrounded);
+    void setMemo(const QString &memo);
+    void setHours(int hours);
+
+    // The expiry choices: the limits' durations, or 3 and 24 hours while unknown.
+    QList<qint64> availableDurations() const;
+    // 3 when offered, else the first choice, else 3.
+    int defaultHours() const;
+
+    // Adds the items not queued yet, in their order; ignored while uploading.
+    // After a finished or failed upload the queue starts afresh.
+    void enqueue(const QList<DropItem> &items);
+    // Back to an empty, idle queue; the board and limits stay known.
+    void reset();
+    // Form or failed, something queued, limits known and the queue within them.
+    bool canUpload() const;
+
+    // Finds or creates the user's board and loads the limits of `tier` for it.
+    QCoro::Task<void> prepare(QString userId, QString tier);
+    // Uploads the queue in order; true when every file was stored. On a
+    // failure the files already stored leave the queue and the failed one
+    // stays first, so that another call retries from it.
+    QCoro::Task<bool> startUpload(QString userId);
+
+Q_SIGNALS:
+    void phaseChanged();
+    void backgroundedChanged();
+    void queueChanged();
+    void memoChanged();
+    void hoursChanged();
+    void progressChanged();
+    void errorMessageChanged();
+    void limitsChanged();
+    void boardIdChanged();
+    void changed();  // after any of the above
+
+private:
+    // Stores `value` and announces it when it differs from what `field` holds.
+    template<typename T>
+    void assign(T &field, T value, void (MacUploadModel::*notify)());
+    void setPhase(Phase phase);
+    void setQueue(QList<DropItem> queue);
+    void setProgress(double progress);
+    void setErrorMessage(const QString &message);
+    void setLimits(std::optional<TierLimits> limits);
+    void setBoardId(std::optional<QString> boardId);
+    void setFileProgress(quint64 generation, int index, int count, double fraction);
+
+    UploadCoordinator m_coordinator;
+    Phase m_phase = Phase::Idle;
+    bool m_backgrounded = false;
+    QList<DropItem> m_queue;
+    QString m_memo;
+    int m_hours = 3;
+    double m_progress = 0;
+    QString m_errorMessage;
+    std::optional<TierLimits> m_limits;
+    std::optional<QString> m_boardId;
+    // Moves on with every reset, so that an upload overtaken by a reset
+    // leaves the fresh queue alone.
+    quint64 m_generation = 0;
+};

@@ -1,0 +1,113 @@
+#include "uploadcoordinator.h"
+
+#include "filenaming.h"
+
+#include "backend/backendclient.h"
+#include "platform/clock.h"
+#include "platform/texts.h"
+
+#include <QUuid>
+
+UploadCoordinator::UploadCoordinator(BackendClient *client, Clock *clock)
+    : m_nodes(client, clock), m_tiers(client, clock), m_uploads(client),
+      m_clock(clock ? clock : &Clock::system())
+{
+}
+
+std::optional<UploadError> UploadCoordinator::validate(qint64 fileSize, const QString &fileName,
+                                                       const TierLimits &limits)
+{
+    if (limits.isTooLarge(fileSize))
+        return UploadError::fileTooLarge(limits.maxFileSizeMB);
+    if (!limits.allowsExtension(FileNaming::pathExtension(fileName).toLower()))
+        return UploadError::unsupportedType(limits.allowedFileTypes);
+    return std::nullopt;
+}
+
+std::optional<UploadError> UploadCoordinator::validateQueue(const QList<DropItem> &items, const TierLimits &limits)
+{
+    for (const DropItem &item : items) {
+        if (auto error = validate(item.fileSize, item.fileName, limits))
+            return error;
+    }
+    if (limits.currentActiveNodes + items.size() > limits.maxActiveNodes)
+        return UploadError::nodeLimitReached(limits.tier, limits.maxActiveNodes);
+    return std::nullopt;
+}
+
+QString UploadCoordinator::objectName(const QString &fileName, const QDateTime &now)
+{
+    const QString random = QUuid::createUuid().toString(QUuid::Id128).left(8).toLower();
+    QString name = QString::number(now.toMSecsSinceEpoch()) + QLatin1Char('_') + random;
+    const QString ext = FileNaming::pathExtension(fileName).toLower();
+    if (!ext.isEmpty())
+        name += QLatin1Char('.') + ext;
+    return name;
+}
+
+QString UploadCoordinator::objectPath(const QString &userId, const QString &cardId, const QString &objectName)
+{
+    return NodeService::storageFolder(userId, cardId) + QLatin1Char('/') + objectName;
+}
+
+QCoro::Task<UploadResult> UploadCoordinator::uploadFile(QString userId, QString boardId, DropItem item,
+                                                        QByteArray data, QString memo, qint64 hours,
+                                                        TierLimits limits, UploadService::Progress onProgress) const
+{
+    if (auto refusal = validate(item.fileSize, item.fileName, limits))
+        co_return UploadFailure(*refusal);
+    if (!limits.canCreateCard())
+        co_return UploadFailure(UploadError::nodeLimitReached(limits.tier, limits.maxActiveNodes));
+
+    CardContent content;
+    content.fileName = item.fileName;
+    content.fileType = item.mimeType;
+    if (!memo.isEmpty())
+        content.memo = memo;
+
+    // The services are copied into the frame: this coordinator may be gone
+    // by the time an await returns.
+    NodeService nodes = m_nodes;
+    const UploadService uploads = m_uploads;
+    Clock *clock = m_clock;
+
+    const auto card = co_await nodes.createCard(boardId, QStringLiteral("file"), item.fileName, content,
+                                                item.fileSize, item.mimeType, hours);
+    if (!card)
+        co_return UploadFailure(card.error());
+
+    const QString name = objectName(item.fileName, clock->now());
+    const QString path = objectPath(userId, card->id, name);
+    const auto stored = co_await uploads.upload(std::move(data), path, name, item.mimeType, std::move(onProgress));
+    if (!stored)
+        co_return UploadFailure(stored.error());
+
+    const QString url = uploads.client()->storagePublicUrl(QLatin1String(UploadService::kBucket), path);
+    const auto written = co_await nodes.setFileUrl(card->id, url);
+    if (!written)
+        co_return UploadFailure(written.error());
+    co_return UploadResult();
+}
+
+QCoro::Task<UploadResult> UploadCoordinator::createTextCard(QString boardId, TierLimits limits, QString title,
+                                                            QString text, qint64 hours) const
+{
+    if (!limits.canCreateCard())
+        co_return UploadFailure(UploadError::nodeLimitReached(limits.tier, limits.maxActiveNodes));
+    CardContent content;
+    content.text = text;
+    NodeService nodes = m_nodes;
+    const auto card = co_await nodes.createCard(boardId, QStringLiteral("text"),
+                                                title.isEmpty() ? QStringLiteral("텍스트") : title, content, std::nullopt,
+                                                std::nullopt, hours);
+    if (!card)
+        co_return UploadFailure(card.error());
+    co_return UploadResult();
+}
+
+QString UploadCoordinator::userMessage(const UploadFailure &failure)
+{
+    if (failure.isStorageRejection())
+        return cvTr("업로드에 실패했습니다");
+    return failure.description();
+}

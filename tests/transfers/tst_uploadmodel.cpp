@@ -1,0 +1,212 @@
+#include "uploadfixture.h"
+
+#include "transfers/macuploadmodel.h"
+
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QtTest>
+#include <qcoro/qcorotask.h>
+
+using Phase = MacUploadModel::Phase;
+
+namespace {
+// A model whose board and limits are loaded, with `files` queued.
+struct ModelFixture : UploadFixture {
+    std::unique_ptr<MacUploadModel> model = std::make_unique<MacUploadModel>(coordinator());
+
+    void prepared(const QList<DropItem> &queued)
+    {
+        model->enqueue(queued);
+        QCoro::waitFor(model->prepare(BoardFixtures::kUserId, QStringLiteral("free")));
+    }
+    bool upload() { return QCoro::waitFor(model->startUpload(BoardFixtures::kUserId)); }
+};
+} // namespace
+
+class TestUploadModel : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void queueRules()
+    {
+        UploadFixture f;
+        MacUploadModel model(f.coordinator());
+        const DropItem a = f.file(QStringLiteral("a.pdf"), "a");
+        const DropItem b = f.file(QStringLiteral("b.pdf"), "b");
+        QSignalSpy phases(&model, &MacUploadModel::phaseChanged);
+
+        model.enqueue({});
+        QCOMPARE(model.phase(), Phase::Idle);
+        model.enqueue({a, a});
+        model.enqueue({b, a});
+        QCOMPARE(model.phase(), Phase::Form);
+        QCOMPARE(model.queue(), (QList<DropItem>{a, b}));
+        QCOMPARE(phases.size(), 1);
+
+        model.setMemo(QStringLiteral("m"));
+        model.setHours(24);
+        model.reset();
+        QCOMPARE(model.phase(), Phase::Idle);
+        QVERIFY(model.queue().isEmpty());
+        QVERIFY(model.memo().isEmpty());
+        QCOMPARE(model.hours(), 3);  // limits unknown: [3, 24]
+    }
+
+    void prepareLoadsBoardAndLimits()
+    {
+        ModelFixture f;
+        f.backend.server.on("GET", QStringLiteral("/rest/v1/tier_policies"),
+                            FakeResponse::json(200, BoardFixtures::policyRow("pro", 20, QJsonArray{24, 72}, 7, 500,
+                                                                             QJsonArray{"pdf"})));
+        f.backend.server.on("GET", QStringLiteral("/rest/v1/cards"),
+                            FakeResponse::json(200, QJsonArray{QJsonObject{{"id", "x"}}, QJsonObject{{"id", "y"}}}));
+        QVERIFY(!f.model->canUpload());  // limits unknown
+        f.prepared({f.file(QStringLiteral("a.pdf"), "a")});
+        QCOMPARE(f.model->boardId(), BoardFixtures::kBoardId);
+        QVERIFY(f.model->limits());
+        QCOMPARE(f.model->limits()->maxActiveNodes, 20);
+        QCOMPARE(f.model->limits()->currentActiveNodes, 2);
+        QCOMPARE(f.model->hours(), 24);  // no 3 on offer: the first duration
+        QVERIFY(f.model->canUpload());
+        f.model->enqueue({f.file(QStringLiteral("b.txt"), "b")});
+        QVERIFY(!f.model->canUpload());  // txt is not allowed on this plan
+    }
+
+    void prepareWithoutBoardFails()
+    {
+        ModelFixture f;
+        f.backend.server.on("GET", QStringLiteral("/rest/v1/boards"), FakeResponse::closeConnection());
+        f.prepared({f.file(QStringLiteral("a.pdf"), "a")});
+        QCOMPARE(f.model->phase(), Phase::Failed);
+        QCOMPARE(f.model->errorMessage(), QString::fromUtf8("보드를 불러오지 못했습니다."));
+        QVERIFY(!f.model->hasLimits());
+        QCOMPARE(f.backend.server.countOf("POST", QStringLiteral("/rest/v1/boards")), 0);
+    }
+
+    void uploadsEveryFileInOrder()
+    {
+        ModelFixture f;
+        const DropItem a = f.file(QStringLiteral("a.pdf"), QByteArray(300'000, 'a'));
+        const DropItem b = f.file(QStringLiteral("b.png"), "bb");
+        f.prepared({a, b});
+        f.model->setMemo(QStringLiteral("메모"));
+        QList<double> progress;
+        connect(f.model.get(), &MacUploadModel::progressChanged, this, [&] { progress << f.model->progress(); });
+
+        QVERIFY(f.upload());
+        QCOMPARE(f.model->phase(), Phase::Done);
+        QCOMPARE(f.model->progress(), 1.0);
+        QCOMPARE(f.model->queue(), (QList<DropItem>{a, b}));  // kept until the next reset
+        QCOMPARE(f.model->limits()->currentActiveNodes, 2);
+        const auto inserts = f.cardInserts();
+        QCOMPARE(inserts.size(), 2);
+        QCOMPARE(inserts.at(0).json().toObject().value("title").toString(), QStringLiteral("a.pdf"));
+        QCOMPARE(inserts.at(1).json().toObject().value("title").toString(), QStringLiteral("b.png"));
+        QCOMPARE(inserts.at(1).json().toObject().value("content").toObject().value("memo").toString(), QString::fromUtf8("메모"));
+        QCOMPARE(f.storageUploads().size(), 2);
+        QVERIFY(f.storageUploads().at(0).body.contains(QByteArray(300'000, 'a')));
+        // Overall progress only grows, and the first file fills the first half.
+        QVERIFY(progress.contains(0.5));
+        for (qsizetype i = 1; i < progress.size(); ++i)
+            QVERIFY(progress.at(i) >= progress.at(i - 1));
+    }
+
+    void failureKeepsTheRestAndRetryStartsThere()
+    {
+        ModelFixture f;
+        const DropItem one = f.file(QStringLiteral("1.pdf"), "one");
+        const DropItem two = f.file(QStringLiteral("2.pdf"), "two");
+        const DropItem three = f.file(QStringLiteral("3.pdf"), "three");
+        f.prepared({one, two, three});
+        f.storageStatuses = {200, 400};
+
+        QVERIFY(!f.upload());
+        QCOMPARE(f.model->phase(), Phase::Failed);
+        QCOMPARE(f.model->errorMessage(), QString::fromUtf8("업로드에 실패했습니다"));
+        QCOMPARE(f.model->queue(), (QList<DropItem>{two, three}));
+        const double progressAtFailure = f.model->progress();
+        QVERIFY(progressAtFailure >= 1.0 / 3 && progressAtFailure <= 2.0 / 3);  // not reset by the failure
+        QCOMPARE(f.model->limits()->currentActiveNodes, 1);
+
+        f.model->enqueue({});
+        QVERIFY(f.model->canUpload());
+        QVERIFY(f.upload());
+        QCOMPARE(f.model->phase(), Phase::Done);
+        QVERIFY(f.model->errorMessage().isEmpty());
+        const auto uploads = f.storageUploads();
+        QCOMPARE(uploads.size(), 4);  // one, two (refused), two again, three
+        QVERIFY(uploads.at(2).body.contains("\r\n\r\ntwo\r\n"));
+        QVERIFY(uploads.at(3).body.contains("\r\n\r\nthree\r\n"));
+        QCOMPARE(f.cardInserts().size(), 4);  // the refused file's card stays; the retry makes a new one
+    }
+
+    void firstFileFailingKeepsTheWholeQueue()
+    {
+        ModelFixture f;
+        const DropItem one = f.file(QStringLiteral("1.pdf"), "one");
+        const DropItem two = f.file(QStringLiteral("2.pdf"), "two");
+        f.prepared({one, two});
+        QFile::remove(one.url.toLocalFile());
+
+        QVERIFY(!f.upload());
+        QCOMPARE(f.model->phase(), Phase::Failed);
+        QCOMPARE(f.model->errorMessage(), QString::fromUtf8("“1.pdf” 파일을 읽을 수 없습니다."));
+        QCOMPARE(f.model->queue(), (QList<DropItem>{one, two}));
+        QCOMPARE(f.cardInserts().size(), 0);
+    }
+
+    void runningCountStopsAtThePlanLimit()
+    {
+        // Another client filled the board after the limits were loaded: the
+        // server's count is not re-read, so the running count alone decides.
+        ModelFixture f;
+        f.backend.server.on("GET", QStringLiteral("/rest/v1/cards"),
+                            FakeResponse::json(200, QJsonArray{QJsonObject{{"id", "x"}}}));
+        f.prepared({f.file(QStringLiteral("a.pdf"), "a"), f.file(QStringLiteral("b.pdf"), "b")});
+        QVERIFY(f.upload());
+        QCOMPARE(f.model->limits()->currentActiveNodes, 3);
+        f.model->enqueue({f.file(QStringLiteral("c.pdf"), "c")});
+        QCOMPARE(f.model->phase(), Phase::Form);
+        QVERIFY(!f.model->canUpload());
+        QCOMPARE(*UploadCoordinator::validateQueue(f.model->queue(), *f.model->limits()),
+                 UploadError::nodeLimitReached("free", 3));
+    }
+
+    void whileUploading()
+    {
+        ModelFixture f;
+        const DropItem a = f.file(QStringLiteral("a.pdf"), "a");
+        f.prepared({a});
+        f.backend.server.on("PATCH", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{}).delayed(300));
+        auto task = f.model->startUpload(BoardFixtures::kUserId);
+        QCOMPARE(f.model->phase(), Phase::Uploading);
+        f.model->setBackgrounded(true);
+        f.model->enqueue({f.file(QStringLiteral("b.pdf"), "b")});
+        QCOMPARE(f.model->queue(), QList<DropItem>{a});
+        QVERIFY(!QCoro::waitFor(f.model->startUpload(BoardFixtures::kUserId)));  // one upload at a time
+        QVERIFY(QCoro::waitFor(std::move(task)));
+        QCOMPARE(f.model->phase(), Phase::Done);
+        QVERIFY(!f.model->backgrounded());
+        QCOMPARE(f.storageUploads().size(), 1);
+
+        // A new drop after success starts a fresh queue.
+        const DropItem c = f.file(QStringLiteral("c.pdf"), "c");
+        f.model->enqueue({a, c});
+        QCOMPARE(f.model->phase(), Phase::Form);
+        QCOMPARE(f.model->queue(), (QList<DropItem>{a, c}));
+        QCOMPARE(f.model->progress(), 0.0);
+    }
+
+    void modelGoneMidUpload()
+    {
+        ModelFixture f;
+        f.prepared({f.file(QStringLiteral("a.pdf"), "a")});
+        f.backend.server.on("PATCH", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{}).delayed(200));
+        auto task = f.model->startUpload(BoardFixtures::kUserId);
+        QTRY_VERIFY_WITH_TIMEOUT(f.backend.server.countOf("PATCH", QStringLiteral("/rest/v1/cards")) == 1, 30000);
+        f.model.reset();
+        QCOMPARE(QCoro::waitFor(std::move(task)), false);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUploadModel)
+#include "tst_uploadmodel.moc"
