@@ -63,13 +63,21 @@ std::string iso(const std::string &column)
     return "to_char(" + column + " at time zone 'UTC', " + kIso + ")";
 }
 
+// The caller and JSON body of a list or remove request, or an answer already sent.
+bool callerAndBody(const Context &ctx, const httplib::Request &req, httplib::Response &res,
+                   const httplib::ContentReader &reader, std::optional<Caller> &who, std::optional<json> &body)
+{
+    who = caller(ctx, req, res);
+    if (who)
+        body = jsonBody(req, res, reader);
+    return who && body;
+}
+
 void list(Context &ctx, const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader)
 {
-    auto who = caller(ctx, req, res);
-    if (!who)
-        return;
-    auto body = jsonBody(req, res, reader);
-    if (!body)
+    std::optional<Caller> who;
+    std::optional<json> body;
+    if (!callerAndBody(ctx, req, res, reader, who, body))
         return;
     auto prefix = body->value("prefix", json());
     auto limit = body->value("limit", json(100));
@@ -124,11 +132,9 @@ void list(Context &ctx, const httplib::Request &req, httplib::Response &res, con
 void remove(Context &ctx, const ObjectStore &store, const httplib::Request &req, httplib::Response &res,
             const httplib::ContentReader &reader)
 {
-    auto who = caller(ctx, req, res);
-    if (!who)
-        return;
-    auto body = jsonBody(req, res, reader);
-    if (!body)
+    std::optional<Caller> who;
+    std::optional<json> body;
+    if (!callerAndBody(ctx, req, res, reader, who, body))
         return;
     auto prefixes = body->value("prefixes", json());
     bool ok = prefixes.is_array() && !prefixes.empty() && prefixes.size() <= 1000;

@@ -36,23 +36,28 @@ check "whole seconds carry no fraction" "$(jq -r .expires_at <<<"$body")" "2099-
 as "$token" POST /rest/v1/cards "${json[@]}" -d "$(card_json "$board_id" fourth)"
 check "fourth active card on the free plan" "$status $(jq -r .code <<<"$body")" "400 P0001"
 
-# Reads: filters, order with nullslast, limit and offset.
-as "$token" GET "/rest/v1/cards?select=title&board_id=eq.$board_id&order=expires_at.desc.nullslast,title.asc"
-check "order several columns" "$(jq -r 'map(.title) | join(",")' <<<"$body")" "second,plain,third"
-as "$token" GET "/rest/v1/cards?select=title&board_id=eq.$board_id&order=title.asc&limit=1&offset=1"
-check "limit and offset" "$(jq -r 'map(.title) | join(",")' <<<"$body")" "second"
-as "$token" GET "/rest/v1/cards?select=title&expires_at=gt.2099-02-01T01:00:00%2B01:00&order=title"
-check "gt with an offset time (%2B)" "$(jq -r 'map(.title) | join(",")' <<<"$body")" "plain,second"
-as "$token" GET "/rest/v1/cards?select=title&expires_at=lte.2099-03-01T00:00:00Z&order=title"
-check "lte" "$(jq -r 'map(.title) | join(",")' <<<"$body")" "plain,third"
-as "$token" GET "/rest/v1/cards?select=title&expires_at=gte.2099-06-01T12:30:00.12Z"
-check "gte with a fraction" "$(jq -r 'map(.title) | join(",")' <<<"$body")" "second"
-as "$token" GET "/rest/v1/cards?select=title&title=in.(plain,%22third%22,nope)&order=title"
-check "in list" "$(jq -r 'map(.title) | join(",")' <<<"$body")" "plain,third"
-as "$token" GET "/rest/v1/cards?select=title&title=not.in.(plain,third)"
-check "not.in" "$(jq -r 'map(.title) | join(",")' <<<"$body")" "second"
-as "$token" GET "/rest/v1/cards?select=title&title=neq.plain&archived_at=is.null&is_active=is.true&order=title.desc"
-check "neq, is.null, is.true" "$(jq -r 'map(.title) | join(",")' <<<"$body")" "third,second"
+# Reads: filters, order with nulls placement, limit and offset (titles in answer order).
+as "$token" PATCH "/rest/v1/cards?id=eq.$third" "${json[@]}" -d '{"file_url":"http://x/y"}'
+while IFS='|' read -r query want; do
+  as "$token" GET "/rest/v1/cards?select=title&board_id=eq.$board_id&$query"
+  check "read $query" "$(jq -r 'map(.title) | join(",")' <<<"$body")" "$want"
+done <<'CASES'
+order=expires_at.desc.nullslast,title.asc|second,plain,third
+order=title.asc&limit=1&offset=1|second
+expires_at=gt.2099-02-01T01:00:00%2B01:00&order=title|plain,second
+expires_at=lte.2099-03-01T00:00:00Z&order=title|plain,third
+expires_at=gte.2099-06-01T12:30:00.12Z|second
+expires_at=lt.2099-06-01T12:30:00.12Z&order=title.desc|third,plain
+title=in.(plain,%22third%22,nope)&order=title|plain,third
+title=not.in.(plain,third)|second
+title=neq.plain&archived_at=is.null&is_active=is.true&order=title.desc|third,second
+file_url=not.is.null|third
+order=file_url.desc.nullslast,title|third,plain,second
+order=file_url.desc,title|plain,second,third
+order=file_url.asc.nullsfirst,title.desc|second,plain,third
+title=like.th*|third
+title=ilike.*COND|second
+CASES
 as "$token" GET "/rest/v1/cards?select=id,title&id=eq.$card"
 check "select list" "$(jq -c '.[0] | keys' <<<"$body")" '["id","title"]'
 
