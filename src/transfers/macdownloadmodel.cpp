@@ -1,8 +1,8 @@
 #include "macdownloadmodel.h"
 
-#include "filenaming.h"
-
 #include "backend/backendclient.h"
+#include "board/nodeformatting.h"
+#include "board/nodevm.h"
 #include "platform/filereveal.h"
 
 #include <QDir>
@@ -67,7 +67,7 @@ QString moveToFreeName(const QString &from, const QString &directory, const QStr
 {
     const QDir dir(directory);
     for (int n = 1; n < 10'000; ++n) {
-        const QString candidate = dir.filePath(FileNaming::numberedName(fileName, n));
+        const QString candidate = dir.filePath(MacDownloadModel::numberedName(fileName, n));
         if (QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink())
             continue;
         if (QFile::rename(from, candidate))
@@ -102,6 +102,27 @@ std::optional<double> MacDownloadModel::progressFraction(qint64 written, qint64 
     if (total < 1)
         return std::nullopt;
     return std::min(1.0, double(written) / double(total));
+}
+
+QString MacDownloadModel::numberedName(const QString &fileName, int n)
+{
+    if (n <= 1)
+        return fileName;
+    const QString ext = NodeFormatting::pathExtension(fileName);
+    const QString base = ext.isEmpty() ? fileName : fileName.left(fileName.size() - ext.size() - 1);
+    QString name = base + QStringLiteral(" (%1)").arg(n);
+    if (!ext.isEmpty())
+        name += QLatin1Char('.') + ext;
+    return name;
+}
+
+void MacDownloadModel::download(const NodeVM &node)
+{
+    if (!node.fileURL)
+        return;
+    const std::optional<QString> preferred = node.card.content ? node.card.content->fileName : std::nullopt;
+    download(node.id(), *node.fileURL, NodeFormatting::downloadFileName(preferred, node.title, node.fileURL),
+             node.card.fileSize);
 }
 
 void MacDownloadModel::download(const QString &cardId, const QUrl &fileUrl, const QString &fileName,

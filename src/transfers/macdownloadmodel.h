@@ -14,6 +14,7 @@
 class FileReveal;
 class QNetworkAccessManager;
 class QNetworkReply;
+class NodeVM;
 
 // Downloads file cards into the Downloads folder, one download per card at a
 // time, several cards at once. The body streams into a hidden temporary file
@@ -33,13 +34,18 @@ public:
     static QString defaultDirectory();
     // The written fraction: of the announced length, else of `knownTotal`; none when neither is known.
     static std::optional<double> progressFraction(qint64 written, qint64 expected, std::optional<qint64> knownTotal);
+    // The n-th name tried when `fileName` is taken: the name itself for n = 1,
+    // then "base (2).ext", "base (3).ext" … ("base (2)" without an extension).
+    static QString numberedName(const QString &fileName, int n);
 
     QString destinationDirectory() const { return m_directory; }
     int runningCount() const { return int(m_running.size()); }
 
-    // Starts downloading a card's file unless it has none or its download
-    // runs: saved as `fileName` (or a free variant of it); `knownTotalBytes`
-    // stands in when the server sends no length.
+    // Starts downloading the node's file unless it has none or its download
+    // runs; named after the file's own name, else the card's title.
+    void download(const NodeVM &node);
+    // The same with the parts given: saved as `fileName` (or a free variant of
+    // it); `knownTotalBytes` stands in when the server sends no length.
     void download(const QString &cardId, const QUrl &fileUrl, const QString &fileName,
                   std::optional<qint64> knownTotalBytes);
 

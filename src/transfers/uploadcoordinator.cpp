@@ -1,8 +1,7 @@
 #include "uploadcoordinator.h"
 
-#include "filenaming.h"
-
 #include "backend/backendclient.h"
+#include "board/nodeformatting.h"
 #include "platform/clock.h"
 #include "platform/texts.h"
 
@@ -19,7 +18,7 @@ std::optional<UploadError> UploadCoordinator::validate(qint64 fileSize, const QS
 {
     if (limits.isTooLarge(fileSize))
         return UploadError::fileTooLarge(limits.maxFileSizeMB);
-    if (!limits.allowsExtension(FileNaming::pathExtension(fileName).toLower()))
+    if (!limits.allowsExtension(NodeFormatting::pathExtension(fileName).toLower()))
         return UploadError::unsupportedType(limits.allowedFileTypes);
     return std::nullopt;
 }
@@ -39,7 +38,7 @@ QString UploadCoordinator::objectName(const QString &fileName, const QDateTime &
 {
     const QString random = QUuid::createUuid().toString(QUuid::Id128).left(8).toLower();
     QString name = QString::number(now.toMSecsSinceEpoch()) + QLatin1Char('_') + random;
-    const QString ext = FileNaming::pathExtension(fileName).toLower();
+    const QString ext = NodeFormatting::pathExtension(fileName).toLower();
     if (!ext.isEmpty())
         name += QLatin1Char('.') + ext;
     return name;

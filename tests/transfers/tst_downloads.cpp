@@ -1,5 +1,8 @@
 #include "transfers/macdownloadmodel.h"
 
+#include "../board/boardfixtures.h"
+#include "board/nodevm.h"
+
 #include "fakefilereveal.h"
 #include "fakeserver.h"
 #include "rawhttpserver.h"
@@ -134,6 +137,42 @@ private Q_SLOTS:
         QCOMPARE(failed.size(), 1);
         QCOMPARE(entriesOf(f.downloads), QStringList());
         QCOMPARE(f.model->runningCount(), 0);
+    }
+
+    // A card is saved under its file's own name, else its title with the
+    // URL's extension; a card without a file URL starts nothing.
+    void downloadsACard_data()
+    {
+        QTest::addColumn<QJsonObject>("content");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("savedAs");
+        QTest::newRow("file name from the content") << QJsonObject{{"fileName", "보고서.pdf"}} << "x" << "보고서.pdf";
+        QTest::newRow("title and the URL's extension") << QJsonObject{} << "notes" << "notes.png";
+        QTest::newRow("forbidden characters") << QJsonObject{{"fileName", "a/b:c?.txt"}} << "x" << "a_b_c_.txt";
+    }
+    void downloadsACard()
+    {
+        QFETCH(QJsonObject, content);
+        QFETCH(QString, title);
+        QFETCH(QString, savedAs);
+        Fixture f;
+        f.server.on("GET", QStringLiteral("/storage/v1/object/public/user-files/uploads/u/c/1_ab.png"),
+                    FakeResponse::json(200, QByteArray("png!")));
+        QJsonObject row = BoardFixtures::cardRow(QStringLiteral("card-9"), QStringLiteral("file"));
+        row.insert("content", content);
+        row.insert("title", title);
+        row.insert("file_url", f.url(QStringLiteral("/storage/v1/object/public/user-files/uploads/u/c/1_ab.png")).toString());
+        const NodeVM node(BoardFixtures::card(row), BoardFixtures::testNow());
+
+        QSignalSpy finished(f.model.get(), &MacDownloadModel::downloadFinished);
+        f.model->download(node);
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(finished.first().at(1).toString(), QDir(f.downloads).filePath(savedAs));
+
+        row.insert("id", "card-10");
+        row.insert("file_url", QJsonValue::Null);
+        f.model->download(NodeVM(BoardFixtures::card(row), BoardFixtures::testNow()));
+        QCOMPARE(f.model->state(QStringLiteral("card-10")), std::nullopt);
     }
 
     void oneDownloadPerCardAtATime()
