@@ -11,6 +11,11 @@ for tool in curl jq openssl sha256sum; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
+# The harness may name the binary relative to where it was started, which is
+# not the test's folder; the binary CTest built is the same program.
+lb_bin=$CORVANE_TEST_LOCALBASE
+[ -x "$lb_bin" ] || lb_bin=${LOCALBASE_BINARY:-$lb_bin}
+
 B=$CORVANE_TEST_BACKEND_URL
 K=$CORVANE_TEST_ANON_KEY
 failures=0
@@ -47,7 +52,7 @@ req() {
 # new_user PIN [TIER]: makes an account with a fresh name; sets $user_name and $user_id.
 new_user() {
   user_name="t$(openssl rand -hex 6)"
-  user_id=$(printf '%s\n' "$1" | "$CORVANE_TEST_LOCALBASE" --data-dir "$CORVANE_TEST_LOCALBASE_DATA" \
+  user_id=$(printf '%s\n' "$1" | "$lb_bin" --data-dir "$CORVANE_TEST_LOCALBASE_DATA" \
     add-user "$user_name" --email "$user_name@example.test" --tier "${2:-free}") \
     || { echo "FAIL: add-user $user_name"; exit 1; }
 }
