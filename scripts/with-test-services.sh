@@ -4,7 +4,7 @@
 # holding an unlocked gnome-keyring, and a localbase serving on loopback.
 # Nothing of the real user's settings, keyring or Downloads folder is touched.
 set -euo pipefail
-build=$1; shift
+build=$(cd "$1" && pwd); shift
 scratch=$(mktemp -d /tmp/corvane-test.XXXXXX)
 chmod 755 "$scratch"
 lb_pid=""
