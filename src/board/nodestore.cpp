@@ -1,0 +1,277 @@
+#include "nodestore.h"
+
+#include "backend/timestamp.h"
+#include "platform/clock.h"
+#include "platform/texts.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+NodeStore::NodeStore(NodeService nodeService, TierService tierService, Clock *clock, QObject *parent)
+    : QObject(parent), m_nodeService(nodeService), m_tierService(tierService),
+      m_clock(clock ? clock : &Clock::system())
+{
+}
+
+// --- messages ---
+
+QString NodeStore::loadFailedMessage() { return cvTr("파일을 불러오지 못했습니다."); }
+QString NodeStore::deleteFailedMessage() { return cvTr("삭제에 실패했습니다."); }
+QString NodeStore::boardFailedMessage() { return cvTr("보드를 불러오지 못했습니다."); }
+QString NodeStore::reactivationWindowMessage() { return cvTr("재활성화 가능 기간이 지났습니다."); }
+QString NodeStore::activeLimitMessage(qint64 current, qint64 maximum)
+{
+    return cvTr("활성 파일 한도에 도달했습니다 (%1/%2). 재활성화하려면 다른 파일을 삭제하세요.")
+        .arg(QString::number(current), QString::number(maximum));
+}
+QString NodeStore::reactivationUnavailableMessage() { return cvTr("현재 플랜에서는 재활성화를 사용할 수 없습니다."); }
+QString NodeStore::reactivationFailedMessage() { return cvTr("재활성화에 실패했습니다."); }
+
+// --- setters ---
+
+void NodeStore::setNodes(QList<NodeVM> nodes)
+{
+    m_nodes = std::move(nodes);
+    Q_EMIT nodesChanged();
+}
+
+void NodeStore::setLoading(bool loading)
+{
+    if (m_isLoading == loading)
+        return;
+    m_isLoading = loading;
+    Q_EMIT isLoadingChanged();
+}
+
+void NodeStore::setErrorMessage(std::optional<QString> message)
+{
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = std::move(message);
+    Q_EMIT errorMessageChanged();
+}
+
+void NodeStore::setLoadErrorMessage(std::optional<QString> message)
+{
+    if (m_loadErrorMessage == message)
+        return;
+    m_loadErrorMessage = std::move(message);
+    Q_EMIT loadErrorMessageChanged();
+}
+
+void NodeStore::setLimits(TierLimits limits)
+{
+    if (m_limits == limits)
+        return;
+    m_limits = std::move(limits);
+    Q_EMIT limitsChanged();
+}
+
+// --- pure parts of the load ---
+
+QList<NodeVM> NodeStore::makeNodes(const QList<CardDTO> &cards, const QDateTime &now)
+{
+    QList<NodeVM> nodes;
+    nodes.reserve(cards.size());
+    for (const CardDTO &card : cards)
+        nodes.append(NodeVM(card, now));
+    // Newest first; no readable created_at is the most distant past. Stable:
+    // equal times keep the server's order (oldest first).
+    std::stable_sort(nodes.begin(), nodes.end(), [](const NodeVM &a, const NodeVM &b) {
+        if (!a.createdAt || !b.createdAt)
+            return a.createdAt.has_value() && !b.createdAt.has_value();
+        return *a.createdAt > *b.createdAt;
+    });
+    return nodes;
+}
+
+qint64 NodeStore::countActive(const QList<NodeVM> &nodes, const QDateTime &now)
+{
+    return std::count_if(nodes.cbegin(), nodes.cend(), [&now](const NodeVM &node) {
+        return node.isActive && node.expiresAt && *node.expiresAt > now;
+    });
+}
+
+qint64 NodeStore::activeCount() const
+{
+    return countActive(m_nodes, m_clock->now());
+}
+
+QCoro::Task<QList<CardDTO>> NodeStore::maintain(NodeService nodes, QList<CardDTO> cards, QString userId,
+                                                qint64 windowDays, QDateTime now)
+{
+    QList<CardDTO> kept;
+    kept.reserve(cards.size());
+    for (CardDTO &card : cards) {
+        const auto purge = NodeFormatting::parseDate(card.permanentDeleteAt);
+        if (purge && *purge <= now) {
+            // Left out whatever the delete's outcome.
+            co_await nodes.deleteCard(card, userId);
+            continue;
+        }
+        const auto expires = Timestamp::parse(card.expiresAt);
+        if (card.isActive && expires && *expires <= now) {
+            co_await nodes.archiveCard(card.id, windowDays);
+            // Shown archived whatever the update's outcome.
+            card.isActive = false;
+            card.archivedAt = Timestamp::format(now);
+            card.permanentDeleteAt = Timestamp::format(now.addSecs(windowDays * 86400));
+        }
+        kept.append(std::move(card));
+    }
+    co_return kept;
+}
+
+// --- operations ---
+
+QCoro::Task<void> NodeStore::load(QString userId, QString tier)
+{
+    QPointer<NodeStore> self(this);
+    const qint64 generation = ++m_loadGeneration;
+    m_newestLoad = generation;
+    // Copies: nothing of `this` is read after a wait without checking `self`.
+    NodeService nodes = m_nodeService;
+    TierService tiers = m_tierService;
+    Clock *clock = m_clock;
+
+    setLoading(true);
+    setLoadErrorMessage(std::nullopt);
+
+    // Every way out: the newest load clears isLoading.
+    const auto finish = [&self, generation] {
+        if (self && self->m_newestLoad == generation)
+            self->setLoading(false);
+    };
+    const auto fail = [&self, generation, &finish] {
+        if (self && self->m_loadGeneration == generation)
+            self->setLoadErrorMessage(loadFailedMessage());
+        finish();
+    };
+
+    const auto board = co_await nodes.fetchOrCreateBoard(userId);
+    if (!self)
+        co_return;
+    if (!board) {
+        fail();
+        co_return;
+    }
+    const QString boardId = board->id;
+    m_boardId = boardId;
+
+    const auto policy = co_await tiers.fetchPolicy(tier);
+    if (!self)
+        co_return;
+
+    const auto cards = co_await nodes.fetchCards(boardId);
+    if (!self)
+        co_return;
+    if (!cards) {
+        fail();
+        co_return;
+    }
+
+    const qint64 windowDays = TierLimits::reactivationWindowDays(policy);
+    const QList<CardDTO> kept = co_await maintain(nodes, *cards, userId, windowDays, clock->now());
+    if (!self)
+        co_return;
+    if (m_loadGeneration != generation) {
+        finish();  // stale: a later load or a delete started meanwhile
+        co_return;
+    }
+
+    const QDateTime now = clock->now();
+    QList<NodeVM> made = makeNodes(kept, now);
+    const qint64 count = countActive(made, now);
+    setNodes(std::move(made));
+    setLimits(TierLimits::from(tier, policy, count));
+    finish();
+}
+
+QCoro::Task<bool> NodeStore::deleteNode(NodeVM node, QString userId)
+{
+    QPointer<NodeStore> self(this);
+    NodeService nodes = m_nodeService;
+    setErrorMessage(std::nullopt);
+
+    const auto deleted = co_await nodes.deleteCard(node.card, userId);
+    if (!self)
+        co_return deleted.ok();
+    if (!deleted) {
+        setErrorMessage(deleteFailedMessage());
+        co_return false;
+    }
+    ++m_loadGeneration;  // a load still waiting cannot bring the card back
+    QList<NodeVM> rest;
+    rest.reserve(m_nodes.size());
+    for (const NodeVM &n : std::as_const(m_nodes)) {
+        if (n.card.id != node.card.id)
+            rest.append(n);
+    }
+    setNodes(std::move(rest));
+    TierLimits limits = m_limits;
+    limits.currentActiveNodes = activeCount();
+    setLimits(std::move(limits));
+    co_return true;
+}
+
+QCoro::Task<std::optional<QString>> NodeStore::resolveBoardId(QString userId)
+{
+    // (QCoro 0.8 moves from an lvalue given to co_return: return copies of members.)
+    if (m_boardId)
+        co_return std::optional<QString>(*m_boardId);
+    QPointer<NodeStore> self(this);
+    NodeService nodes = m_nodeService;
+    const auto board = co_await nodes.fetchOrCreateBoard(userId);
+    if (!self)
+        co_return board ? std::optional<QString>(board->id) : std::nullopt;
+    if (!board) {
+        setErrorMessage(boardFailedMessage());
+        co_return std::nullopt;
+    }
+    m_boardId = board->id;
+    co_return std::optional<QString>(board->id);
+}
+
+QCoro::Task<bool> NodeStore::reactivate(NodeVM node, QString userId, QString tier)
+{
+    QPointer<NodeStore> self(this);
+    NodeService nodes = m_nodeService;
+    TierService tiers = m_tierService;
+    Clock *clock = m_clock;
+    setErrorMessage(std::nullopt);
+
+    const auto boardId = co_await resolveBoardId(userId);
+    if (!self || !boardId)
+        co_return false;
+
+    // The rule of NodeVM.canReactivate, evaluated again now; the window is
+    // three days whatever the plan's reactivation window.
+    if (!NodeVM::isReactivatable(node.card, clock->now())) {
+        setErrorMessage(reactivationWindowMessage());
+        co_return false;
+    }
+
+    const TierLimits fresh = co_await tiers.limits(tier, *boardId);
+    if (!self)
+        co_return false;
+    setLimits(fresh);
+    if (!(fresh.currentActiveNodes < fresh.maxActiveNodes)) {
+        setErrorMessage(activeLimitMessage(fresh.currentActiveNodes, fresh.maxActiveNodes));
+        co_return false;
+    }
+    if (!fresh.availableDurations.contains(24)) {
+        setErrorMessage(reactivationUnavailableMessage());
+        co_return false;
+    }
+
+    const auto written = co_await nodes.reactivateCard(node.card);
+    if (!self)
+        co_return written.ok();
+    if (!written) {
+        setErrorMessage(reactivationFailedMessage());
+        co_return false;
+    }
+    co_await load(userId, tier);
+    co_return true;
+}

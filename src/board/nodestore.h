@@ -1,0 +1,116 @@
+#pragma once
+
+#include "nodeservice.h"
+#include "nodevm.h"
+#include "tierlimits.h"
+#include "tierservice.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class Clock;
+
+// The single observable store of the signed-in user's board (Part 4.4): the
+// cards as NodeVMs (newest first), the loading flag, the two error messages
+// and the plan limits. Loads the board with the expiry maintenance, deletes
+// and reactivates cards. Lives on the main thread; none of its operations
+// fails outward: failures end up in errorMessage or loadErrorMessage.
+//
+// Every load is a generation: a load publishes nodes, limits and its load
+// error only when no later load and no successful delete started after it.
+// isLoading belongs to the newest load, so a load overtaken by a delete still
+// clears it when it ends.
+class NodeStore : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QList<NodeVM> nodes READ nodes NOTIFY nodesChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
+    Q_PROPERTY(QString loadErrorMessage READ loadErrorMessageText NOTIFY loadErrorMessageChanged)
+    Q_PROPERTY(TierLimits limits READ limits NOTIFY limitsChanged)
+public:
+    explicit NodeStore(NodeService nodeService = NodeService(), TierService tierService = TierService(),
+                       Clock *clock = nullptr, QObject *parent = nullptr);
+
+    // --- published ---
+    const QList<NodeVM> &nodes() const { return m_nodes; }
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
+    const std::optional<QString> &loadErrorMessage() const { return m_loadErrorMessage; }
+    QString loadErrorMessageText() const { return m_loadErrorMessage.value_or(QString()); }
+    const TierLimits &limits() const { return m_limits; }
+
+    // Other Parts clear errorMessage or write their own failures into it
+    // (Parts 1.1, 1.2, 4.5, 5.4, 6.8); the text upload window writes limits.
+    void setErrorMessage(std::optional<QString> message);
+    void setLimits(TierLimits limits);
+
+    // --- plain ---
+    NodeService &nodeService() { return m_nodeService; }
+    TierService &tierService() { return m_tierService; }
+    Clock *clock() const { return m_clock; }
+    const std::optional<QString> &boardId() const { return m_boardId; }
+    void setBoardId(std::optional<QString> boardId) { m_boardId = std::move(boardId); }
+    qint64 loadGeneration() const { return m_loadGeneration; }
+
+    // --- operations ---
+    QCoro::Task<void> load(QString userId, QString tier);
+    // True when the card was deleted.
+    QCoro::Task<bool> deleteNode(NodeVM node, QString userId);
+    // True when the card was reactivated (and the board reloaded).
+    QCoro::Task<bool> reactivate(NodeVM node, QString userId, QString tier);
+    QCoro::Task<std::optional<QString>> resolveBoardId(QString userId);
+    // Nodes that are active and whose expiresAt is later than now.
+    qint64 activeCount() const;
+
+    // The expiry maintenance of loaded cards (oldest first): purges the cards
+    // whose purge time has come (with their stored files) and archives the
+    // active ones whose expiry has passed, each call awaited before the next;
+    // errors are dropped. Returns the cards to show.
+    static QCoro::Task<QList<CardDTO>> maintain(NodeService nodes, QList<CardDTO> cards, QString userId,
+                                                qint64 windowDays, QDateTime now);
+    // The cards as NodeVMs at `now`, newest first; cards without a readable
+    // created_at last; equal times keep the given order.
+    static QList<NodeVM> makeNodes(const QList<CardDTO> &cards, const QDateTime &now);
+    static qint64 countActive(const QList<NodeVM> &nodes, const QDateTime &now);
+
+    // The store's messages.
+    static QString loadFailedMessage();
+    static QString deleteFailedMessage();
+    static QString boardFailedMessage();
+    static QString reactivationWindowMessage();
+    static QString activeLimitMessage(qint64 current, qint64 maximum);
+    static QString reactivationUnavailableMessage();
+    static QString reactivationFailedMessage();
+
+Q_SIGNALS:
+    void nodesChanged();
+    void isLoadingChanged();
+    void errorMessageChanged();
+    void loadErrorMessageChanged();
+    void limitsChanged();
+
+private:
+    void setNodes(QList<NodeVM> nodes);
+    void setLoading(bool loading);
+    void setLoadErrorMessage(std::optional<QString> message);
+
+    NodeService m_nodeService;
+    TierService m_tierService;
+    Clock *m_clock;
+
+    QList<NodeVM> m_nodes;
+    bool m_isLoading = false;
+    std::optional<QString> m_errorMessage;
+    std::optional<QString> m_loadErrorMessage;
+    TierLimits m_limits;
+
+    std::optional<QString> m_boardId;
+    qint64 m_loadGeneration = 0;
+    qint64 m_newestLoad = 0;  // the generation of the newest load: the one that owns isLoading
+};
