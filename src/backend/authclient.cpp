@@ -17,16 +17,6 @@ QByteArray jsonBody(const QJsonObject &o)
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
-BackendError errorOf(const HttpResponse &r)
-{
-    if (r.transportFailed()) {
-        BackendError e = BackendError::network(r.errorText);
-        if (r.networkError == QNetworkReply::OperationCanceledError)
-            e.kind = BackendError::Kind::Cancelled;
-        return e;
-    }
-    return BackendError::fromHttp(r.status, r.body, r.header("x-sb-error-code"));
-}
 } // namespace
 
 AuthClient::AuthClient(const BackendConfig &config, QNetworkAccessManager *network, SessionStorage *storage,
@@ -115,7 +105,7 @@ QCoro::Task<Result<AuthSession>> AuthClient::refresh()
             result = *m_lastRefreshError;
         }
     } else {
-        const BackendError error = errorOf(r);
+        const BackendError error = r.error();
         m_lastRefreshError = error;
         result = error;
         // Only the auth server saying the session is gone ends it; a network
@@ -149,7 +139,7 @@ QCoro::Task<Result<AuthSession>> AuthClient::verifyOtp(QString tokenHash)
     body.insert(QLatin1String("token_hash"), tokenHash);
     const HttpResponse r = co_await HttpTransport::send(m_network, req, "POST", jsonBody(body));
     if (!r.isSuccess())
-        co_return errorOf(r);
+        co_return r.error();
     auto session = AuthSession::fromJson(r.body, m_now());
     if (!session)
         co_return BackendError::decode(QStringLiteral("unreadable session"));
@@ -172,7 +162,7 @@ QCoro::Task<VoidResult> AuthClient::signOut(SignOutScope scope)
         const HttpResponse r = co_await HttpTransport::send(m_network, req, "POST", QByteArray());
         // 401, 403 and 404 mean the session is gone already: that is what we wanted.
         if (!r.isSuccess() && r.status != 401 && r.status != 403 && r.status != 404)
-            result = errorOf(r);
+            result = r.error();
     } else if (current.error().kind != BackendError::Kind::NoSession) {
         result = current.error();
     }

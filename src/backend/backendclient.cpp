@@ -66,13 +66,7 @@ QCoro::Task<Result<QByteArray>> BackendClient::exchange(QByteArray verb, QNetwor
     const HttpResponse r = co_await HttpTransport::send(m_network, request, verb, body);
     if (r.isSuccess())
         co_return r.body;
-    if (r.transportFailed()) {
-        BackendError e = BackendError::network(r.errorText);
-        if (r.networkError == QNetworkReply::OperationCanceledError)
-            e.kind = BackendError::Kind::Cancelled;
-        co_return e;
-    }
-    co_return BackendError::fromHttp(r.status, r.body, r.header("x-sb-error-code"));
+    co_return r.error();
 }
 
 QCoro::Task<Result<QJsonValue>> BackendClient::rest(QByteArray verb, QString path, QString query, QByteArray body,

@@ -12,6 +12,17 @@ QByteArray HttpResponse::header(const QByteArray &name) const
     return {};
 }
 
+BackendError HttpResponse::error() const
+{
+    if (transportFailed()) {
+        BackendError e = BackendError::network(errorText);
+        if (networkError == QNetworkReply::OperationCanceledError)
+            e.kind = BackendError::Kind::Cancelled;
+        return e;
+    }
+    return BackendError::fromHttp(status, body, header("x-sb-error-code"));
+}
+
 namespace HttpTransport {
 
 QCoro::Task<HttpResponse> send(QNetworkAccessManager *network, QNetworkRequest request, QByteArray verb,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backenderror.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QNetworkReply>
@@ -21,6 +23,10 @@ struct HttpResponse {
     bool transportFailed() const { return status == 0; }
     bool isSuccess() const { return status >= 200 && status < 300; }
     QByteArray header(const QByteArray &name) const;
+
+    // What a failed exchange means to the caller: a transport failure (or
+    // cancellation), or the service's error answer in its own shape.
+    BackendError error() const;
 };
 
 namespace HttpTransport {

@@ -1,0 +1,145 @@
+#include "macnodeactionmodel.h"
+
+#include "nodestore.h"
+#include "platform/texts.h"
+#include "session/sessionstore.h"
+
+#include <QPointer>
+#include <QTimer>
+
+MacNodeActionModel::MacNodeActionModel(QObject *parent) : QObject(parent) {}
+
+QString MacNodeActionModel::limitNoticeTitle()
+{
+    static const QString text = cvTr("재활성화할 수 없어요");
+    return text;
+}
+
+QString MacNodeActionModel::lockNoticeTitle()
+{
+    static const QString text = cvTr("PIN 확인");
+    return text;
+}
+
+QString MacNodeActionModel::editFailedMessage()
+{
+    return cvTr("수정에 실패했습니다.");
+}
+
+void MacNodeActionModel::requestEdit(const NodeVM &node, NodeStore *nodes)
+{
+    nodes->setErrorMessage(std::nullopt);
+    QPointer<MacNodeActionModel> self(this);
+    setPinRequest(PinRequest{QUuid::createUuid(), [self, node] {
+                                 if (self)
+                                     self->setEditing(node);
+                             }});
+}
+
+void MacNodeActionModel::requestReactivate(const NodeVM &node, NodeStore *nodes, SessionStore *session)
+{
+    if (!session->user())
+        return;
+    nodes->setErrorMessage(std::nullopt);
+    const TierLimits &cached = nodes->limits();
+    if (cached.currentActiveNodes >= cached.maxActiveNodes) {
+        setNotice(Notice{QUuid::createUuid(), limitNoticeTitle(),
+                         NodeStore::activeLimitMessage(cached.currentActiveNodes, cached.maxActiveNodes)});
+        return;
+    }
+    const QString userId = session->user()->id;
+    const QString tier = session->user()->tier.isEmpty() ? QStringLiteral("free") : session->user()->tier;
+    QPointer<MacNodeActionModel> self(this);
+    QPointer<NodeStore> store(nodes);
+    setPinRequest(PinRequest{QUuid::createUuid(), [self, store, node, userId, tier] {
+                                 if (self && store)
+                                     self->runReactivation(node, store, userId, tier);
+                             }});
+}
+
+QCoro::Task<void> MacNodeActionModel::runReactivation(NodeVM node, NodeStore *nodes, QString userId, QString tier)
+{
+    QPointer<MacNodeActionModel> self(this);
+    setBusy(true);
+    co_await nodes->reactivate(node, userId, tier);
+    if (self)
+        setBusy(false);
+}
+
+void MacNodeActionModel::handlePinResult(const MacPinConfirmResult &result)
+{
+    std::optional<PinRequest> request = m_pinRequest;
+    setPinRequest(std::nullopt);
+    QPointer<MacNodeActionModel> self(this);
+    switch (result.kind) {
+    case MacPinConfirmResult::Kind::Confirmed:
+        // On a later turn, after the sheet has gone with the request.
+        if (request && request->onConfirmed)
+            QTimer::singleShot(0, this, [action = request->onConfirmed] { action(); });
+        break;
+    case MacPinConfirmResult::Kind::Locked: {
+        const qint64 minutes = result.remainingMinutes;
+        QTimer::singleShot(0, this, [self, minutes] {
+            if (self)
+                self->setNotice(Notice{QUuid::createUuid(), lockNoticeTitle(),
+                                       cvTr("PIN 입력이 차단되었습니다. %1분 후 다시 시도해주세요.").arg(minutes)});
+        });
+        break;
+    }
+    case MacPinConfirmResult::Kind::Cancelled:
+        break;
+    }
+}
+
+QCoro::Task<void> MacNodeActionModel::save(NodeVM node, QString title, QString text, NodeStore *nodes, QString userId,
+                                           QString tier)
+{
+    QPointer<MacNodeActionModel> self(this);
+    QPointer<NodeStore> store(nodes);
+    setBusy(true);
+    nodes->setErrorMessage(std::nullopt);
+    const bool isText = node.isText;
+    const CardContent content = NodeService::makeEditedContent(
+        node.card.content, isText ? std::optional<QString>(text) : std::nullopt,
+        isText ? std::nullopt : std::optional<QString>(text));
+    const VoidResult edited = co_await nodes->nodeService().editCard(node.card.id, title, content);
+    if (!store) {
+        if (self)
+            setBusy(false);
+        co_return;
+    }
+    if (edited)
+        co_await store->load(userId, tier);
+    else
+        store->setErrorMessage(editFailedMessage());
+    if (self)
+        setBusy(false);
+}
+
+void MacNodeActionModel::setPinRequest(std::optional<PinRequest> request)
+{
+    m_pinRequest = std::move(request);
+    Q_EMIT pinRequestChanged();
+}
+
+void MacNodeActionModel::setEditing(std::optional<NodeVM> node)
+{
+    m_editing = std::move(node);
+    Q_EMIT editingChanged();
+}
+
+void MacNodeActionModel::setNotice(std::optional<Notice> notice)
+{
+    if (m_notice == notice)
+        return;
+    m_notice = std::move(notice);
+    Q_EMIT noticeChanged();
+}
+
+void MacNodeActionModel::setBusy(bool busy)
+{
+    if (m_isBusy == busy)
+        return;
+    m_isBusy = busy;
+    Q_EMIT isBusyChanged();
+}

@@ -1,0 +1,15 @@
+#include "macnodeactionpolicy.h"
+
+namespace MacNodeActionPolicy {
+
+QSet<Action> availableActions(const NodeVM &node)
+{
+    QSet<Action> actions;
+    if (node.status == NodeStatus::Active && !node.isExpired)
+        actions.insert(Action::Edit);
+    if (node.canReactivate)
+        actions.insert(Action::Reactivate);
+    return actions;
+}
+
+} // namespace MacNodeActionPolicy
