@@ -34,13 +34,6 @@ bool TextUploadModel::isAcceptableText(const QString &text)
     return !text.trimmed().isEmpty() && (text.size() <= kMaxCharacters || characterCount(text) <= kMaxCharacters);
 }
 
-int TextUploadModel::defaultHours(const QList<qint64> &durations)
-{
-    if (durations.contains(3) || durations.isEmpty())
-        return 3;
-    return int(durations.first());
-}
-
 void TextUploadModel::setUploading(bool uploading)
 {
     if (m_isUploading == uploading)

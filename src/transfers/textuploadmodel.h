@@ -34,8 +34,6 @@ public:
     static qsizetype characterCount(const QString &text);
     // Not only white space and line breaks, and at most kMaxCharacters characters.
     static bool isAcceptableText(const QString &text);
-    // 3 when offered, else the first offered duration, else 3.
-    static int defaultHours(const QList<qint64> &durations);
 
     // Uploads `text` (trimmed) titled `title` (trimmed; "텍스트" when empty) to
     // expire in `hours` hours for the user; `tier` "free" when empty. True on

@@ -106,6 +106,13 @@ QCoro::Task<UploadResult> UploadCoordinator::createTextCard(QString boardId, Tie
     co_return UploadResult();
 }
 
+int UploadCoordinator::defaultHours(const QList<qint64> &durations)
+{
+    if (durations.contains(3) || durations.isEmpty())
+        return 3;
+    return int(durations.first());
+}
+
 QString UploadCoordinator::userMessage(const UploadFailure &failure)
 {
     if (failure.isStorageRejection())
