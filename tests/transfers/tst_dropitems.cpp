@@ -1,6 +1,8 @@
 #include "transfers/clipboardcontent.h"
 #include "transfers/dropitem.h"
 
+#include "testfiles.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QMimeData>
@@ -11,14 +13,6 @@
 #include <memory>
 
 namespace {
-QUrl writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
-    QFile f(dir.filePath(name));
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write the fixture file");
-    return QUrl::fromLocalFile(f.fileName());
-}
-
 QByteArray encoded(const QImage &image, const char *format)
 {
     QByteArray bytes;
@@ -66,8 +60,8 @@ private Q_SLOTS:
     void itemsOnlyForRegularFiles()
     {
         QTemporaryDir dir;
-        const QUrl pdf = writeFile(dir, QStringLiteral("보고서 1.pdf"), QByteArray(1234, 'p'));
-        const QUrl empty = writeFile(dir, QStringLiteral("README"), QByteArray());
+        const QUrl pdf = writeTestFile(dir, QStringLiteral("보고서 1.pdf"), QByteArray(1234, 'p'));
+        const QUrl empty = writeTestFile(dir, QStringLiteral("README"), QByteArray());
         QDir(dir.path()).mkdir(QStringLiteral("folder.d"));
         const QUrl folder = QUrl::fromLocalFile(dir.filePath(QStringLiteral("folder.d")));
         const QUrl missing = QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone.txt")));

@@ -2,6 +2,7 @@
 // bucket with its row-level security, the plan limits and public URLs.
 #include "../board/localboard.h"
 #include "fakefilereveal.h"
+#include "testfiles.h"
 
 #include "board/nodestore.h"
 #include "transfers/macdownloadmodel.h"
@@ -37,14 +38,7 @@ class TestTransfersLocalbase : public QObject {
         user = std::make_unique<LocalBoard>(*env);
         return user->signUpAndIn(QStringLiteral("xfer"), tier);
     }
-    DropItem file(const QString &name, const QByteArray &bytes)
-    {
-        QFile f(files.filePath(name));
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-            qFatal("cannot write the fixture file");
-        f.close();
-        return *DropItem::fromUrl(QUrl::fromLocalFile(f.fileName()));
-    }
+    DropItem file(const QString &name, const QByteArray &bytes) { return writeDropItem(files, name, bytes); }
     UploadCoordinator coordinator() { return UploadCoordinator(user->client()); }
     QList<NodeVM> loadNodes()
     {

@@ -2,6 +2,7 @@
 
 #include "../board/boardfixtures.h"
 #include "testbackend.h"
+#include "testfiles.h"
 
 #include "platform/clock.h"
 #include "transfers/dropitem.h"
@@ -56,14 +57,7 @@ struct UploadFixture {
 
     UploadCoordinator coordinator() { return UploadCoordinator(backend.client.get(), &clock); }
 
-    DropItem file(const QString &name, const QByteArray &bytes)
-    {
-        QFile f(files.filePath(name));
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-            qFatal("cannot write the fixture file");
-        f.close();
-        return *DropItem::fromUrl(QUrl::fromLocalFile(f.fileName()));
-    }
+    DropItem file(const QString &name, const QByteArray &bytes) { return writeDropItem(files, name, bytes); }
 
     QList<RecordedRequest> requests(const QByteArray &method, const QString &pathPrefix) const
     {
