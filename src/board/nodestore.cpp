@@ -7,6 +7,8 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 NodeStore::NodeStore(NodeService nodeService, TierService tierService, Clock *clock, QObject *parent)
     : QObject(parent), m_nodeService(nodeService), m_tierService(tierService),
@@ -76,14 +78,35 @@ QList<NodeVM> NodeStore::makeNodes(const QList<CardDTO> &cards, const QDateTime 
     nodes.reserve(cards.size());
     for (const CardDTO &card : cards)
         nodes.append(NodeVM(card, now));
-    // Newest first; no readable created_at is the most distant past. Stable:
-    // equal times keep the server's order (oldest first).
-    std::stable_sort(nodes.begin(), nodes.end(), [](const NodeVM &a, const NodeVM &b) {
-        if (!a.createdAt || !b.createdAt)
-            return a.createdAt.has_value() && !b.createdAt.has_value();
-        return *a.createdAt > *b.createdAt;
-    });
+    sortNewestFirst(nodes);
     return nodes;
+}
+
+void NodeStore::sortNewestFirst(QList<NodeVM> &nodes)
+{
+    // Newest first; no readable created_at is the most distant past. Stable:
+    // equal times keep the server's order (oldest first). The keys are sorted,
+    // not the (large) view models, which are then moved once into place.
+    struct Key {
+        qint64 msecs;
+        qsizetype index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(size_t(nodes.size()));
+    bool sorted = true;
+    for (qsizetype i = 0; i < nodes.size(); ++i) {
+        const auto &created = nodes.at(i).createdAt;
+        keys.push_back({created ? created->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(), i});
+        sorted = sorted && (i == 0 || keys[size_t(i - 1)].msecs >= keys.back().msecs);
+    }
+    if (sorted)
+        return;
+    std::stable_sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) { return a.msecs > b.msecs; });
+    QList<NodeVM> out;
+    out.reserve(nodes.size());
+    for (const Key &key : keys)
+        out.append(std::move(nodes[key.index]));
+    nodes = std::move(out);
 }
 
 qint64 NodeStore::countActive(const QList<NodeVM> &nodes, const QDateTime &now)
@@ -101,24 +124,42 @@ qint64 NodeStore::activeCount() const
 QCoro::Task<QList<CardDTO>> NodeStore::maintain(NodeService nodes, QList<CardDTO> cards, QString userId,
                                                 qint64 windowDays, QDateTime now)
 {
+    enum class Step { Keep, Purge, Archive };
+    const auto stepFor = [&now](const CardDTO &card) {
+        const auto purge = NodeFormatting::parseDate(card.permanentDeleteAt);
+        if (purge && *purge <= now)
+            return Step::Purge;
+        const auto expires = NodeFormatting::parseTimestamp(card.expiresAt);
+        if (card.isActive && expires && *expires <= now)
+            return Step::Archive;
+        return Step::Keep;
+    };
+    // Most loads have nothing to do: the list goes back as it came, uncopied.
+    if (std::all_of(cards.cbegin(), cards.cend(), [&](const CardDTO &card) { return stepFor(card) == Step::Keep; }))
+        co_return cards;
+
     QList<CardDTO> kept;
     kept.reserve(cards.size());
-    for (CardDTO &card : cards) {
-        const auto purge = NodeFormatting::parseDate(card.permanentDeleteAt);
-        if (purge && *purge <= now) {
+    for (const CardDTO &card : std::as_const(cards)) {
+        switch (stepFor(card)) {
+        case Step::Purge:
             // Left out whatever the delete's outcome.
             co_await nodes.deleteCard(card, userId);
-            continue;
-        }
-        const auto expires = Timestamp::parse(card.expiresAt);
-        if (card.isActive && expires && *expires <= now) {
+            break;
+        case Step::Archive: {
             co_await nodes.archiveCard(card.id, windowDays);
             // Shown archived whatever the update's outcome.
-            card.isActive = false;
-            card.archivedAt = Timestamp::format(now);
-            card.permanentDeleteAt = Timestamp::format(now.addSecs(windowDays * 86400));
+            CardDTO archived = card;
+            archived.isActive = false;
+            archived.archivedAt = Timestamp::format(now);
+            archived.permanentDeleteAt = Timestamp::format(now.addSecs(windowDays * 86400));
+            kept.append(std::move(archived));
+            break;
         }
-        kept.append(std::move(card));
+        case Step::Keep:
+            kept.append(card);
+            break;
+        }
     }
     co_return kept;
 }

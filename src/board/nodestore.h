@@ -77,6 +77,8 @@ public:
     // The cards as NodeVMs at `now`, newest first; cards without a readable
     // created_at last; equal times keep the given order.
     static QList<NodeVM> makeNodes(const QList<CardDTO> &cards, const QDateTime &now);
+    // The sort of makeNodes on its own (stable, newest first, undated last).
+    static void sortNewestFirst(QList<NodeVM> &nodes);
     static qint64 countActive(const QList<NodeVM> &nodes, const QDateTime &now);
 
     // The store's messages.

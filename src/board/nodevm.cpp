@@ -35,12 +35,17 @@ QString NodeVM::typeLabelOf(const CardDTO &card)
 
 bool NodeVM::isReactivatable(const CardDTO &card, const QDateTime &now)
 {
+    return reactivatable(card, NodeFormatting::parseDate(card.archivedAt),
+                         NodeFormatting::parseDate(card.permanentDeleteAt), now);
+}
+
+bool NodeVM::reactivatable(const CardDTO &card, const std::optional<QDateTime> &archived,
+                           const std::optional<QDateTime> &purge, const QDateTime &now)
+{
     if (card.isActive)
         return false;
-    const auto archived = NodeFormatting::parseDate(card.archivedAt);
     if (!archived && !card.autoExpiredDueToDowngrade)
         return false;
-    const auto purge = NodeFormatting::parseDate(card.permanentDeleteAt);
     if (purge && *purge <= now)
         return false;
     if (archived && archived->msecsTo(now) > kReactivationWindowSecs * 1000)
@@ -56,13 +61,15 @@ NodeVM::NodeVM(CardDTO c, const QDateTime &now) : card(std::move(c))
     sizeText = NodeFormatting::sizeText(card.fileSize);
     createdAt = NodeFormatting::parseDate(card.createdAt);
     createdRelative = NodeFormatting::relativeCreated(createdAt, now);
-    expiresAt = Timestamp::parse(card.expiresAt);
+    expiresAt = NodeFormatting::parseTimestamp(card.expiresAt);
     expiry = NodeFormatting::expiry(expiresAt, now);
     isText = isTextType(card);
     isActive = card.isActive;
     isArchived = card.archivedAt.has_value();
     autoExpired = card.autoExpiredDueToDowngrade;
-    canReactivate = isReactivatable(card, now);
+    const auto archived = NodeFormatting::parseDate(card.archivedAt);
+    const auto purge = NodeFormatting::parseDate(card.permanentDeleteAt);
+    canReactivate = reactivatable(card, archived, purge, now);
     if (card.fileUrl) {
         const QUrl url(*card.fileUrl, QUrl::StrictMode);
         if (url.isValid() && !url.isEmpty())
@@ -76,7 +83,6 @@ NodeVM::NodeVM(CardDTO c, const QDateTime &now) : card(std::move(c))
         else if (!isText)
             memo = card.content->text;
     }
-    const auto purge = NodeFormatting::parseDate(card.permanentDeleteAt);
     if (purge && *purge <= now)
         status = NodeStatus::PermanentlyDeleted;
     else

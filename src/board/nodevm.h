@@ -72,6 +72,10 @@ public:
     static QString typeLabelOf(const CardDTO &card);
     // The reactivation rule that the node store enforces again (Part 4.4).
     static bool isReactivatable(const CardDTO &card, const QDateTime &now);
+
+private:
+    static bool reactivatable(const CardDTO &card, const std::optional<QDateTime> &archived,
+                              const std::optional<QDateTime> &purge, const QDateTime &now);
 };
 
 inline bool operator==(const NodeVM &a, const NodeVM &b) { return a.card.id == b.card.id; }

@@ -18,10 +18,7 @@ QList<qint64> MacUploadModel::availableDurations() const
 
 int MacUploadModel::defaultHours() const
 {
-    const QList<qint64> durations = availableDurations();
-    if (durations.contains(3) || durations.isEmpty())
-        return 3;
-    return int(durations.first());
+    return UploadCoordinator::defaultHours(availableDurations());
 }
 
 template<typename T>

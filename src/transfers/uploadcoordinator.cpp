@@ -95,13 +95,22 @@ QCoro::Task<UploadResult> UploadCoordinator::createTextCard(QString boardId, Tie
         co_return UploadFailure(UploadError::nodeLimitReached(limits.tier, limits.maxActiveNodes));
     CardContent content;
     content.text = text;
+    // Decided outside the co_await: GCC 12 destroys a conditional's temporary
+    // twice when it stands in a co_await's operand.
+    const QString cardTitle = title.isEmpty() ? QStringLiteral("텍스트") : title;
     NodeService nodes = m_nodes;
-    const auto card = co_await nodes.createCard(boardId, QStringLiteral("text"),
-                                                title.isEmpty() ? QStringLiteral("텍스트") : title, content, std::nullopt,
+    const auto card = co_await nodes.createCard(boardId, QStringLiteral("text"), cardTitle, content, std::nullopt,
                                                 std::nullopt, hours);
     if (!card)
         co_return UploadFailure(card.error());
     co_return UploadResult();
+}
+
+int UploadCoordinator::defaultHours(const QList<qint64> &durations)
+{
+    if (durations.contains(3) || durations.isEmpty())
+        return 3;
+    return int(durations.first());
 }
 
 QString UploadCoordinator::userMessage(const UploadFailure &failure)

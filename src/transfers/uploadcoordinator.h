@@ -48,6 +48,10 @@ public:
     QCoro::Task<UploadResult> createTextCard(QString boardId, TierLimits limits, QString title, QString text,
                                              qint64 hours) const;
 
+    // The default expiry among offered durations: 3 hours when offered, else
+    // the first offered, else 3.
+    static int defaultHours(const QList<qint64> &durations);
+
     // The text shown for an upload failure: a refusal's own text, the fixed
     // "업로드에 실패했습니다" for a storage rejection, otherwise the error's own.
     static QString userMessage(const UploadFailure &failure);

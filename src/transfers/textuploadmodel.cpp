@@ -1,0 +1,116 @@
+#include "textuploadmodel.h"
+
+#include "board/nodeformatting.h"
+#include "board/nodestore.h"
+#include "platform/texts.h"
+
+#include <QLocale>
+#include <QTextBoundaryFinder>
+
+namespace {
+QString creationFailed()
+{
+    return cvTr("텍스트 생성에 실패했습니다.");
+}
+} // namespace
+
+TextUploadModel::TextUploadModel(NodeStore *nodes, UploadCoordinator coordinator, QObject *parent)
+    : QObject(parent), m_nodes(nodes), m_coordinator(std::move(coordinator))
+{
+}
+
+qsizetype TextUploadModel::characterCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() >= 0)
+        ++count;
+    return count;
+}
+
+bool TextUploadModel::isAcceptableText(const QString &text)
+{
+    // Counting graphemes is only needed when the UTF-16 length could exceed the limit.
+    return !text.trimmed().isEmpty() && (text.size() <= kMaxCharacters || characterCount(text) <= kMaxCharacters);
+}
+
+void TextUploadModel::setUploading(bool uploading)
+{
+    if (m_isUploading == uploading)
+        return;
+    m_isUploading = uploading;
+    Q_EMIT isUploadingChanged();
+}
+
+void TextUploadModel::setErrorMessage(const QString &message)
+{
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = message;
+    Q_EMIT errorMessageChanged();
+}
+
+void TextUploadModel::fail(const QString &message)
+{
+    if (m_nodes)
+        m_nodes->setErrorMessage(message);
+    setErrorMessage(message);
+    setUploading(false);
+}
+
+QCoro::Task<bool> TextUploadModel::upload(QString userId, QString tier, QString title, QString text, int hours)
+{
+    if (userId.isEmpty() || m_isUploading || !m_nodes)
+        co_return false;
+    // The window never gets here with such a text; the terminal program may.
+    if (text.trimmed().isEmpty()) {
+        setErrorMessage(cvTr("내용을 입력해 주세요."));
+        co_return false;
+    }
+    if (!isAcceptableText(text)) {
+        setErrorMessage(cvTr("텍스트는 최대 %1자까지 업로드할 수 있습니다.")
+                            .arg(QLocale(QLocale::Korean).toString(kMaxCharacters)));
+        co_return false;
+    }
+
+    QPointer<TextUploadModel> self(this);
+    const UploadCoordinator coordinator = m_coordinator;
+    NodeService nodeService = coordinator.nodeService();
+    TierService tierService = coordinator.tierService();
+    setUploading(true);
+    setErrorMessage({});
+
+    const QString body = text.trimmed();
+    const QString heading = NodeFormatting::truncatedUTF16(title.trimmed(), kTitleLimit).trimmed();
+    if (tier.isEmpty())
+        tier = QStringLiteral("free");
+
+    const auto board = co_await nodeService.fetchOrCreateBoard(userId);
+    if (!self)
+        co_return false;
+    if (!board) {
+        fail(UploadError::boardUnavailable().description());
+        co_return false;
+    }
+    const TierLimits limits = co_await tierService.limits(tier, board->id);
+    if (!self || !m_nodes)
+        co_return false;
+    m_nodes->setBoardId(board->id);
+    m_nodes->setLimits(limits);
+
+    const UploadResult created = co_await coordinator.createTextCard(board->id, limits, heading, body, hours);
+    if (!self)
+        co_return false;
+    if (!created) {
+        const UploadError *refusal = created.error().uploadError();
+        fail(refusal ? refusal->description() : creationFailed());
+        co_return false;
+    }
+    if (m_nodes)
+        co_await m_nodes->load(userId, tier);
+    if (!self)
+        co_return true;
+    setUploading(false);
+    Q_EMIT uploaded();
+    co_return true;
+}
