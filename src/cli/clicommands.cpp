@@ -239,7 +239,7 @@ QCoro::Task<int> CliCommands::note()
     if (!boardId)
         co_return fail(m_nodes.errorMessageText());
     const TierLimits limits = co_await m_nodes.tierService().limits(tier(), *boardId);
-    const auto hours = hoursWithin(limits.availableDurations, TextUploadModel::defaultHours(limits.availableDurations));
+    const auto hours = hoursWithin(limits.availableDurations, UploadCoordinator::defaultHours(limits.availableDurations));
     if (!hours)
         co_return 2;
 
