@@ -188,7 +188,8 @@ QCoro::Task<void> AuthClient::forget()
     m_loaded = true;
     // When the item could not be removed, the storage stays the truth: the next
     // caller reads it again rather than believing the session is gone.
-    if (co_await m_storage->remove(m_config.sessionStorageKey()))
+    const auto removeFailure = co_await m_storage->remove(m_config.sessionStorageKey());
+    if (removeFailure)
         m_loaded = false;
     if (had)
         Q_EMIT sessionChanged();

@@ -119,7 +119,8 @@ QCoro::Task<Result<QByteArray>> BackendClient::invokeFunction(QString name, QByt
         co_return prepared.error();
     QNetworkRequest req = *prepared;
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    co_return co_await exchange("POST", req, jsonBody);
+    auto answer = co_await exchange("POST", req, jsonBody);
+    co_return answer;
 }
 
 QCoro::Task<Result<QJsonArray>> BackendClient::storageList(QString bucket, QString prefix)

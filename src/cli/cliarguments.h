@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The command line of corvane-cli, read strictly: scripts rely on it, so an
+// unknown option or a missing value is a usage error, never a guess.
+struct CliArguments {
+    QStringList backendOverrides;  // --backend-url / --anon-key / --site-url, handed to BackendConfig
+    bool pinFromStdin = false;
+    QString command;
+
+    QStringList positional;       // command arguments in order (USERNAME, FILE..., TEXT, CARD_ID)
+    bool json = false;            // ls --json
+    std::optional<qint64> hours;  // put, note
+    std::optional<QString> memo;  // put, edit
+    std::optional<QString> title; // note, edit
+    std::optional<QString> text;  // edit
+    std::optional<QString> dir;   // get
+
+    // Parses `args` (without the program name). On a usage error returns none
+    // and puts the reason in `error`.
+    static std::optional<CliArguments> parse(const QStringList &args, QString *error);
+    static QString usage();
+};

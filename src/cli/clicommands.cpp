@@ -1,0 +1,396 @@
+#include "clicommands.h"
+
+#include "cliboardprinter.h"
+
+#include "board/macnodeactionpolicy.h"
+#include "board/nodeformatting.h"
+#include "platform/texts.h"
+#include "transfers/dropitem.h"
+#include "transfers/macdownloadmodel.h"
+#include "transfers/macuploadmodel.h"
+#include "transfers/textuploadmodel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <qcoro/qcorosignal.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+QString durationsText(const QList<qint64> &hours)
+{
+    QStringList parts;
+    for (qint64 h : hours)
+        parts << QString::number(h);
+    return parts.join(QStringLiteral(", "));
+}
+
+QString readAllStdin()
+{
+    QByteArray data;
+    char buffer[65536];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0)
+        data.append(buffer, qsizetype(n));
+    return QString::fromUtf8(data);
+}
+} // namespace
+
+CliCommands::CliCommands(CliArguments args)
+    : m_args(std::move(args)), m_pins(m_args.pinFromStdin), m_out(stdout), m_err(stderr)
+{
+}
+
+QCoro::Task<int> CliCommands::run()
+{
+    using Command = QCoro::Task<int> (CliCommands::*)();
+    static const QHash<QString, Command> commands{
+        {QStringLiteral("login"), &CliCommands::login},     {QStringLiteral("logout"), &CliCommands::logout},
+        {QStringLiteral("whoami"), &CliCommands::whoami},   {QStringLiteral("ls"), &CliCommands::list},
+        {QStringLiteral("put"), &CliCommands::put},         {QStringLiteral("note"), &CliCommands::note},
+        {QStringLiteral("get"), &CliCommands::get},         {QStringLiteral("rm"), &CliCommands::remove},
+        {QStringLiteral("edit"), &CliCommands::edit},       {QStringLiteral("reactivate"), &CliCommands::reactivate},
+    };
+    const Command command = commands.value(m_args.command);
+    if (!command)
+        co_return usage(QStringLiteral("unknown command %1").arg(m_args.command));
+    const int status = co_await (this->*command)();
+    co_return status;
+}
+
+int CliCommands::fail(const QString &message)
+{
+    m_err << message << Qt::endl;
+    return 1;
+}
+
+int CliCommands::usage(const QString &reason)
+{
+    m_err << "corvane-cli: " << reason << Qt::endl << CliArguments::usage();
+    m_err.flush();
+    return 2;
+}
+
+QString CliCommands::userId() const
+{
+    return m_session.user() ? m_session.user()->id : QString();
+}
+
+QString CliCommands::tier() const
+{
+    return m_session.user() && !m_session.user()->tier.isEmpty() ? m_session.user()->tier : QStringLiteral("free");
+}
+
+bool CliCommands::progressOnTerminal() const
+{
+    return isatty(fileno(stderr)) != 0;
+}
+
+QCoro::Task<bool> CliCommands::signedIn()
+{
+    co_await m_session.restore();
+    if (!m_session.isSignedIn()) {
+        fail(cvTr("로그인이 필요합니다"));
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> CliCommands::signedInWithBoard()
+{
+    const bool ready = co_await signedIn();
+    if (!ready)
+        co_return false;
+    const bool loaded = co_await loadBoard();
+    co_return loaded;
+}
+
+QCoro::Task<bool> CliCommands::loadBoard()
+{
+    co_await m_nodes.load(userId(), tier());
+    if (m_nodes.loadErrorMessage()) {
+        fail(*m_nodes.loadErrorMessage());
+        co_return false;
+    }
+    co_return true;
+}
+
+std::optional<NodeVM> CliCommands::nodeWithId(const QString &id)
+{
+    for (const NodeVM &node : m_nodes.nodes()) {
+        if (node.card.id == id)
+            return node;
+    }
+    fail(cvTr("이 파일은 삭제되었습니다"));
+    return std::nullopt;
+}
+
+std::optional<int> CliCommands::hoursWithin(const QList<qint64> &offered, int fallback)
+{
+    if (!m_args.hours)
+        return fallback;
+    if (!offered.contains(*m_args.hours)) {
+        usage(QStringLiteral("--hours must be one of the plan's durations: %1").arg(durationsText(offered)));
+        return std::nullopt;
+    }
+    return int(*m_args.hours);
+}
+
+QCoro::Task<int> CliCommands::login()
+{
+    const QString pin = m_pins.read(QStringLiteral("PIN: ")).value_or(QString());
+    const bool ok = co_await m_session.signIn(m_args.positional.first(), pin, true);
+    if (!ok)
+        co_return fail(m_session.errorMessageText());
+    m_out << m_session.user()->username << Qt::endl;
+    co_return 0;
+}
+
+QCoro::Task<int> CliCommands::logout()
+{
+    co_await m_session.restore();
+    co_await m_session.signOut();
+    co_return 0;
+}
+
+QCoro::Task<int> CliCommands::whoami()
+{
+    const bool ready = co_await signedIn();
+    if (!ready)
+        co_return 1;
+    const auto boardId = co_await m_nodes.resolveBoardId(userId());
+    if (!boardId)
+        co_return fail(m_nodes.errorMessageText());
+    const TierLimits limits = co_await m_nodes.tierService().limits(tier(), *boardId);
+    m_out << m_session.user()->username << '\t' << tier() << '\t' << limits.currentActiveNodes << '/'
+          << limits.maxActiveNodes << Qt::endl;
+    co_return 0;
+}
+
+QCoro::Task<int> CliCommands::list()
+{
+    const bool ready = co_await signedInWithBoard();
+    if (!ready)
+        co_return 1;
+    if (m_args.json)
+        m_out << QString::fromUtf8(CliBoardPrinter::json(m_nodes.nodes()));
+    else
+        m_out << CliBoardPrinter::lines(m_nodes.nodes());
+    m_out.flush();
+    co_return 0;
+}
+
+QCoro::Task<int> CliCommands::put()
+{
+    QList<DropItem> items;
+    for (const QString &path : m_args.positional) {
+        const auto item = DropItem::fromUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+        if (!item)
+            co_return usage(QStringLiteral("%1 is not a readable file").arg(path));
+        items << *item;
+    }
+    const bool ready = co_await signedIn();
+    if (!ready)
+        co_return 1;
+
+    MacUploadModel model;
+    model.enqueue(items);
+    co_await model.prepare(userId(), tier());
+    if (!model.hasLimits())
+        co_return fail(model.errorMessage().isEmpty() ? NodeStore::boardFailedMessage() : model.errorMessage());
+    const auto hours = hoursWithin(model.availableDurations(), model.defaultHours());
+    if (!hours)
+        co_return 2;
+    model.setHours(*hours);
+    model.setMemo(m_args.memo.value_or(QString()));
+    if (!model.canUpload())
+        co_return fail(model.errorMessage());
+
+    if (progressOnTerminal()) {
+        QObject::connect(&model, &MacUploadModel::progressChanged, &model, [this, &model] {
+            m_err << '\r' << qRound(model.progress() * 100) << '%';
+            m_err.flush();
+        });
+    }
+    const bool ok = co_await model.startUpload(userId());
+    if (progressOnTerminal())
+        m_err << Qt::endl;
+    if (!ok)
+        co_return fail(model.errorMessage());
+    m_out << cvTr("업로드 완료") << Qt::endl;
+    co_return 0;
+}
+
+QCoro::Task<int> CliCommands::note()
+{
+    QString text = m_args.positional.first();
+    if (text == QLatin1String("-"))
+        text = readAllStdin();
+    if (!TextUploadModel::isAcceptableText(text))
+        co_return usage(QStringLiteral("the text must not be empty nor longer than %1 characters")
+                            .arg(TextUploadModel::kMaxCharacters));
+    const bool ready = co_await signedIn();
+    if (!ready)
+        co_return 1;
+
+    // The plan's durations decide which --hours are allowed.
+    const auto boardId = co_await m_nodes.resolveBoardId(userId());
+    if (!boardId)
+        co_return fail(m_nodes.errorMessageText());
+    const TierLimits limits = co_await m_nodes.tierService().limits(tier(), *boardId);
+    const auto hours = hoursWithin(limits.availableDurations, UploadCoordinator::defaultHours(limits.availableDurations));
+    if (!hours)
+        co_return 2;
+
+    TextUploadModel upload(&m_nodes);
+    const QString title = NodeFormatting::truncatedUTF16(m_args.title.value_or(QString()).trimmed(),
+                                                         TextUploadModel::kTitleLimit);
+    const bool uploaded = co_await upload.upload(userId(), tier(), title, text, *hours);
+    if (!uploaded)
+        co_return fail(upload.errorMessage());
+    m_out << cvTr("업로드 완료") << Qt::endl;
+    co_return 0;
+}
+
+QCoro::Task<int> CliCommands::get()
+{
+    QString directory = MacDownloadModel::defaultDirectory();
+    if (m_args.dir) {
+        const QFileInfo dir(*m_args.dir);
+        if (!dir.isDir())
+            co_return usage(QStringLiteral("%1 is not a folder").arg(*m_args.dir));
+        directory = dir.absoluteFilePath();
+    }
+    const bool ready = co_await signedInWithBoard();
+    if (!ready)
+        co_return 1;
+    const auto node = nodeWithId(m_args.positional.first());
+    if (!node)
+        co_return 1;
+    if (!node->fileURL)
+        co_return fail(cvTr("파일을 불러오지 못했습니다."));
+
+    MacDownloadModel downloads(directory);
+    const QString cardId = node->card.id;
+    const QString name = NodeFormatting::downloadFileName(
+        node->card.content ? node->card.content->fileName : std::nullopt, node->title, node->fileURL);
+    downloads.download(cardId, *node->fileURL, name, node->card.fileSize);
+    while (downloads.state(cardId) && downloads.state(cardId)->isDownloading())
+        co_await qCoro(&downloads, &MacDownloadModel::stateChanged);
+    const auto state = downloads.state(cardId);
+    if (!state || !state->isDone())
+        co_return fail(cvTr("다운로드에 실패했습니다"));
+    m_out << state->savedPath << Qt::endl;
+    co_return 0;
+}
+
+QCoro::Task<int> CliCommands::remove()
+{
+    const bool ready = co_await signedInWithBoard();
+    if (!ready)
+        co_return 1;
+    const auto node = nodeWithId(m_args.positional.first());
+    if (!node)
+        co_return 1;
+    const bool deleted = co_await m_nodes.deleteNode(*node, userId());
+    if (!deleted)
+        co_return fail(m_nodes.errorMessageText());
+    co_return 0;
+}
+
+QCoro::Task<MacPinConfirmResult> CliCommands::confirmPin()
+{
+    const QString pin = m_pins.read(cvTr("PIN 확인") + QStringLiteral(": ")).value_or(QString());
+    const PinVerifyOutcome outcome = co_await m_session.auth().verifyPin(pin);
+    switch (outcome.kind) {
+    case PinVerifyOutcome::Kind::Verified:
+        co_return MacPinConfirmResult::confirmed();
+    case PinVerifyOutcome::Kind::Locked:
+        co_return MacPinConfirmResult::locked(outcome.remainingMinutes);
+    case PinVerifyOutcome::Kind::Wrong:
+    case PinVerifyOutcome::Kind::Failed:
+        fail(AuthService::outcomeMessage(outcome).value_or(QString()));
+        break;
+    }
+    co_return MacPinConfirmResult::cancelled();
+}
+
+QCoro::Task<bool> CliCommands::answerPinRequest()
+{
+    const MacPinConfirmResult result = co_await confirmPin();
+    m_actions.handlePinResult(result);
+    // The confirmed action and the lock notice arrive on a later turn.
+    if (result.kind == MacPinConfirmResult::Kind::Locked) {
+        co_await qCoro(&m_actions, &MacNodeActionModel::noticeChanged);
+        fail(m_actions.notice() ? m_actions.notice()->message : QString());
+        co_return false;
+    }
+    co_return result.kind == MacPinConfirmResult::Kind::Confirmed;
+}
+
+QCoro::Task<int> CliCommands::edit()
+{
+    const bool ready = co_await signedInWithBoard();
+    if (!ready)
+        co_return 1;
+    const auto node = nodeWithId(m_args.positional.first());
+    if (!node)
+        co_return 1;
+    if (node->isText && m_args.memo)
+        co_return usage(QStringLiteral("a text card has --text, not --memo"));
+    if (!node->isText && m_args.text)
+        co_return usage(QStringLiteral("a file card has --memo, not --text"));
+    if (!MacNodeActionPolicy::availableActions(*node).contains(MacNodeActionPolicy::Action::Edit))
+        co_return fail(MacNodeActionModel::editFailedMessage());
+
+    // The edit form's rules: a title of at most 20 UTF-16 units, both values
+    // trimmed, a title always and a text card's text never empty.
+    const QString title = NodeFormatting::truncatedUTF16(m_args.title.value_or(node->title).trimmed(), 20).trimmed();
+    const QString current = node->isText ? node->contentText.value_or(QString()) : node->memo.value_or(QString());
+    const QString text = (node->isText ? m_args.text : m_args.memo).value_or(current).trimmed();
+    if (title.isEmpty())
+        co_return usage(QStringLiteral("the title must not be empty"));
+    if (node->isText && text.isEmpty())
+        co_return usage(QStringLiteral("a text card's text must not be empty"));
+
+    m_actions.requestEdit(*node, &m_nodes);
+    const bool confirmed = co_await answerPinRequest();
+    if (!confirmed)
+        co_return 1;
+    if (!m_actions.editing())
+        co_await qCoro(&m_actions, &MacNodeActionModel::editingChanged);
+    const NodeVM editing = *m_actions.editing();
+    m_actions.clearEditing();
+    co_await m_actions.save(editing, title, text, &m_nodes, userId(), tier());
+    if (m_nodes.errorMessage())
+        co_return fail(*m_nodes.errorMessage());
+    co_return 0;
+}
+
+QCoro::Task<int> CliCommands::reactivate()
+{
+    const bool ready = co_await signedInWithBoard();
+    if (!ready)
+        co_return 1;
+    const auto node = nodeWithId(m_args.positional.first());
+    if (!node)
+        co_return 1;
+    // The dashboard offers reactivation only where the card's rules allow it.
+    if (!MacNodeActionPolicy::availableActions(*node).contains(MacNodeActionPolicy::Action::Reactivate))
+        co_return fail(NodeStore::reactivationWindowMessage());
+
+    m_actions.requestReactivate(*node, &m_nodes, &m_session);
+    if (m_actions.notice())
+        co_return fail(m_actions.notice()->message);
+    const bool confirmed = co_await answerPinRequest();
+    if (!confirmed)
+        co_return 1;
+    if (!m_actions.isBusy())
+        co_await qCoro(&m_actions, &MacNodeActionModel::isBusyChanged);
+    while (m_actions.isBusy())
+        co_await qCoro(&m_actions, &MacNodeActionModel::isBusyChanged);
+    if (m_nodes.errorMessage())
+        co_return fail(*m_nodes.errorMessage());
+    co_return 0;
+}

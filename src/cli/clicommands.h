@@ -1,0 +1,61 @@
+#pragma once
+
+#include "cliarguments.h"
+#include "clipinreader.h"
+
+#include "board/macnodeactionmodel.h"
+#include "board/nodestore.h"
+#include "session/sessionstore.h"
+
+#include <QTextStream>
+
+#include <optional>
+
+// The commands of corvane-cli, each driving the same stores as the desktop
+// program. Returns the exit status: 0 done, 1 refused or failed, 2 usage.
+class CliCommands {
+public:
+    explicit CliCommands(CliArguments args);
+
+    QCoro::Task<int> run();
+
+private:
+    QCoro::Task<int> login();
+    QCoro::Task<int> logout();
+    QCoro::Task<int> whoami();
+    QCoro::Task<int> list();
+    QCoro::Task<int> put();
+    QCoro::Task<int> note();
+    QCoro::Task<int> get();
+    QCoro::Task<int> remove();
+    QCoro::Task<int> edit();
+    QCoro::Task<int> reactivate();
+
+    // Restores the stored session; false (with the message shown) when nobody is signed in.
+    QCoro::Task<bool> signedIn();
+    // Loads the board; false (with the message shown) when it could not be read.
+    QCoro::Task<bool> loadBoard();
+    QCoro::Task<bool> signedInWithBoard();
+    // The loaded card with `id`, or none (with the message shown).
+    std::optional<NodeVM> nodeWithId(const QString &id);
+    // Asks for the PIN and checks it, as the PIN sheet does for one attempt.
+    QCoro::Task<MacPinConfirmResult> confirmPin();
+    // Answers the action model's PIN request; false when it was not confirmed.
+    QCoro::Task<bool> answerPinRequest();
+    // "--hours" must be one of the plan's durations.
+    std::optional<int> hoursWithin(const QList<qint64> &offered, int fallback);
+
+    int fail(const QString &message);
+    int usage(const QString &reason);
+    QString userId() const;
+    QString tier() const;
+    bool progressOnTerminal() const;
+
+    CliArguments m_args;
+    CliPinReader m_pins;
+    QTextStream m_out;
+    QTextStream m_err;
+    SessionStore m_session;
+    NodeStore m_nodes;
+    MacNodeActionModel m_actions;
+};

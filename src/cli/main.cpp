@@ -1,0 +1,45 @@
+#include "cliarguments.h"
+#include "clicommands.h"
+
+#include "backend/backendconfig.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+QCoro::Task<void> runAndQuit(CliCommands *commands)
+{
+    const int status = co_await commands->run();
+    QCoreApplication::exit(status);
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("corvane"));
+
+    QString error;
+    const auto args = CliArguments::parse(QCoreApplication::arguments().mid(1), &error);
+    if (!args) {
+        if (!error.isEmpty())
+            std::fprintf(stderr, "corvane-cli: %s\n", qPrintable(error));
+        std::fputs(qPrintable(CliArguments::usage()), error.isEmpty() ? stdout : stderr);
+        return error.isEmpty() ? 0 : 2;
+    }
+
+    BackendConfig config = BackendConfig::compiled();
+    config.applyOverrides(args->backendOverrides, &error);
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "corvane-cli: %s\n", qPrintable(error));
+        std::fputs(qPrintable(CliArguments::usage()), stderr);
+        return 2;
+    }
+    BackendConfig::setCurrent(config);
+
+    CliCommands commands(*args);
+    QTimer::singleShot(0, &app, [&commands] { runAndQuit(&commands); });
+    return app.exec();
+}

@@ -1,0 +1,258 @@
+#include "backend/orderedjson.h"
+#include "backend/timestamp.h"
+#include "localbaseenv.h"
+#include "platform/appsettings.h"
+#include "session/authservice.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// corvane-cli driven as a script or a person would, against the running localbase.
+// Each test case runs the real binary with the keyring and settings of the harness.
+namespace {
+struct Run {
+    int exit = -1;
+    QString out;
+    QString err;
+};
+
+QJsonArray parseArray(const QString &text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).array();
+}
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+
+    std::optional<LocalbaseEnv> m_env;
+    QString m_user;
+    const QString m_pin = QStringLiteral("5170");
+    QTemporaryDir m_files;
+
+    Run cli(const QStringList &args, const QByteArray &input = {})
+    {
+        QProcess p;
+        p.setProgram(QStringLiteral(CORVANE_CLI_PATH));
+        QStringList all{QStringLiteral("--backend-url"), m_env->url, QStringLiteral("--anon-key"), m_env->anonKey};
+        p.setArguments(all + args);
+        p.start();
+        p.write(input);
+        p.closeWriteChannel();
+        if (!p.waitForFinished(120000))
+            return {};
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2, QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+    Run cliWithPin(const QStringList &args, const QString &pin)
+    {
+        return cli(QStringList{QStringLiteral("--pin-stdin")} + args, pin.toUtf8() + '\n');
+    }
+    QJsonArray board()
+    {
+        const Run ls = cli({QStringLiteral("ls"), QStringLiteral("--json")});
+        return ls.exit == 0 ? parseArray(ls.out) : QJsonArray();
+    }
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(m_files.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return f.fileName();
+    }
+    QJsonObject cardTitled(const QString &title)
+    {
+        for (const QJsonValue &v : board()) {
+            if (v.toObject().value(QStringLiteral("title")).toString() == title)
+                return v.toObject();
+        }
+        return {};
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_env = LocalbaseEnv::fromEnvironment();
+        if (!m_env)
+            QSKIP("localbase is not running (run the tests through scripts/test.sh)");
+        m_user = LocalbaseEnv::uniqueUsername(QStringLiteral("cli"));
+        QVERIFY(!m_env->addUser(m_user, m_pin).isEmpty());
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no command") << QStringList{};
+        QTest::newRow("unknown command") << QStringList{QStringLiteral("fly")};
+        QTest::newRow("login without name") << QStringList{QStringLiteral("login")};
+        QTest::newRow("put without file") << QStringList{QStringLiteral("put")};
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("ls"), QStringLiteral("--color")};
+        QTest::newRow("hours not a number") << QStringList{QStringLiteral("note"), QStringLiteral("x"), QStringLiteral("--hours"), QStringLiteral("soon")};
+        QTest::newRow("missing file") << QStringList{QStringLiteral("put"), QStringLiteral("/nonexistent/file.txt")};
+        QTest::newRow("text and memo") << QStringList{QStringLiteral("edit"), QStringLiteral("id"), QStringLiteral("--text"), QStringLiteral("a"), QStringLiteral("--memo"), QStringLiteral("b")};
+    }
+    void usageErrors()
+    {
+        QFETCH(QStringList, args);
+        const Run r = cli(args);
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("usage: corvane-cli")), qPrintable(r.err));
+    }
+
+    void signInRefusalsAndWhoami()
+    {
+        const Run before = cli({QStringLiteral("whoami")});
+        QCOMPARE(before.exit, 1);
+        QCOMPARE(before.err.trimmed(), QStringLiteral("로그인이 필요합니다"));
+
+        const Run unknown = cliWithPin({QStringLiteral("login"), m_user + QStringLiteral("-nobody")}, m_pin);
+        QCOMPARE(unknown.exit, 1);
+        QCOMPARE(unknown.err.trimmed(), QStringLiteral("존재하지 않는 아이디입니다"));
+
+        const Run wrong = cliWithPin({QStringLiteral("login"), m_user}, QStringLiteral("0000"));
+        QCOMPARE(wrong.exit, 1);
+        QCOMPARE(wrong.err.trimmed(), QStringLiteral("PIN이 일치하지 않습니다 (남은 시도 2회)"));
+
+        const Run ok = cliWithPin({QStringLiteral("login"), m_user}, m_pin);
+        QCOMPARE(ok.exit, 0);
+        QCOMPARE(ok.out.trimmed(), m_user);
+        QVERIFY(!ok.out.contains(m_pin) && !ok.err.contains(m_pin));
+
+        const Run who = cli({QStringLiteral("whoami")});
+        QCOMPARE(who.exit, 0);
+        QCOMPARE(who.out.trimmed(), m_user + QStringLiteral("\tfree\t0/3"));
+    }
+
+    void uploadListDownload()
+    {
+        const Run badHours = cli({QStringLiteral("note"), QStringLiteral("x"), QStringLiteral("--hours"), QStringLiteral("5")});
+        QCOMPARE(badHours.exit, 2);
+        QVERIFY2(badHours.err.contains(QStringLiteral("3, 24")), qPrintable(badHours.err));
+
+        const Run note = cli({QStringLiteral("note"), QStringLiteral("-"), QStringLiteral("--title"), QStringLiteral("메모 하나"),
+                              QStringLiteral("--hours"), QStringLiteral("24")},
+                             QByteArray("첫 줄\n둘째 줄\n"));
+        QCOMPARE(note.exit, 0);
+
+        QByteArray bytes;
+        for (int i = 0; i < 70000; ++i)
+            bytes.append(char(i * 7));
+        const QString path = writeFile(QStringLiteral("report.bin"), bytes);
+        const Run put = cli({QStringLiteral("put"), path, QStringLiteral("--memo"), QStringLiteral("분기 보고서")});
+        QCOMPARE(put.exit, 0);
+
+        const Run ls = cli({QStringLiteral("ls")});
+        QCOMPARE(ls.exit, 0);
+        const QStringList lines = ls.out.trimmed().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.first().contains(QStringLiteral("report.bin")), qPrintable(ls.out));  // newest first
+        QCOMPARE(lines.first().split(QLatin1Char('\t')).size(), 5);
+
+        const QJsonArray cards = board();
+        QCOMPARE(cards.size(), 2);
+        const QJsonObject file = cards.at(0).toObject();
+        const QStringList keys{QStringLiteral("id"), QStringLiteral("kind"), QStringLiteral("title"), QStringLiteral("type_label"),
+                               QStringLiteral("size_text"), QStringLiteral("expiry_text"), QStringLiteral("is_urgent"),
+                               QStringLiteral("is_expired"), QStringLiteral("status"), QStringLiteral("can_reactivate"),
+                               QStringLiteral("created_relative"), QStringLiteral("file_url")};
+        QCOMPARE(QStringList(file.keys()).size(), keys.size());
+        for (const QString &key : keys)
+            QVERIFY2(file.contains(key), qPrintable(key));
+        QCOMPARE(file.value(QStringLiteral("status")).toString(), QStringLiteral("active"));
+        QVERIFY(file.value(QStringLiteral("file_url")).isString());
+        QCOMPARE(cards.at(1).toObject().value(QStringLiteral("title")).toString(), QStringLiteral("메모 하나"));
+        QVERIFY(cards.at(1).toObject().value(QStringLiteral("file_url")).isNull());
+
+        QTemporaryDir downloads;
+        const QString id = file.value(QStringLiteral("id")).toString();
+        const Run first = cli({QStringLiteral("get"), id, QStringLiteral("--dir"), downloads.path()});
+        QCOMPARE(first.exit, 0);
+        QCOMPARE(first.out.trimmed(), downloads.filePath(QStringLiteral("report.bin")));
+        QFile saved(first.out.trimmed());
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), bytes);
+        const Run second = cli({QStringLiteral("get"), id, QStringLiteral("--dir"), downloads.path()});
+        QCOMPARE(second.out.trimmed(), downloads.filePath(QStringLiteral("report (2).bin")));
+        QCOMPARE(QDir(downloads.path()).entryList(QDir::Files).size(), 2);
+
+        const Run missing = cli({QStringLiteral("get"), QStringLiteral("00000000-0000-4000-8000-000000000000")});
+        QCOMPARE(missing.exit, 1);
+        QCOMPARE(missing.err.trimmed(), QStringLiteral("이 파일은 삭제되었습니다"));
+    }
+
+    void editAsksThePinAgain()
+    {
+        const QString id = cardTitled(QStringLiteral("메모 하나")).value(QStringLiteral("id")).toString();
+        QVERIFY(!id.isEmpty());
+        const Run wrong = cliWithPin({QStringLiteral("edit"), id, QStringLiteral("--text"), QStringLiteral("바뀐 내용")}, QStringLiteral("1111"));
+        QCOMPARE(wrong.exit, 1);
+        QVERIFY2(wrong.err.contains(QStringLiteral("잘못된 PIN입니다.")), qPrintable(wrong.err));
+
+        const Run edit = cliWithPin({QStringLiteral("edit"), id, QStringLiteral("--title"), QStringLiteral("  새 제목은 스무 자를 훌쩍 넘는 아주 긴 제목입니다  "),
+                                     QStringLiteral("--text"), QStringLiteral("바뀐 내용")},
+                                    m_pin);
+        QCOMPARE(edit.exit, 0);
+        const QJsonObject card = board().at(1).toObject();
+        QCOMPARE(card.value(QStringLiteral("id")).toString(), id);
+        QCOMPARE(card.value(QStringLiteral("title")).toString(), QStringLiteral("새 제목은 스무 자를 훌쩍 넘는 아주"));
+
+        const Run memoOnText = cliWithPin({QStringLiteral("edit"), id, QStringLiteral("--memo"), QStringLiteral("x")}, m_pin);
+        QCOMPARE(memoOnText.exit, 2);
+    }
+
+    void limitReactivateAndRemove()
+    {
+        // A third card fills the free plan; a fourth is refused with the plan's text.
+        QCOMPARE(cli({QStringLiteral("note"), QStringLiteral("세 번째 내용"), QStringLiteral("--title"), QStringLiteral("세 번째")}).exit, 0);
+        const Run fourth = cli({QStringLiteral("note"), QStringLiteral("네 번째")});
+        QCOMPARE(fourth.exit, 1);
+        QVERIFY2(fourth.err.contains(QStringLiteral("활성 파일은 3개까지만 생성할 수 있습니다.")), qPrintable(fourth.err));
+
+        // Expire one card on the server, as time would; the next listing archives it.
+        const QJsonObject victim = cardTitled(QStringLiteral("세 번째"));
+        LocalbaseClient lb(*m_env);
+        QTemporaryDir settingsDir;
+        AppSettings settings(settingsDir.path());
+        QVERIFY(QCoro::waitFor(AuthService(lb.client.get(), &settings).login(m_user, m_pin)).isSuccess);
+        const QByteArray past = OrderedJson().add(QStringLiteral("expires_at"),
+                                                  Timestamp::format(QDateTime::currentDateTimeUtc().addSecs(-60))).bytes();
+        const auto expired = QCoro::waitFor(lb.client->update(
+            PostgrestQuery(QStringLiteral("cards")).eq(QStringLiteral("id"), victim.value(QStringLiteral("id")).toString()), past));
+        QVERIFY2(expired.ok(), qPrintable(expired.ok() ? QString() : expired.error().message));
+        const QJsonObject archived = cardTitled(QStringLiteral("세 번째"));
+        QCOMPARE(archived.value(QStringLiteral("status")).toString(), QStringLiteral("expiredArchived"));
+        QVERIFY(archived.value(QStringLiteral("can_reactivate")).toBool());
+
+        // Reactivation is refused while another card fills the freed place...
+        QCOMPARE(cli({QStringLiteral("note"), QStringLiteral("자리 차지 내용"), QStringLiteral("--title"), QStringLiteral("자리 차지")}).exit, 0);
+        const Run full = cliWithPin({QStringLiteral("reactivate"), archived.value(QStringLiteral("id")).toString()}, m_pin);
+        QCOMPARE(full.exit, 1);
+        QCOMPARE(full.err.trimmed(), QStringLiteral("활성 파일 한도에 도달했습니다 (3/3). 재활성화하려면 다른 파일을 삭제하세요."));
+
+        // ...and succeeds once a card is removed.
+        const QString filler = cardTitled(QStringLiteral("자리 차지")).value(QStringLiteral("id")).toString();
+        QCOMPARE(cli({QStringLiteral("rm"), filler}).exit, 0);
+        QVERIFY(cardTitled(QStringLiteral("자리 차지")).isEmpty());
+        const Run again = cliWithPin({QStringLiteral("reactivate"), archived.value(QStringLiteral("id")).toString()}, m_pin);
+        QCOMPARE(again.exit, 0);
+        QCOMPARE(cardTitled(QStringLiteral("세 번째")).value(QStringLiteral("status")).toString(), QStringLiteral("active"));
+
+        const Run active = cliWithPin({QStringLiteral("reactivate"), archived.value(QStringLiteral("id")).toString()}, m_pin);
+        QCOMPARE(active.exit, 1);
+    }
+
+    void logoutEndsTheSession()
+    {
+        QCOMPARE(cli({QStringLiteral("logout")}).exit, 0);
+        const Run who = cli({QStringLiteral("whoami")});
+        QCOMPARE(who.exit, 1);
+        QCOMPARE(who.err.trimmed(), QStringLiteral("로그인이 필요합니다"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
