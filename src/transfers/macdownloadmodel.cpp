@@ -17,9 +17,12 @@
 #include <memory>
 
 namespace {
-// Bytes read from the reply at a time; also the most the reply buffers ahead
-// of the disk.
-constexpr qint64 kChunkBytes = 256 * 1024;
+// Bytes read from the reply at a time, and the most the reply buffers ahead
+// of the disk. The buffer must not be small: every time it fills, the network
+// thread pauses until the main thread has drained it, and with 256 KiB that
+// made a download two and a half times slower than curl.
+constexpr qint64 kChunkBytes = 1024 * 1024;
+constexpr qint64 kReadBufferBytes = 4 * 1024 * 1024;
 constexpr int kInactivityTimeoutMs = 60'000;
 
 // The temporary file the body streams into. It lives in the destination folder
@@ -210,7 +213,7 @@ QCoro::Task<void> MacDownloadModel::run(QString cardId, QUrl fileUrl, QString fi
     QNetworkRequest request(fileUrl);
     request.setTransferTimeout(kInactivityTimeoutMs);
     QNetworkReply *reply = m_network->get(request);
-    reply->setReadBufferSize(kChunkBytes);
+    reply->setReadBufferSize(kReadBufferBytes);
     m_running.insert(cardId, reply);
     connect(reply, &QNetworkReply::readyRead, reply, [sink, reply] { sink->drain(reply); });
     connect(reply, &QNetworkReply::downloadProgress, this,
