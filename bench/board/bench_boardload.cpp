@@ -3,6 +3,7 @@
 // sorting). The user is made through the test harness's localbase settings
 // (CORVANE_TEST_* variables); the cards are inserted directly through the
 // backend client.
+#include "board/cardrowsdecoder.h"
 #include "board/nodestore.h"
 
 #include "backend/recorddecoding.h"
@@ -145,6 +146,7 @@ int main(int argc, char **argv)
                                    .queryString();
 
     QList<qint64> reqBoard, reqPolicy, reqCards, reqTotal;
+    QList<qint64> documentDecode;  // the usual reading, for comparison
     QList<qint64> parse, decode, maintain, views, sort, other, clientTotal, loads;
     qint64 bytes = 0;
     for (int run = 0; run < kRuns; ++run) {
@@ -165,13 +167,14 @@ int main(int argc, char **argv)
         // The client's own work on those answers, step by step as a load does it.
         QElapsedTimer t;
         t.start();
+        // The board and the plan through JSON documents, as the client reads them.
         const QJsonDocument boardDoc = QJsonDocument::fromJson(b.body);
         const QJsonDocument policyDoc = QJsonDocument::fromJson(p.body);
-        const QJsonDocument cardsDoc = QJsonDocument::fromJson(c.body);
-        const qint64 tParse = t.nsecsElapsed();
         const auto boards = RecordDecoding::list<BoardDTO>(boardDoc.array(), "board");
         const auto policy = TierPolicyDTO::fromJson(policyDoc.object());
-        const auto cards = RecordDecoding::list<CardDTO>(cardsDoc.array(), "card");
+        const qint64 tParse = t.nsecsElapsed();
+        // The cards as NodeService reads them.
+        const auto cards = CardRowsDecoder::decode(c.body);
         const qint64 tDecode = t.nsecsElapsed();
         if (!boards || !policy || !cards || cards->size() != kCards) {
             std::fprintf(stderr, "bench_boardload: the answers did not decode\n");
@@ -181,25 +184,41 @@ int main(int argc, char **argv)
         const QList<CardDTO> kept = QCoro::waitFor(
             NodeStore::maintain(nodes, *cards, board.userId(), TierLimits::reactivationWindowDays(policy), at));
         const qint64 tMaintain = t.nsecsElapsed();
+        // The order (on the creation times), then the view models made in it,
+        // as NodeStore::makeNodes does.
+        const std::vector<qsizetype> order = NodeStore::newestFirstOrder(kept);
+        const qint64 tSort = t.nsecsElapsed();
         QList<NodeVM> vms;
         vms.reserve(kept.size());
-        for (const CardDTO &card : kept)
-            vms.append(NodeVM(card, at));
+        for (qsizetype index : order)
+            vms.emplace_back(kept.at(index), at);
         const qint64 tViews = t.nsecsElapsed();
-        NodeStore::sortNewestFirst(vms);
-        const qint64 tSort = t.nsecsElapsed();
         const TierLimits limits = TierLimits::from(QStringLiteral("pro"), policy, NodeStore::countActive(vms, at));
+        if (!std::is_sorted(vms.cbegin(), vms.cend(), [](const NodeVM &a, const NodeVM &b) {
+                return a.createdAt.value_or(QDateTime()) > b.createdAt.value_or(QDateTime());
+            })) {
+            std::fprintf(stderr, "bench_boardload: not newest first\n");
+            return 1;
+        }
         const qint64 tOther = t.nsecsElapsed();
         if (limits.currentActiveNodes != kActive || vms.size() != kCards) {
             std::fprintf(stderr, "bench_boardload: unexpected result (%lld active)\n", qlonglong(limits.currentActiveNodes));
             return 1;
         }
+        QElapsedTimer u;
+        u.start();
+        const auto usual = CardRowsDecoder::decodeWithDocument(c.body);
+        documentDecode << u.nsecsElapsed();
+        if (!usual || *usual != *cards) {
+            std::fprintf(stderr, "bench_boardload: the two readings differ\n");
+            return 1;
+        }
         parse << tParse;
         decode << tDecode - tParse;
         maintain << tMaintain - tDecode;
-        views << tViews - tMaintain;
-        sort << tSort - tViews;
-        other << tOther - tSort;
+        sort << tSort - tMaintain;
+        views << tViews - tSort;
+        other << tOther - tViews;
         clientTotal << tOther;
 
         // And the store's whole load, for reference.
@@ -215,11 +234,13 @@ int main(int argc, char **argv)
         << kRuns << " runs\n";
     out << QString::asprintf("requests:      %8.2f ms  (board %.2f, plan %.2f, cards %.2f)\n", request,
                              median(reqBoard), median(reqPolicy), median(reqCards));
-    out << QString::asprintf("client work:   %8.2f ms  (JSON parse %.2f, records %.2f, maintenance %.2f, "
-                             "view models %.2f, sort %.2f, count and limits %.2f)\n",
-                             own, median(parse), median(decode), median(maintain), median(views), median(sort),
+    out << QString::asprintf("client work:   %8.2f ms  (board and plan records %.2f, card records %.2f, "
+                             "maintenance %.2f, sort %.2f, view models %.2f, count and limits %.2f)\n",
+                             own, median(parse), median(decode), median(maintain), median(sort), median(views),
                              median(other));
     out << QString::asprintf("client/requests: %6.3f  (target below 0.100)\n", own / request);
+    out << QString::asprintf("(the card records through a JSON document and CardDTO::fromJson: %.2f ms)\n",
+                             median(documentDecode));
     out << QString::asprintf("NodeStore::load: %8.2f ms end to end\n", median(loads));
     out.flush();
     return 0;

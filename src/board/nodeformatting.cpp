@@ -4,6 +4,9 @@
 
 #include <QTextBoundaryFinder>
 
+#include <cstdio>
+#include <ctime>
+
 namespace NodeFormatting {
 
 namespace {
@@ -19,20 +22,51 @@ QString number(qint64 n)
 }
 
 // Abbreviated month name and day number in the locale's own order.
-QString monthAndDay(const QDate &date, const QLocale &locale)
+QString monthAndDay(int month, int day, const QLocale &locale)
 {
     switch (locale.language()) {
-    case QLocale::Korean:
-        return locale.toString(date, QStringLiteral("MMM d")) + QStringLiteral("일");  // 12월 11일
+    case QLocale::Korean:  // 12월 11일
+        return QString::number(month) + QStringLiteral("월 ") + QString::number(day) + QStringLiteral("일");
     case QLocale::Japanese:
     case QLocale::Chinese:
-        return locale.toString(date, QStringLiteral("M月d日"));
+        return QString::number(month) + QStringLiteral("月") + QString::number(day) + QStringLiteral("日");
     case QLocale::English:
-    case QLocale::C:
-        return locale.toString(date, QStringLiteral("MMM d"));  // Dec 11
+    case QLocale::C:  // Dec 11
+        return locale.monthName(month, QLocale::ShortFormat) + QLatin1Char(' ') + QString::number(day);
     default:
-        return locale.toString(date, QStringLiteral("d MMM"));
+        return QString::number(day) + QLatin1Char(' ') + locale.monthName(month, QLocale::ShortFormat);
     }
+}
+
+// The calendar date of `instant` in the local time zone (the C library's
+// reading of TZ, as Qt's own).
+void localMonthAndDay(const QDateTime &instant, int &month, int &day)
+{
+    const time_t secs = time_t(instant.toSecsSinceEpoch());
+    struct tm local {};
+    if (localtime_r(&secs, &local)) {
+        month = local.tm_mon + 1;
+        day = local.tm_mday;
+        return;
+    }
+    const QDate date = instant.toLocalTime().date();
+    month = date.month();
+    day = date.day();
+}
+
+
+// n / unit with one decimal as C's "%.1f" writes it: the exact quotient
+// rounded to tenths, a tie to the even tenth (1280 B gives 1.2 KB).
+QString oneDecimal(qint64 n, qint64 unit, const char *suffix)
+{
+    const qint64 scaled = n / unit * 10 + (n % unit) * 10 / unit;  // tenths, cut
+    const qint64 rest = (n % unit) * 10 % unit;                    // what was cut, in units of 1/(10·unit)
+    qint64 tenths = scaled;
+    if (2 * rest > unit || (2 * rest == unit && (scaled % 2) == 1))
+        ++tenths;
+    char text[32];
+    const int length = std::snprintf(text, sizeof text, "%lld.%d%s", qlonglong(tenths / 10), int(tenths % 10), suffix);
+    return QString::fromLatin1(text, length);
 }
 
 bool isForbidden(QChar c)
@@ -64,8 +98,8 @@ QString sizeText(std::optional<qint64> bytes)
     if (n <= 1023)
         return QString::number(n) + QStringLiteral(" B");
     if (n < 1048576)
-        return QString::asprintf("%.1f KB", double(n) / 1024.0);
-    return QString::asprintf("%.1f MB", double(n) / 1048576.0);
+        return oneDecimal(n, 1024, " KB");
+    return oneDecimal(n, 1048576, " MB");
 }
 
 QString relativeCreated(const std::optional<QDateTime> &created, const QDateTime &now, const QLocale &locale)
@@ -77,15 +111,18 @@ QString relativeCreated(const std::optional<QDateTime> &created, const QDateTime
     const qint64 minutes = elapsedMs / 60000;
     const qint64 hours = elapsedMs / 3600000;
     const qint64 days = elapsedMs / 86400000;
+    static const QString justNow = cvTr("방금 전");
     if (minutes < 1)
-        return cvTr("방금 전");
+        return justNow;
     if (minutes <= 59)
         return cvTr("%1분 전").arg(number(minutes));
     if (hours <= 23)
         return cvTr("%1시간 전").arg(number(hours));
     if (days <= 6)
         return cvTr("%1일 전").arg(number(days));
-    return monthAndDay(created->toLocalTime().date(), locale);
+    int month = 0, day = 0;
+    localMonthAndDay(*created, month, day);
+    return monthAndDay(month, day, locale);
 }
 
 Expiry expiry(const std::optional<QDateTime> &expiresAt, const QDateTime &now)
@@ -93,8 +130,9 @@ Expiry expiry(const std::optional<QDateTime> &expiresAt, const QDateTime &now)
     if (!expiresAt)
         return {};
     const qint64 remainingMs = now.msecsTo(*expiresAt);
+    static const QString expired = cvTr("만료됨");
     if (remainingMs <= 0)
-        return {cvTr("만료됨"), true, false};
+        return {expired, true, false};
     const qint64 minutes = remainingMs / 60000;
     const qint64 hours = remainingMs / 3600000;
     const qint64 days = remainingMs / 86400000;

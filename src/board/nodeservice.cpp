@@ -1,6 +1,9 @@
 #include "nodeservice.h"
 
+#include "cardrowsdecoder.h"
+
 #include "backend/backendclient.h"
+#include "backend/httptransport.h"
 #include "backend/postgrestquery.h"
 #include "backend/recorddecoding.h"
 #include "backend/timestamp.h"
@@ -155,14 +158,25 @@ QCoro::Task<Result<BoardDTO>> NodeService::fetchOrCreateBoard(QString userId)
 
 QCoro::Task<Result<QList<CardDTO>>> NodeService::fetchCards(QString boardId)
 {
+    // The one large answer of the program: read from its bytes by
+    // CardRowsDecoder instead of through a JSON document. The request is the
+    // client's select, made with its public parts (the authorised request and
+    // the transport) so that the answer's bytes reach the decoder.
     BackendClient *client = m_client;
-    const auto rows = co_await client->select(PostgrestQuery(kCards)
-                                                  .select(QStringLiteral("*"))
-                                                  .eq(QStringLiteral("board_id"), boardId)
-                                                  .order(QStringLiteral("created_at"), true, true));
-    if (!rows)
-        co_return rows.error();
-    co_return RecordDecoding::list<CardDTO>(*rows, "card");
+    const QString query = PostgrestQuery(kCards)
+                              .select(QStringLiteral("*"))
+                              .eq(QStringLiteral("board_id"), boardId)
+                              .order(QStringLiteral("created_at"), true, true)
+                              .queryString();
+    const auto prepared = co_await client->authorizedRequest(QStringLiteral("/rest/v1/") + kCards, query);
+    if (!prepared)
+        co_return prepared.error();
+    QNetworkRequest request = *prepared;
+    request.setRawHeader("Accept", "application/json");
+    const HttpResponse answer = co_await HttpTransport::send(client->network(), request, "GET", QByteArray());
+    if (!answer.isSuccess())
+        co_return answer.error();
+    co_return CardRowsDecoder::decode(answer.body);
 }
 
 QCoro::Task<Result<CardDTO>> NodeService::createCard(QString boardId, QString type, QString title,

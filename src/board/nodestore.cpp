@@ -74,12 +74,30 @@ void NodeStore::setLimits(TierLimits limits)
 
 QList<NodeVM> NodeStore::makeNodes(const QList<CardDTO> &cards, const QDateTime &now)
 {
+    // The order first (on the creation times alone), then each view model
+    // made once, in place.
+    const std::vector<qsizetype> order = newestFirstOrder(cards);
     QList<NodeVM> nodes;
     nodes.reserve(cards.size());
-    for (const CardDTO &card : cards)
-        nodes.append(NodeVM(card, now));
-    sortNewestFirst(nodes);
+    for (qsizetype index : order)
+        nodes.emplace_back(cards.at(index), now);
     return nodes;
+}
+
+std::vector<qsizetype> NodeStore::newestFirstOrder(const QList<CardDTO> &cards)
+{
+    std::vector<qint64> keys;
+    keys.reserve(size_t(cards.size()));
+    for (const CardDTO &card : cards) {
+        const auto created = NodeFormatting::parseDate(card.createdAt);
+        keys.push_back(created ? created->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min());
+    }
+    std::vector<qsizetype> order(size_t(cards.size()));
+    for (qsizetype i = 0; i < cards.size(); ++i)
+        order[size_t(i)] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&keys](qsizetype a, qsizetype b) { return keys[size_t(a)] > keys[size_t(b)]; });
+    return order;
 }
 
 void NodeStore::sortNewestFirst(QList<NodeVM> &nodes)

@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+#include <vector>
 
 class Clock;
 
@@ -77,7 +78,10 @@ public:
     // The cards as NodeVMs at `now`, newest first; cards without a readable
     // created_at last; equal times keep the given order.
     static QList<NodeVM> makeNodes(const QList<CardDTO> &cards, const QDateTime &now);
-    // The sort of makeNodes on its own (stable, newest first, undated last).
+    // The order of makeNodes: indexes of `cards`, newest first, stable,
+    // cards without a readable created_at last.
+    static std::vector<qsizetype> newestFirstOrder(const QList<CardDTO> &cards);
+    // The same sort for view models already made.
     static void sortNewestFirst(QList<NodeVM> &nodes);
     static qint64 countActive(const QList<NodeVM> &nodes, const QDateTime &now);
 

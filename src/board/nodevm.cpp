@@ -14,21 +14,35 @@ bool isTextType(const CardDTO &card)
 
 QString NodeVM::displayTitle(const CardDTO &card)
 {
+    static const QString untitled = cvTr("제목 없음");
     if (!card.title.isEmpty() && card.title != QLatin1String("Untitled"))
         return card.title;
     if (card.content && card.content->fileName)
         return *card.content->fileName;
-    return cvTr("제목 없음");
+    return untitled;
 }
 
 QString NodeVM::typeLabelOf(const CardDTO &card)
 {
+    static const QString text = cvTr("텍스트");
     if (isTextType(card))
-        return cvTr("텍스트");
+        return text;
     if (card.fileType) {
-        const QStringList parts = card.fileType->split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        if (!parts.isEmpty())
-            return parts.last().toUpper();
+        // The last non-empty "/"-separated part, in upper case. Boards hold
+        // many cards of one type: the last answer is kept.
+        thread_local QString lastType, lastLabel;
+        const QString &type = *card.fileType;
+        if (!lastLabel.isNull() && type == lastType)
+            return lastLabel;
+        qsizetype end = type.size();
+        while (end > 0 && type.at(end - 1) == QLatin1Char('/'))
+            --end;
+        if (end > 0) {
+            const qsizetype start = type.lastIndexOf(QLatin1Char('/'), end - 1) + 1;
+            lastType = type;
+            lastLabel = type.mid(start, end - start).toUpper();
+            return lastLabel;
+        }
     }
     return QStringLiteral("FILE");
 }

@@ -39,6 +39,25 @@ private Q_SLOTS:
         QCOMPARE(NodeFormatting::sizeText(bytes == -1 ? std::nullopt : std::optional<qint64>(bytes)), text);
     }
 
+    void sizeTextRoundsAsCPrintfDoes()
+    {
+        // "%.1f" of C (and of the platform the description was written for):
+        // exact ties go to the even tenth; Qt's own asprintf rounds them up.
+        QCOMPARE(NodeFormatting::sizeText(1280), QStringLiteral("1.2 KB"));
+        QCOMPARE(NodeFormatting::sizeText(1792), QStringLiteral("1.8 KB"));
+        QCOMPARE(NodeFormatting::sizeText(1048576 + 52429), QStringLiteral("1.1 MB"));
+        QRandomGenerator rng(7);
+        for (int i = 0; i < 20000; ++i) {
+            const qint64 n = i < 10000 ? 1024 + i * 37 : qint64(rng.bounded(1e12)) + 1048576;
+            char want[64];
+            if (n < 1048576)
+                std::snprintf(want, sizeof want, "%.1f KB", double(n) / 1024.0);
+            else
+                std::snprintf(want, sizeof want, "%.1f MB", double(n) / 1048576.0);
+            QCOMPARE(NodeFormatting::sizeText(n), QString::fromLatin1(want));
+        }
+    }
+
     void relativeCreated_data()
     {
         QTest::addColumn<qint64>("agoSecs");
