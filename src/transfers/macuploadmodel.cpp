@@ -5,6 +5,20 @@
 
 #include <algorithm>
 
+namespace {
+// The file's whole content; none when it cannot be opened or read to its end.
+std::optional<QByteArray> readWhole(const DropItem &item)
+{
+    QFile file(item.url.toLocalFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return data;
+}
+} // namespace
+
 MacUploadModel::MacUploadModel(UploadCoordinator coordinator, QObject *parent)
     : QObject(parent), m_coordinator(std::move(coordinator))
 {
@@ -165,19 +179,17 @@ QCoro::Task<bool> MacUploadModel::startUpload(QString userId)
     for (int i = 0; i < count; ++i) {
         const DropItem &item = items.at(i);
         std::optional<UploadFailure> failure;
-        QFile file(item.url.toLocalFile());
-        QByteArray data;
-        if (!file.open(QIODevice::ReadOnly) || (data = file.readAll(), file.error() != QFileDevice::NoError)) {
+        std::optional<QByteArray> data = readWhole(item);
+        if (!data) {
             failure = UploadFailure::fileUnreadable(item.fileName);
         } else {
-            file.close();
             TierLimits limits = *m_limits;
             limits.currentActiveNodes = running;
             auto onProgress = [self, generation, i, count](double fraction) {
                 if (self)
                     self->setFileProgress(generation, i, count, fraction);
             };
-            const UploadResult result = co_await coordinator.uploadFile(userId, boardId, item, std::move(data), m_memo,
+            const UploadResult result = co_await coordinator.uploadFile(userId, boardId, item, std::move(*data), m_memo,
                                                                         m_hours, limits, onProgress);
             if (!self || m_generation != generation)
                 co_return false;  // gone, or reset while the file was on its way
