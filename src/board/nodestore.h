@@ -5,6 +5,8 @@
 #include "tierlimits.h"
 #include "tierservice.h"
 
+#include "transfers/uploadcoordinator.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -54,6 +56,8 @@ public:
     // --- plain ---
     NodeService &nodeService() { return m_nodeService; }
     TierService &tierService() { return m_tierService; }
+    // Made over the same client and clock; used by the upload code through the store.
+    UploadCoordinator &coordinator() { return m_coordinator; }
     Clock *clock() const { return m_clock; }
     const std::optional<QString> &boardId() const { return m_boardId; }
     void setBoardId(std::optional<QString> boardId) { m_boardId = std::move(boardId); }
@@ -109,6 +113,7 @@ private:
     NodeService m_nodeService;
     TierService m_tierService;
     Clock *m_clock;
+    UploadCoordinator m_coordinator;
 
     QList<NodeVM> m_nodes;
     bool m_isLoading = false;

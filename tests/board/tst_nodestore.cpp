@@ -81,6 +81,8 @@ private Q_SLOTS:
         QCOMPARE(store->limits(), (TierLimits{"free", 3, 0, {3, 24}, 50, {"*"}}));
         QVERIFY(!store->boardId());
         QCOMPARE(store->loadGeneration(), qint64(0));
+        QCOMPARE(store->coordinator().nodeService().client(), b->client.get());
+        QCOMPARE(store->nodeService().client(), b->client.get());
     }
 
     void loadPublishesNodesNewestFirstAndLimits()
@@ -98,6 +100,10 @@ private Q_SLOTS:
         QCOMPARE(nodes.size(), 1);
         QVERIFY(!store->loadErrorMessage());
         QCOMPARE(store->loadGeneration(), qint64(1));
+        // The same through the meta-object, as property bindings read them.
+        QCOMPARE(store->property("nodes").value<QList<NodeVM>>().size(), 3);
+        QCOMPARE(store->property("limits").value<TierLimits>().maxActiveNodes, qint64(10));
+        QCOMPARE(store->property("isLoading").toBool(), false);
         // The board, then the policy, then the cards.
         QCOMPARE(b->server.requests().at(0).path, kBoardsPath);
         QCOMPARE(b->server.requests().at(1).path, kPoliciesPath);
