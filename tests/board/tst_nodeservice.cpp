@@ -123,6 +123,21 @@ private Q_SLOTS:
         QCOMPARE(r.param("select"), QStringLiteral("*"));
         QCOMPARE(r.param("board_id"), QStringLiteral("eq.") + kBoardId);
         QCOMPARE(r.param("order"), QStringLiteral("created_at.asc.nullslast"));
+        QCOMPARE(r.header("accept"), QByteArray("application/json"));
+        QCOMPARE(r.header("apikey"), QByteArray(TestBackend::kAnonKey));
+        QCOMPARE(r.header("authorization"), QByteArray("Bearer ") + TestBackend::kAnonKey);
+        QCOMPARE(r.header("prefer"), QByteArray());
+        QCOMPARE(r.body, QByteArray());
+    }
+
+    void fetchCardsPassesAnErrorAnswerUp()
+    {
+        b->server.on("GET", kCardsPath, FakeResponse::json(401, j("{'code':'PGRST303','message':'JWT expired'}")));
+        const auto cards = QCoro::waitFor(service().fetchCards(kBoardId));
+        QVERIFY(!cards.ok());
+        QCOMPARE(cards.error().kind, BackendError::Kind::Http);
+        QCOMPARE(cards.error().httpStatus, 401);
+        QCOMPARE(cards.error().code, QStringLiteral("PGRST303"));
     }
 
     void fetchCardsFailsOnAnUnreadableRow()
