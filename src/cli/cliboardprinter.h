@@ -6,7 +6,7 @@
 #include <QList>
 #include <QString>
 
-// How `ls` shows the board: a line per card (id, kind badge, title, expiry
+// How `ls` shows the board: a line per card (id, kind badge such as IMG or TXT, title, expiry
 // text, size text, separated by tabs so scripts can cut them), or a JSON array.
 namespace CliBoardPrinter {
 

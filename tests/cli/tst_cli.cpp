@@ -151,6 +151,8 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 2);
         QVERIFY2(lines.first().contains(QStringLiteral("report.bin")), qPrintable(ls.out));  // newest first
         QCOMPARE(lines.first().split(QLatin1Char('\t')).size(), 5);
+        QCOMPARE(lines.first().split(QLatin1Char('\t')).at(1), QStringLiteral("FILE"));  // the kind badge
+        QCOMPARE(lines.last().split(QLatin1Char('\t')).at(1), QStringLiteral("TXT"));
 
         const QJsonArray cards = board();
         QCOMPARE(cards.size(), 2);
