@@ -16,16 +16,28 @@ class TestBoardLocalbase : public QObject {
     std::unique_ptr<NodeStore> store;
     QString boardId;
 
-    // A signed-in user with a board, and a store over the same client.
-    void start(const QString &tier = QStringLiteral("free"))
+    // A signed-in user with a board, and a store over the same client; false
+    // (the test skipped or failed) when there is none.
+    bool start(const QString &tier = QStringLiteral("free"))
     {
-        REQUIRE_LOCALBASE(env);
-        board = std::make_unique<LocalBoard>(env);
-        QVERIFY2(board->signUpAndIn(QStringLiteral("board"), tier), "could not sign a new user in");
+        const auto env = LocalbaseEnv::fromEnvironment();
+        if (!env) {
+            QTest::qSkip("localbase is not running (run the tests through scripts/test.sh)", __FILE__, __LINE__);
+            return false;
+        }
+        board = std::make_unique<LocalBoard>(*env);
+        if (!board->signUpAndIn(QStringLiteral("board"), tier)) {
+            QTest::qFail("could not sign a new user in", __FILE__, __LINE__);
+            return false;
+        }
         store = std::make_unique<NodeStore>(NodeService(board->client()), TierService(board->client()));
         const auto made = QCoro::waitFor(store->nodeService().fetchOrCreateBoard(board->userId()));
-        QVERIFY(made.ok());
+        if (!made) {
+            QTest::qFail("no board", __FILE__, __LINE__);
+            return false;
+        }
         boardId = made->id;
+        return true;
     }
     void load(const QString &tier = QStringLiteral("free")) { QCoro::waitFor(store->load(board->userId(), tier)); }
     NodeVM node(const QString &id)
@@ -46,8 +58,7 @@ private Q_SLOTS:
 
     void theBoardIsMadeOnceAndFoundAfterwards()
     {
-        start();
-        if (QTest::currentTestFailed() || !board)
+        if (!start())
             return;
         NodeService nodes(board->client());
         const auto again = QCoro::waitFor(nodes.fetchOrCreateBoard(board->userId()));
@@ -62,8 +73,7 @@ private Q_SLOTS:
 
     void cardsAreCreatedListedAndShown()
     {
-        start();
-        if (!board)
+        if (!start())
             return;
         NodeService nodes(board->client());
         CardContent content;
@@ -109,8 +119,7 @@ private Q_SLOTS:
 
     void theTierServiceReadsThePlanAndCountsActiveCards()
     {
-        start(QStringLiteral("pro"));
-        if (!board)
+        if (!start(QStringLiteral("pro")))
             return;
         const QDateTime now = QDateTime::currentDateTimeUtc();
         board->insertCard(LocalBoard::cardBody(boardId, "text", "active", 60, 3600, now));
@@ -132,8 +141,7 @@ private Q_SLOTS:
 
     void anExpiredActiveCardIsArchivedOnTheServer()
     {
-        start();
-        if (!board)
+        if (!start())
             return;
         const QDateTime now = QDateTime::currentDateTimeUtc();
         QJsonObject body = LocalBoard::cardBody(boardId, "text", "yesterday", 2 * 86400, -86400, now);
@@ -170,8 +178,7 @@ private Q_SLOTS:
 
     void anOverdueCardIsDeletedWithItsStoredFile()
     {
-        start();
-        if (!board)
+        if (!start())
             return;
         const QDateTime now = QDateTime::currentDateTimeUtc();
         QJsonObject body = LocalBoard::cardBody(boardId, "file", "old.txt", 10 * 86400, -5 * 86400, now);
@@ -198,8 +205,7 @@ private Q_SLOTS:
 
     void deletingAFileCardEmptiesItsFolder()
     {
-        start();
-        if (!board)
+        if (!start())
             return;
         const QString id = board->insertCard(LocalBoard::cardBody(boardId, "file", "f.txt", 10, 3600)).value("id").toString();
         const QString folder = NodeService::storageFolder(board->userId(), id);
@@ -214,8 +220,7 @@ private Q_SLOTS:
 
     void reactivationWritesAndReloads()
     {
-        start();
-        if (!board)
+        if (!start())
             return;
         const QDateTime now = QDateTime::currentDateTimeUtc();
         QJsonObject body = LocalBoard::cardBody(boardId, "text", "archived", 86400, -3600, now);
@@ -239,8 +244,7 @@ private Q_SLOTS:
 
     void reactivationAtTheLimitIsRefused()
     {
-        start();
-        if (!board)
+        if (!start())
             return;
         const QDateTime now = QDateTime::currentDateTimeUtc();
         for (int i = 0; i < 3; ++i)
