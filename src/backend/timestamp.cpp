@@ -1,7 +1,5 @@
 #include "timestamp.h"
 
-#include <QRegularExpression>
-
 namespace Timestamp {
 
 QString format(const QDateTime &instant)
@@ -9,35 +7,88 @@ QString format(const QDateTime &instant)
     return instant.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
 }
 
-std::optional<QDateTime> parse(const QString &text)
+namespace {
+// Days from 1970-01-01 to the given civil date (proleptic Gregorian).
+qint64 daysFromCivil(qint64 y, unsigned m, unsigned d)
 {
-    static const QRegularExpression re(QStringLiteral(
-        "^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})(?:\\.(\\d{1,9}))?(Z|([+-])(\\d{2}):(\\d{2}))$"));
-    const auto m = re.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    const int hour = m.captured(4).toInt(), minute = m.captured(5).toInt(), second = m.captured(6).toInt();
-    if (!date.isValid() || hour > 23 || minute > 59 || second > 59)
-        return std::nullopt;
-
-    // Milliseconds are what QDateTime keeps; finer digits are dropped, not rounded,
-    // so that a time never moves past the next whole second.
-    const QString fraction = m.captured(7);
-    const int millis = fraction.isEmpty() ? 0 : (fraction + QStringLiteral("00")).left(3).toInt();
-
-    int offsetSeconds = 0;
-    if (m.captured(8) != QLatin1String("Z")) {
-        const int oh = m.captured(10).toInt(), om = m.captured(11).toInt();
-        if (oh > 23 || om > 59)
-            return std::nullopt;
-        offsetSeconds = (oh * 3600 + om * 60) * (m.captured(9) == QLatin1String("-") ? -1 : 1);
-    }
-    QDateTime local(date, QTime(hour, minute, second, millis), Qt::OffsetFromUTC, offsetSeconds);
-    if (!local.isValid())
-        return std::nullopt;
-    return local.toUTC();
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + qint64(doe) - 719468;
 }
+
+bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int daysInMonth(int y, int m)
+{
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && isLeap(y) ? 29 : days[m - 1];
+}
+
+// Reads `count` ASCII digits at `i`; -1 when one is not a digit.
+int digits(const QChar *s, qsizetype i, int count)
+{
+    int v = 0;
+    for (int k = 0; k < count; ++k) {
+        const char16_t c = s[i + k].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+} // namespace
+
+std::optional<QDateTime> parse(QStringView text)
+{
+    // yyyy-MM-ddTHH:mm:ss[.f{1,9}](Z|±hh:mm), read by hand rather than with a
+    // regular expression: a board of thousands of cards reads four per card.
+    const qsizetype n = text.size();
+    if (n < 20)
+        return std::nullopt;
+    const QChar *s = text.data();
+    const int year = digits(s, 0, 4), month = digits(s, 5, 2), day = digits(s, 8, 2);
+    const int hour = digits(s, 11, 2), minute = digits(s, 14, 2), second = digits(s, 17, 2);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0 || s[4] != u'-' || s[7] != u'-'
+        || s[10] != u'T' || s[13] != u':' || s[16] != u':')
+        return std::nullopt;
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59
+        || second > 59)
+        return std::nullopt;
+    qsizetype i = 19;
+    int millis = 0;
+    if (s[i] == u'.') {
+        ++i;
+        const qsizetype start = i;
+        while (i < n && s[i].unicode() >= u'0' && s[i].unicode() <= u'9')
+            ++i;
+        const qsizetype count = i - start;
+        if (count < 1 || count > 9)
+            return std::nullopt;
+        // Milliseconds; finer digits are dropped, not rounded.
+        for (qsizetype k = 0; k < 3; ++k)
+            millis = millis * 10 + (k < count ? s[start + k].unicode() - u'0' : 0);
+    }
+    qint64 offsetSecs = 0;
+    if (i < n && s[i] == u'Z') {
+        ++i;
+    } else if (i + 6 == n && (s[i] == u'+' || s[i] == u'-') && s[i + 3] == u':') {
+        const int oh = digits(s, i + 1, 2), om = digits(s, i + 4, 2);
+        if (oh < 0 || om < 0 || oh > 23 || om > 59)
+            return std::nullopt;
+        offsetSecs = (oh * 3600 + om * 60) * (s[i] == u'-' ? -1 : 1);
+        i += 6;
+    } else {
+        return std::nullopt;
+    }
+    if (i != n)
+        return std::nullopt;
+    const qint64 secs = daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60
+        + second - offsetSecs;
+    return QDateTime::fromMSecsSinceEpoch(secs * 1000 + millis, Qt::UTC);
+}
+
 
 } // namespace Timestamp

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -15,6 +16,6 @@ QString format(const QDateTime &instant);
 // Reads "Z" or a ±hh:mm offset with 0 to 9 fractional digits
 // (PostgREST 2026-12-11T10:25:18.123456+00:00, auth …Z with microseconds,
 // storage …Z with milliseconds). Anything else, a bare date included, is absent.
-std::optional<QDateTime> parse(const QString &text);
+std::optional<QDateTime> parse(QStringView text);
 
 } // namespace Timestamp

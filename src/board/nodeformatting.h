@@ -53,11 +53,7 @@ QString durationLabel(qint64 hours);
 // it: the text after its last dot; none ("") for a leading dot or a trailing dot.
 QString pathExtension(const QString &name);
 
-// A card's timestamp text as a date: Part 2.1's reading (with, then without
-// fractional seconds); none when absent or unreadable. The same forms as
-// Timestamp::parse ("Z" or ±hh:mm, 0 to 9 fractional digits), read without a
-// regular expression.
-std::optional<QDateTime> parseTimestamp(QStringView text);
+// A card's timestamp text as a date (Timestamp::parse); none when absent or unreadable.
 std::optional<QDateTime> parseDate(const std::optional<QString> &text);
 
 } // namespace NodeFormatting

@@ -147,7 +147,7 @@ QCoro::Task<QList<CardDTO>> NodeStore::maintain(NodeService nodes, QList<CardDTO
         const auto purge = NodeFormatting::parseDate(card.permanentDeleteAt);
         if (purge && *purge <= now)
             return Step::Purge;
-        const auto expires = NodeFormatting::parseTimestamp(card.expiresAt);
+        const auto expires = Timestamp::parse(card.expiresAt);
         if (card.isActive && expires && *expires <= now)
             return Step::Archive;
         return Step::Keep;

@@ -75,7 +75,7 @@ NodeVM::NodeVM(CardDTO c, const QDateTime &now) : card(std::move(c))
     sizeText = NodeFormatting::sizeText(card.fileSize);
     createdAt = NodeFormatting::parseDate(card.createdAt);
     createdRelative = NodeFormatting::relativeCreated(createdAt, now);
-    expiresAt = NodeFormatting::parseTimestamp(card.expiresAt);
+    expiresAt = Timestamp::parse(card.expiresAt);
     expiry = NodeFormatting::expiry(expiresAt, now);
     isText = isTextType(card);
     isActive = card.isActive;

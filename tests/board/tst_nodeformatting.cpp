@@ -250,46 +250,6 @@ private Q_SLOTS:
         QCOMPARE(NodeFormatting::durationLabel(hours), label);
     }
 
-    void timestampsReadAsTimestampParseReadsThem_data()
-    {
-        QTest::addColumn<QString>("text");
-        for (const char *t : {"2025-03-01T09:30:00Z", "2025-03-01T09:30:00.123Z", "2025-03-01T09:30:00.123456Z",
-                              "2025-03-01T09:30:00.999999999Z", "2025-03-01T09:30:00.5Z",
-                              "2025-03-01T09:30:00.123456+00:00", "2025-03-01T09:30:00+00:00",
-                              "2025-03-01T18:30:00+09:00", "2025-03-01T04:00:00.25-05:30", "2024-02-29T00:00:00Z",
-                              "2023-02-29T00:00:00Z", "2025-03-01", "2025-03-01T09:30:00", "2025-03-01T09:30:00.1234567890Z",
-                              "2025-03-01T09:30:00.Z", "2025-03-01 09:30:00Z", "2025-13-01T09:30:00Z", "2025-02-30T09:30:00Z",
-                              "", "yesterday", "2025-03-01T24:00:00Z", "2025-03-01T23:60:00Z", "2025-03-01T23:59:60Z",
-                              "0000-01-01T00:00:00Z", "0001-01-01T00:00:00Z", "9999-12-31T23:59:59.999+23:59",
-                              "2025-03-01T09:30:00+24:00", "2025-03-01T09:30:00+0900", "2025-03-01T09:30:00Zjunk",
-                              "2025-03-01T09:30:00z", "+2025-03-01T09:30:00Z", "1969-12-31T23:59:59.999Z",
-                              "1900-03-01T00:00:00-00:30"})
-            QTest::newRow(t) << QString::fromLatin1(t);
-        QTest::newRow("arabic digits") << QStringLiteral("\u0662025-03-01T09:30:00Z");
-    }
-    void timestampsReadAsTimestampParseReadsThem()
-    {
-        QFETCH(QString, text);
-        QCOMPARE(NodeFormatting::parseTimestamp(text), Timestamp::parse(text));
-        QCOMPARE(NodeFormatting::parseDate(text), Timestamp::parse(text));
-    }
-
-    void timestampsAgreeOnRandomInstants()
-    {
-        QRandomGenerator rng(20261211);
-        for (int i = 0; i < 2000; ++i) {
-            const qint64 ms = qint64(rng.bounded(4102444800.0)) * 1000 + rng.bounded(1000);
-            const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
-            const int offsetMin = (rng.bounded(2 * 14 * 60) - 14 * 60);
-            const QDateTime local = t.toOffsetFromUtc(offsetMin * 60);
-            QString text = local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-            text += QString::asprintf("%c%02d:%02d", offsetMin < 0 ? '-' : '+', qAbs(offsetMin) / 60, qAbs(offsetMin) % 60);
-            QCOMPARE(NodeFormatting::parseTimestamp(text), Timestamp::parse(text));
-            QCOMPARE(NodeFormatting::parseTimestamp(text)->toMSecsSinceEpoch(), ms);
-        }
-        QCOMPARE(NodeFormatting::parseDate(std::nullopt), std::nullopt);
-    }
-
     void fileKindTable()
     {
         QCOMPARE(FileKinds::all(), (QList<FileKind>{FileKind::Image, FileKind::Video, FileKind::Audio, FileKind::Text,
