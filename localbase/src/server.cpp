@@ -95,7 +95,13 @@ Server::Server(Context &ctx, const Catalog &catalog, const ObjectStore &store) :
     });
 }
 
-bool Server::bind(int port) { return http_.bind_to_port("127.0.0.1", port); }
+bool Server::bind(int port)
+{
+    // Small answers on a reused connection would otherwise wait for the
+    // client's delayed acknowledgement (about 40 ms each).
+    http_.set_tcp_nodelay(true);
+    return http_.bind_to_port("127.0.0.1", port);
+}
 
 void Server::run() { http_.listen_after_bind(); }
 
