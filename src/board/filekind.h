@@ -7,7 +7,7 @@
 
 struct CardDTO;
 
-// The kind of a card for its badge (Part 4.2). The raw value is the badge
+// The kind of a card for its badge. The raw value is the badge
 // text; `Code` is never made from a card, it exists for the badge tables only.
 enum class FileKind { Image, Video, Audio, Text, Code, File };
 

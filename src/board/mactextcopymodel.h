@@ -13,7 +13,7 @@ class TextClipboard;
 
 // Copies the text of a text card to the clipboard and remembers for 1.5 s
 // which card was copied, so that the views show "텍스트를 복사했어요." beside
-// it (Part 4.6). The 1.5 s are measured on the monotonic clock: the hide
+// it. The 1.5 s are measured on the monotonic clock: the hide
 // timer checks the clock when it fires and waits again if the time has not
 // come. A copy during the feedback restarts it for the newly copied card.
 class MacTextCopyModel : public QObject {

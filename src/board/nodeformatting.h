@@ -7,7 +7,7 @@
 
 #include <optional>
 
-// The pure formatting helpers of the board (Part 4.2): sizes, relative dates,
+// The pure formatting helpers of the board: sizes, relative dates,
 // expiry texts, file names and duration labels. Every text is Korean, looked
 // up through cvTr(); numbers inside are plain decimals.
 namespace NodeFormatting {

@@ -67,7 +67,7 @@ OrderedJson NodeService::cardInsert(const QString &boardId, const QString &type,
         .add(QStringLiteral("position"), OrderedJson().add(QStringLiteral("x"), 0).add(QStringLiteral("y"), 0))
         .add(QStringLiteral("size"),
              OrderedJson().add(QStringLiteral("width"), 260).add(QStringLiteral("height"), 100));
-    // file_url is absent at creation: Part 5.1 writes it once the file is stored.
+    // file_url is absent at creation: the upload writes it once the file is stored.
     if (fileSize)
         body.add(QStringLiteral("file_size"), QJsonValue(double(*fileSize)));
     if (fileType)

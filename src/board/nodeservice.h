@@ -17,8 +17,8 @@
 class BackendClient;
 class Clock;
 
-// The only place that reads and writes the user's board and its cards
-// (Part 4.1): PostgREST tables "boards" and "cards" and the storage bucket
+// The only place that reads and writes the user's board and its cards:
+// PostgREST tables "boards" and "cards" and the storage bucket
 // "user-files". A value: it keeps no state beyond the client and the clock it
 // uses, and may be copied freely. Every operation but removeStoredFiles passes
 // the client's error up unchanged.

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// What may be done with a card (Part 4.2).
+// What may be done with a card.
 enum class NodeStatus { Active, ExpiredArchived, PermanentlyDeleted };
 
 namespace NodeStatuses {

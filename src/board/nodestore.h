@@ -18,7 +18,7 @@
 
 class Clock;
 
-// The single observable store of the signed-in user's board (Part 4.4): the
+// The single observable store of the signed-in user's board: the
 // cards as NodeVMs (newest first), the loading flag, the two error messages
 // and the plan limits. Loads the board with the expiry maintenance, deletes
 // and reactivates cards. Lives on the main thread; none of its operations
@@ -49,7 +49,7 @@ public:
     const TierLimits &limits() const { return m_limits; }
 
     // Other Parts clear errorMessage or write their own failures into it
-    // (Parts 1.1, 1.2, 4.5, 5.4, 6.8); the text upload window writes limits.
+    // (the shell, the actions, the text upload, the viewer); the text upload window writes limits.
     void setErrorMessage(std::optional<QString> message);
     void setLimits(TierLimits limits);
 

@@ -14,7 +14,7 @@
 
 #include <optional>
 
-// The ready-to-show form of one card (Part 4.2): every text, flag and date
+// The ready-to-show form of one card: every text, flag and date
 // that a row, the viewer, the actions, the store and the terminal program
 // need, computed once from the card and the instant it was loaded at.
 // Identified and hashed by the card's id.
@@ -36,7 +36,7 @@ public:
     NodeVM() = default;
     NodeVM(CardDTO card, const QDateTime &now);
 
-    // The fields of Part 4.2, in its order.
+    // What a row and the viewer show, in the order they are derived.
     CardDTO card;
     FileKind kind = FileKind::File;
     QString title;
@@ -70,7 +70,7 @@ public:
     // --- the rules, usable without a NodeVM ---
     static QString displayTitle(const CardDTO &card);
     static QString typeLabelOf(const CardDTO &card);
-    // The reactivation rule that the node store enforces again (Part 4.4).
+    // The reactivation rule that the node store enforces again.
     static bool isReactivatable(const CardDTO &card, const QDateTime &now);
 
 private:

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-// The effective plan limits the program works with (Part 4.3). Defaults apply
+// The effective plan limits the program works with. Defaults apply
 // field by field when there is no policy row or the row leaves a field null.
 struct TierLimits {
     static constexpr qint64 kDefaultMaxActiveNodes = 3;
@@ -34,7 +34,7 @@ struct TierLimits {
     // The node store's reactivation window: the policy's, or 3 days.
     static qint64 reactivationWindowDays(const std::optional<TierPolicyDTO> &policy);
 
-    // --- how the limits are applied (the checks belong to Parts 5.1 and 4.4) ---
+    // --- how the limits are applied (the checks belong to the upload and the node store) ---
     // maxFileSizeMB × 1024 × 1024.
     qint64 maxFileSizeBytes() const { return maxFileSizeMB * 1024 * 1024; }
     bool isTooLarge(qint64 bytes) const { return bytes > maxFileSizeBytes(); }

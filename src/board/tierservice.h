@@ -13,7 +13,7 @@
 class BackendClient;
 class Clock;
 
-// Reads a plan and counts a board's active cards (Part 4.3). A value holding
+// Reads a plan and counts a board's active cards. A value holding
 // the client and the clock it uses. Nothing here fails: a plan that cannot be
 // read is none (the default plan), a count that cannot be made is 0.
 class TierService {

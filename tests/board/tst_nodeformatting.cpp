@@ -41,7 +41,7 @@ private Q_SLOTS:
 
     void sizeTextRoundsAsCPrintfDoes()
     {
-        // "%.1f" of C (and of the platform the description was written for):
+        // "%.1f" of C (and of the first platform the program ran on):
         // exact ties go to the even tenth; Qt's own asprintf rounds them up.
         QCOMPARE(NodeFormatting::sizeText(1280), QStringLiteral("1.2 KB"));
         QCOMPARE(NodeFormatting::sizeText(1792), QStringLiteral("1.8 KB"));
