@@ -69,8 +69,8 @@ QCoro::Task<Result<QByteArray>> BackendClient::exchange(QByteArray verb, QNetwor
     co_return r.error();
 }
 
-QCoro::Task<Result<QJsonValue>> BackendClient::rest(QByteArray verb, QString path, QString query, QByteArray body,
-                                                    bool single, bool wantRows)
+QCoro::Task<Result<QByteArray>> BackendClient::restBytes(QByteArray verb, QString path, QString query,
+                                                         QByteArray body, bool single, bool wantRows)
 {
     auto prepared = co_await authorizedRequest(QStringLiteral("/rest/v1/") + path, query);
     if (!prepared)
@@ -81,10 +81,22 @@ QCoro::Task<Result<QJsonValue>> BackendClient::rest(QByteArray verb, QString pat
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     if (wantRows)
         req.setRawHeader("Prefer", "return=representation");
-    const auto answer = co_await exchange(verb, req, body);
+    auto answer = co_await exchange(verb, req, body);
+    co_return answer;
+}
+
+QCoro::Task<Result<QJsonValue>> BackendClient::rest(QByteArray verb, QString path, QString query, QByteArray body,
+                                                    bool single, bool wantRows)
+{
+    const auto answer = co_await restBytes(verb, path, query, body, single, wantRows);
     if (!answer)
         co_return answer.error();
     co_return parseJson(*answer);
+}
+
+QCoro::Task<Result<QByteArray>> BackendClient::selectBytes(PostgrestQuery query)
+{
+    return restBytes("GET", query.table(), query.queryString(), QByteArray(), false, false);
 }
 
 QCoro::Task<Result<QJsonValue>> BackendClient::select(PostgrestQuery query, bool single)

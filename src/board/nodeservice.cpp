@@ -159,24 +159,14 @@ QCoro::Task<Result<BoardDTO>> NodeService::fetchOrCreateBoard(QString userId)
 QCoro::Task<Result<QList<CardDTO>>> NodeService::fetchCards(QString boardId)
 {
     // The one large answer of the program: read from its bytes by
-    // CardRowsDecoder instead of through a JSON document. The request is the
-    // client's select, made with its public parts (the authorised request and
-    // the transport) so that the answer's bytes reach the decoder.
-    BackendClient *client = m_client;
-    const QString query = PostgrestQuery(kCards)
-                              .select(QStringLiteral("*"))
-                              .eq(QStringLiteral("board_id"), boardId)
-                              .order(QStringLiteral("created_at"), true, true)
-                              .queryString();
-    const auto prepared = co_await client->authorizedRequest(QStringLiteral("/rest/v1/") + kCards, query);
-    if (!prepared)
-        co_return prepared.error();
-    QNetworkRequest request = *prepared;
-    request.setRawHeader("Accept", "application/json");
-    const HttpResponse answer = co_await HttpTransport::send(client->network(), request, "GET", QByteArray());
-    if (!answer.isSuccess())
+    // CardRowsDecoder instead of through a JSON document.
+    const auto answer = co_await m_client->selectBytes(PostgrestQuery(kCards)
+                                                           .select(QStringLiteral("*"))
+                                                           .eq(QStringLiteral("board_id"), boardId)
+                                                           .order(QStringLiteral("created_at"), true, true));
+    if (!answer)
         co_return answer.error();
-    co_return CardRowsDecoder::decode(answer.body);
+    co_return CardRowsDecoder::decode(*answer);
 }
 
 QCoro::Task<Result<CardDTO>> NodeService::createCard(QString boardId, QString type, QString title,
