@@ -116,6 +116,15 @@ QCoro::Task<bool> CliCommands::loadBoard()
     co_return true;
 }
 
+QCoro::Task<std::optional<NodeVM>> CliCommands::namedNode()
+{
+    const bool ready = co_await signedInWithBoard();
+    if (!ready)
+        co_return std::nullopt;
+    auto node = nodeWithId(m_args.positional.first());
+    co_return node;
+}
+
 std::optional<NodeVM> CliCommands::nodeWithId(const QString &id)
 {
     for (const NodeVM &node : m_nodes.nodes()) {
@@ -262,10 +271,7 @@ QCoro::Task<int> CliCommands::get()
             co_return usage(QStringLiteral("%1 is not a folder").arg(*m_args.dir));
         directory = dir.absoluteFilePath();
     }
-    const bool ready = co_await signedInWithBoard();
-    if (!ready)
-        co_return 1;
-    const auto node = nodeWithId(m_args.positional.first());
+    const auto node = co_await namedNode();
     if (!node)
         co_return 1;
     if (!node->fileURL)
@@ -287,10 +293,7 @@ QCoro::Task<int> CliCommands::get()
 
 QCoro::Task<int> CliCommands::remove()
 {
-    const bool ready = co_await signedInWithBoard();
-    if (!ready)
-        co_return 1;
-    const auto node = nodeWithId(m_args.positional.first());
+    const auto node = co_await namedNode();
     if (!node)
         co_return 1;
     const bool deleted = co_await m_nodes.deleteNode(*node, userId());
@@ -331,10 +334,7 @@ QCoro::Task<bool> CliCommands::answerPinRequest()
 
 QCoro::Task<int> CliCommands::edit()
 {
-    const bool ready = co_await signedInWithBoard();
-    if (!ready)
-        co_return 1;
-    const auto node = nodeWithId(m_args.positional.first());
+    const auto node = co_await namedNode();
     if (!node)
         co_return 1;
     if (node->isText && m_args.memo)
@@ -370,10 +370,7 @@ QCoro::Task<int> CliCommands::edit()
 
 QCoro::Task<int> CliCommands::reactivate()
 {
-    const bool ready = co_await signedInWithBoard();
-    if (!ready)
-        co_return 1;
-    const auto node = nodeWithId(m_args.positional.first());
+    const auto node = co_await namedNode();
     if (!node)
         co_return 1;
     // The dashboard offers reactivation only where the card's rules allow it.

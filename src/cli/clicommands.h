@@ -38,6 +38,8 @@ private:
     QCoro::Task<bool> signedInWithBoard();
     // The loaded card with `id`, or none (with the message shown).
     std::optional<NodeVM> nodeWithId(const QString &id);
+    // Signed in, board loaded, and the card the command names (CARD_ID).
+    QCoro::Task<std::optional<NodeVM>> namedNode();
     // Asks for the PIN and checks it, as the PIN sheet does for one attempt.
     QCoro::Task<MacPinConfirmResult> confirmPin();
     // Answers the action model's PIN request; false when it was not confirmed.
