@@ -97,6 +97,20 @@ QCoro::Task<bool> CliCommands::signedIn()
     co_return true;
 }
 
+QCoro::Task<std::optional<TierLimits>> CliCommands::signedInPlan()
+{
+    const bool ready = co_await signedIn();
+    if (!ready)
+        co_return std::nullopt;
+    const auto boardId = co_await m_nodes.resolveBoardId(userId());
+    if (!boardId) {
+        fail(m_nodes.errorMessageText());
+        co_return std::nullopt;
+    }
+    TierLimits limits = co_await m_nodes.tierService().limits(tier(), *boardId);
+    co_return limits;
+}
+
 QCoro::Task<bool> CliCommands::signedInWithBoard()
 {
     const bool ready = co_await signedIn();
@@ -165,15 +179,11 @@ QCoro::Task<int> CliCommands::logout()
 
 QCoro::Task<int> CliCommands::whoami()
 {
-    const bool ready = co_await signedIn();
-    if (!ready)
+    const auto limits = co_await signedInPlan();
+    if (!limits)
         co_return 1;
-    const auto boardId = co_await m_nodes.resolveBoardId(userId());
-    if (!boardId)
-        co_return fail(m_nodes.errorMessageText());
-    const TierLimits limits = co_await m_nodes.tierService().limits(tier(), *boardId);
-    m_out << m_session.user()->username << '\t' << tier() << '\t' << limits.currentActiveNodes << '/'
-          << limits.maxActiveNodes << Qt::endl;
+    m_out << m_session.user()->username << '\t' << tier() << '\t' << limits->currentActiveNodes << '/'
+          << limits->maxActiveNodes << Qt::endl;
     co_return 0;
 }
 
@@ -239,16 +249,11 @@ QCoro::Task<int> CliCommands::note()
     if (!TextUploadModel::isAcceptableText(text))
         co_return usage(QStringLiteral("the text must not be empty nor longer than %1 characters")
                             .arg(TextUploadModel::kMaxCharacters));
-    const bool ready = co_await signedIn();
-    if (!ready)
-        co_return 1;
-
     // The plan's durations decide which --hours are allowed.
-    const auto boardId = co_await m_nodes.resolveBoardId(userId());
-    if (!boardId)
-        co_return fail(m_nodes.errorMessageText());
-    const TierLimits limits = co_await m_nodes.tierService().limits(tier(), *boardId);
-    const auto hours = hoursWithin(limits.availableDurations, UploadCoordinator::defaultHours(limits.availableDurations));
+    const auto limits = co_await signedInPlan();
+    if (!limits)
+        co_return 1;
+    const auto hours = hoursWithin(limits->availableDurations, UploadCoordinator::defaultHours(limits->availableDurations));
     if (!hours)
         co_return 2;
 

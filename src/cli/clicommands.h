@@ -36,6 +36,8 @@ private:
     // Loads the board; false (with the message shown) when it could not be read.
     QCoro::Task<bool> loadBoard();
     QCoro::Task<bool> signedInWithBoard();
+    // Signed in, and the plan's limits for the user's board (none, with the message shown, on failure).
+    QCoro::Task<std::optional<TierLimits>> signedInPlan();
     // The loaded card with `id`, or none (with the message shown).
     std::optional<NodeVM> nodeWithId(const QString &id);
     // Signed in, board loaded, and the card the command names (CARD_ID).
