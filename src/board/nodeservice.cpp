@@ -182,6 +182,14 @@ QCoro::Task<Result<CardDTO>> NodeService::createCard(QString boardId, QString ty
     co_return RecordDecoding::one<CardDTO>(*inserted, "card");
 }
 
+QCoro::Task<VoidResult> NodeService::patchCard(BackendClient *client, QString cardId, QByteArray body)
+{
+    const auto answer = co_await client->update(cardById(cardId), body);
+    if (!answer)
+        co_return answer.error();
+    co_return Done{};
+}
+
 QCoro::Task<VoidResult> NodeService::setFileUrl(QString cardId, QString fileUrl)
 {
     BackendClient *client = m_client;
@@ -189,10 +197,8 @@ QCoro::Task<VoidResult> NodeService::setFileUrl(QString cardId, QString fileUrl)
                                 .add(QStringLiteral("file_url"), fileUrl)
                                 .add(kUpdatedAt, Timestamp::format(m_clock->now()))
                                 .bytes();
-    const auto answer = co_await client->update(cardById(cardId), body);
-    if (!answer)
-        co_return answer.error();
-    co_return Done{};
+    VoidResult patched = co_await patchCard(client, cardId, body);
+    co_return patched;
 }
 
 QCoro::Task<VoidResult> NodeService::editCard(QString cardId, QString title, CardContent content)
@@ -203,10 +209,8 @@ QCoro::Task<VoidResult> NodeService::editCard(QString cardId, QString title, Car
                                 .add(QStringLiteral("content"), contentJson(content))
                                 .add(kUpdatedAt, Timestamp::format(m_clock->now()))
                                 .bytes();
-    const auto answer = co_await client->update(cardById(cardId), body);
-    if (!answer)
-        co_return answer.error();
-    co_return Done{};
+    VoidResult patched = co_await patchCard(client, cardId, body);
+    co_return patched;
 }
 
 QCoro::Task<VoidResult> NodeService::deleteCard(CardDTO card, QString userId)
@@ -239,18 +243,14 @@ QCoro::Task<VoidResult> NodeService::archiveCard(QString cardId, qint64 windowDa
 {
     BackendClient *client = m_client;
     const QByteArray body = archiveUpdate(windowDays, m_clock->now()).bytes();
-    const auto answer = co_await client->update(cardById(cardId), body);
-    if (!answer)
-        co_return answer.error();
-    co_return Done{};
+    VoidResult patched = co_await patchCard(client, cardId, body);
+    co_return patched;
 }
 
 QCoro::Task<VoidResult> NodeService::reactivateCard(CardDTO card)
 {
     BackendClient *client = m_client;
     const QByteArray body = reactivationUpdate(card, m_clock->now()).bytes();
-    const auto answer = co_await client->update(cardById(card.id), body);
-    if (!answer)
-        co_return answer.error();
-    co_return Done{};
+    VoidResult patched = co_await patchCard(client, card.id, body);
+    co_return patched;
 }

@@ -66,6 +66,9 @@ public:
     static QString titleOrUntitled(const QString &title);
 
 private:
+    // PATCH of one card with `body`; the rows sent back are not read.
+    static QCoro::Task<VoidResult> patchCard(BackendClient *client, QString cardId, QByteArray body);
+
     BackendClient *m_client;
     Clock *m_clock;
 };
