@@ -100,28 +100,23 @@ private:
             bool ok = true;
             switch (key) {
             case Id: ok = requiredString(c.id); break;
-            case BoardId: ok = repeatedString(c.boardId, m_boardIds); break;
-            case Type: ok = repeatedString(c.type, m_types); break;
-            case Title: ok = requiredString(c.title); break;
+            case BoardId: ok = sharedString(c.boardId, m_boardIds); break;
+            case Type: ok = sharedString(c.type, m_types); break;
+            case Title: ok = sharedString(c.title, m_names); break;
             case Content: ok = content(c.content); break;
             case FileUrl: ok = optionalString(c.fileUrl); break;
             case ThumbnailUrl: ok = optionalString(c.thumbnailUrl); break;
             case FileSize: ok = optionalInteger(c.fileSize); break;
-            case FileType:
-                if (literal("null"))
-                    c.fileType.reset();
-                else if (QString t; (ok = repeatedString(t, m_fileTypes)))
-                    c.fileType = std::move(t);
-                break;
-            case ExpiresAt: ok = requiredString(c.expiresAt); break;
+            case FileType: ok = optionalShared(c.fileType, m_fileTypes); break;
+            case ExpiresAt: ok = sharedString(c.expiresAt, m_expiries); break;
             case IsActive: ok = boolean(c.isActive); break;
-            case ArchivedAt: ok = optionalString(c.archivedAt); break;
-            case PermanentDeleteAt: ok = optionalString(c.permanentDeleteAt); break;
+            case ArchivedAt: ok = optionalShared(c.archivedAt, m_archivals); break;
+            case PermanentDeleteAt: ok = optionalShared(c.permanentDeleteAt, m_purges); break;
             case ReactivationCount: ok = integer(c.reactivationCount); break;
-            case LastReactivatedAt: ok = optionalString(c.lastReactivatedAt); break;
+            case LastReactivatedAt: ok = optionalShared(c.lastReactivatedAt, m_reactivations); break;
             case AutoExpired: ok = boolean(c.autoExpiredDueToDowngrade); break;
-            case CreatedAt: ok = optionalString(c.createdAt); break;
-            case UpdatedAt: ok = optionalString(c.updatedAt); break;
+            case CreatedAt: ok = optionalShared(c.createdAt, m_changes); break;
+            case UpdatedAt: ok = optionalShared(c.updatedAt, m_changes); break;
             case Unknown: ok = skipValue(0); break;
             }
             if (!ok)
@@ -142,7 +137,7 @@ private:
         if (p < end && *p == '"') {
             CardContent c;
             QString text;
-            if (!string(text))
+            if (!string(&text))
                 return false;
             c.text = std::move(text);
             out = std::move(c);
@@ -165,20 +160,21 @@ private:
                     return false;
                 skipSpace();
                 std::optional<QString> *field = nullptr;
+                Shared *slot = nullptr;  // the file name mostly repeats the title, and so on
                 quint32 bit = 0;
                 if (kn == 4 && memcmp(k, "text", 4) == 0)
                     field = &c.text, bit = 1;
                 else if (kn == 8 && memcmp(k, "fileName", 8) == 0)
-                    field = &c.fileName, bit = 2;
+                    field = &c.fileName, slot = &m_names, bit = 2;
                 else if (kn == 8 && memcmp(k, "fileType", 8) == 0)
-                    field = &c.fileType, bit = 4;
+                    field = &c.fileType, slot = &m_fileTypes, bit = 4;
                 else if (kn == 4 && memcmp(k, "memo", 4) == 0)
-                    field = &c.memo, bit = 8;
+                    field = &c.memo, slot = &m_memos, bit = 8;
                 if (field) {
                     if (seen & bit)
                         return false;
                     seen |= bit;
-                    if (!optionalString(*field))
+                    if (!(slot ? optionalShared(*field, *slot) : optionalString(*field)))
                         return false;
                 } else if (!skipValue(1)) {
                     return false;
@@ -195,34 +191,49 @@ private:
         return true;
     }
 
-    bool requiredString(QString &out) { return p < end && *p == '"' && string(out); }
+    bool requiredString(QString &out) { return p < end && *p == '"' && string(&out); }
 
-    // The last text read for a member whose value repeats from card to card
-    // (the board id, the type, the MIME type): the same bytes give the same
-    // (shared) string instead of a new one.
-    struct Repeated {
-        QByteArray raw;
+    // The last value read into one kind of member, as the span of the
+    // answer's bytes it was read from. Values that repeat from card to card
+    // (the board id, the type, the MIME type, a maintenance pass's archive
+    // time, a file name that is also the title) then share one string
+    // instead of each making its own.
+    struct Shared {
+        const char *raw = nullptr;
+        qsizetype size = -1;
         QString value;
     };
-    bool repeatedString(QString &out, Repeated &last)
+    bool sharedString(QString &out, Shared &last)
     {
         if (p >= end || *p != '"')
             return false;
         const char *start = p + 1;
-        const char *q = start;
-        while (q < end && *q != '"' && *q != '\\' && uchar(*q) >= 0x20)
-            ++q;
-        if (q < end && *q == '"' && !last.value.isNull() && last.raw == QByteArrayView(start, q - start)) {
+        bool nonAscii = false;
+        const char *q = plainRun(start, end, nonAscii);
+        if (q >= end || *q != '"')
+            return string(&out);  // escapes, or a fault: read in full
+        const qsizetype n = q - start;
+        if (n == last.size && memcmp(start, last.raw, size_t(n)) == 0) {
             out = last.value;
-            p = q + 1;
+        } else {
+            if (!text(start, n, nonAscii, &out))
+                return false;
+            last = {start, n, out};
+        }
+        p = q + 1;
+        return true;
+    }
+
+    bool optionalShared(std::optional<QString> &out, Shared &last)
+    {
+        if (literal("null")) {
+            out.reset();
             return true;
         }
-        if (!string(out))
+        QString s;
+        if (!sharedString(s, last))
             return false;
-        if (q < end && *q == '"') {
-            last.raw = QByteArray(start, q - start);
-            last.value = out;
-        }
+        out = std::move(s);
         return true;
     }
 
@@ -291,36 +302,28 @@ private:
         if (!consume('"'))
             return false;
         k = p;
-        while (p < end && *p != '"') {
-            if (*p == '\\' || uchar(*p) < 0x20)
-                return false;
-            ++p;
-        }
-        if (p >= end)
+        bool nonAscii = false;
+        p = plainRun(p, end, nonAscii);
+        if (p >= end || *p != '"')
             return false;
         n = p - k;
         ++p;
-        return validUtf8(k, n);
+        return !nonAscii || QByteArrayView(k, n).isValidUtf8();
     }
 
-    // A string value: raw UTF-8 spans converted at once; escapes decoded.
-    bool string(QString &out)
+    // A string value: runs of plain UTF-8 converted at once, escapes decoded.
+    // Without `out` the string is only checked.
+    bool string(QString *out)
     {
         if (!consume('"'))
             return false;
         const char *start = p;
-        uchar high = 0;  // any byte with its top bit set: not ASCII
-        while (p < end && *p != '"' && *p != '\\') {
-            const uchar b = uchar(*p);
-            if (b < 0x20)
-                return false;
-            high |= b;
-            ++p;
-        }
+        bool nonAscii = false;
+        p = plainRun(p, end, nonAscii);
         if (p >= end)
             return false;
         if (*p == '"') {
-            if (!utf8(start, p - start, high < 0x80, out))
+            if (!text(start, p - start, nonAscii, out))
                 return false;
             ++p;
             return true;
@@ -328,67 +331,85 @@ private:
         // With escapes: piece by piece.
         QString result;
         QString piece;
-        if (!utf8(start, p - start, high < 0x80, piece))
-            return false;
-        result += piece;
-        while (p < end) {
-            if (*p == '"') {
-                ++p;
-                out = std::move(result);
-                return true;
-            }
-            if (*p == '\\') {
-                ++p;
-                if (p >= end)
-                    return false;
-                switch (*p++) {
-                case '"': result += u'"'; break;
-                case '\\': result += u'\\'; break;
-                case '/': result += u'/'; break;
-                case 'b': result += u'\b'; break;
-                case 'f': result += u'\f'; break;
-                case 'n': result += u'\n'; break;
-                case 'r': result += u'\r'; break;
-                case 't': result += u'\t'; break;
-                case 'u': {
-                    char16_t unit = 0;
-                    if (!hex4(unit))
-                        return false;
-                    if (QChar::isHighSurrogate(unit)) {
-                        char16_t low = 0;
-                        if (end - p < 6 || p[0] != '\\' || p[1] != 'u')
-                            return false;  // a lone surrogate: left to the usual reading
-                        p += 2;
-                        if (!hex4(low) || !QChar::isLowSurrogate(low))
-                            return false;
-                        result += QChar(unit);
-                        result += QChar(low);
-                    } else if (QChar::isLowSurrogate(unit)) {
-                        return false;
-                    } else {
-                        result += QChar(unit);
-                    }
-                    break;
-                }
-                default:
-                    return false;
-                }
-                continue;
-            }
-            const char *runStart = p;
-            uchar runHigh = 0;
-            while (p < end && *p != '"' && *p != '\\') {
-                const uchar b = uchar(*p);
-                if (b < 0x20)
-                    return false;
-                runHigh |= b;
-                ++p;
-            }
-            if (!utf8(runStart, p - runStart, runHigh < 0x80, piece))
+        for (;;) {
+            if (!text(start, p - start, nonAscii, &piece))
                 return false;
             result += piece;
+            if (p >= end || uchar(*p) < 0x20)
+                return false;
+            if (*p == '"') {
+                ++p;
+                if (out)
+                    *out = std::move(result);
+                return true;
+            }
+            ++p;  // the backslash
+            if (p >= end)
+                return false;
+            switch (*p++) {
+            case '"': result += u'"'; break;
+            case '\\': result += u'\\'; break;
+            case '/': result += u'/'; break;
+            case 'b': result += u'\b'; break;
+            case 'f': result += u'\f'; break;
+            case 'n': result += u'\n'; break;
+            case 'r': result += u'\r'; break;
+            case 't': result += u'\t'; break;
+            case 'u': {
+                char16_t unit = 0;
+                if (!hex4(unit))
+                    return false;
+                if (QChar::isHighSurrogate(unit)) {
+                    char16_t low = 0;
+                    if (end - p < 6 || p[0] != '\\' || p[1] != 'u')
+                        return false;  // a lone surrogate: left to the usual reading
+                    p += 2;
+                    if (!hex4(low) || !QChar::isLowSurrogate(low))
+                        return false;
+                    result += QChar(unit);
+                    result += QChar(low);
+                } else if (QChar::isLowSurrogate(unit)) {
+                    return false;
+                } else {
+                    result += QChar(unit);
+                }
+                break;
+            }
+            default:
+                return false;
+            }
+            start = p;
+            nonAscii = false;
+            p = plainRun(p, end, nonAscii);
         }
-        return false;
+    }
+
+    // The end of the run of plain string bytes from `from`: the first quote,
+    // backslash or control byte, or `to`. Sets `nonAscii` when a byte of the
+    // run has its top bit set. Eight bytes at a time: the long texts and
+    // URLs of a board are most of its answer.
+    static const char *plainRun(const char *from, const char *to, bool &nonAscii)
+    {
+        constexpr quint64 ones = 0x0101010101010101ull;
+        constexpr quint64 tops = 0x8080808080808080ull;
+        quint64 seen = 0;
+        while (to - from >= 8) {
+            quint64 w;
+            memcpy(&w, from, 8);
+            const quint64 quote = w ^ (ones * '"');
+            const quint64 backslash = w ^ (ones * '\\');
+            // A byte is zero in `quote` or `backslash`, or below 0x20 in `w`.
+            const quint64 stop = ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | ((w - ones * 0x20) & ~w);
+            if (stop & tops)
+                break;
+            seen |= w;
+            from += 8;
+        }
+        uchar high = (seen & tops) ? 0x80 : 0;
+        while (from < to && *from != '"' && *from != '\\' && uchar(*from) >= 0x20)
+            high |= uchar(*from++);
+        nonAscii = nonAscii || high >= 0x80;
+        return from;
     }
 
     bool hex4(char16_t &out)
@@ -412,25 +433,65 @@ private:
         return true;
     }
 
-    static bool validUtf8(const char *s, qsizetype n)
+    // Plain string bytes as text: Latin-1 when all ASCII, else checked and
+    // converted in one pass (the usual reading refuses malformed UTF-8, so
+    // this does too). Without `out` they are only checked.
+    bool text(const char *s, qsizetype n, bool nonAscii, QString *out)
     {
-        for (qsizetype i = 0; i < n; ++i) {
-            if (uchar(s[i]) >= 0x80)
-                return QByteArrayView(s, n).isValidUtf8();
+        if (!nonAscii) {
+            if (out)
+                *out = QString::fromLatin1(s, n);
+            return true;
         }
+        if (qsizetype(m_units.size()) < n)
+            m_units.resize(size_t(n));
+        const qsizetype units = utf16From(reinterpret_cast<const uchar *>(s), n, m_units.data());
+        if (units < 0)
+            return false;
+        if (out)
+            *out = QString(reinterpret_cast<const QChar *>(m_units.data()), units);
         return true;
     }
 
-    static bool utf8(const char *s, qsizetype n, bool ascii, QString &out)
+    // Well-formed UTF-8 (no overlong forms, surrogates or code points past
+    // U+10FFFF) as UTF-16 into `to`, which holds at least `n` units; the
+    // number of units, or -1 for malformed input.
+    static qsizetype utf16From(const uchar *s, qsizetype n, char16_t *to)
     {
-        if (ascii) {
-            out = QString::fromLatin1(s, n);
-            return true;
+        const uchar *const e = s + n;
+        char16_t *d = to;
+        const auto tail = [](uchar b) { return (b & 0xC0) == 0x80; };
+        while (s < e) {
+            const uchar b = *s;
+            if (b < 0x80) {
+                *d++ = b;
+                ++s;
+            } else if (b < 0xC2) {
+                return -1;
+            } else if (b < 0xE0) {
+                if (e - s < 2 || !tail(s[1]))
+                    return -1;
+                *d++ = char16_t(((b & 0x1F) << 6) | (s[1] & 0x3F));
+                s += 2;
+            } else if (b < 0xF0) {
+                if (e - s < 3 || !tail(s[1]) || !tail(s[2]) || (b == 0xE0 && s[1] < 0xA0) || (b == 0xED && s[1] >= 0xA0))
+                    return -1;
+                *d++ = char16_t(((b & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F));
+                s += 3;
+            } else if (b < 0xF5) {
+                if (e - s < 4 || !tail(s[1]) || !tail(s[2]) || !tail(s[3]) || (b == 0xF0 && s[1] < 0x90)
+                    || (b == 0xF4 && s[1] >= 0x90))
+                    return -1;
+                const char32_t c = (char32_t(b & 0x07) << 18) | (char32_t(s[1] & 0x3F) << 12) | (char32_t(s[2] & 0x3F) << 6)
+                    | char32_t(s[3] & 0x3F);
+                *d++ = QChar::highSurrogate(c);
+                *d++ = QChar::lowSurrogate(c);
+                s += 4;
+            } else {
+                return -1;
+            }
         }
-        if (!QByteArrayView(s, n).isValidUtf8())
-            return false;
-        out = QString::fromUtf8(s, n);
-        return true;
+        return d - to;
     }
 
     // Skips any JSON value, checking its syntax as it goes.
@@ -439,10 +500,7 @@ private:
         if (depth > 64 || p >= end)
             return false;
         switch (*p) {
-        case '"': {
-            QString ignored;
-            return string(ignored);
-        }
+        case '"': return string(nullptr);
         case '{': {
             ++p;
             skipSpace();
@@ -450,8 +508,7 @@ private:
                 return true;
             for (;;) {
                 skipSpace();
-                QString ignoredKey;
-                if (p >= end || *p != '"' || !string(ignoredKey))
+                if (p >= end || *p != '"' || !string(nullptr))
                     return false;
                 skipSpace();
                 if (!consume(':'))
@@ -551,7 +608,9 @@ private:
 
     const char *p;
     const char *end;
-    Repeated m_boardIds, m_types, m_fileTypes;
+    Shared m_boardIds, m_types, m_fileTypes, m_names, m_memos, m_expiries, m_archivals, m_purges, m_reactivations,
+        m_changes;
+    std::vector<char16_t> m_units;  // room for the converted text of one string
 };
 
 } // namespace

@@ -89,6 +89,61 @@ private Q_SLOTS:
         QVERIFY(sameAsDocument(json));
     }
 
+    // Titles as raw bytes, around every boundary of UTF-8 and at every
+    // offset of the eight-byte scan: the fast reading reads the well-formed
+    // ones itself, leaves the rest to the document, and agrees with it on all.
+    void readsUtf8AsTheDocumentDoes_data()
+    {
+        QTest::addColumn<QByteArray>("title");
+        QTest::addColumn<bool>("fastReads");
+        const struct {
+            const char *name;
+            QByteArray bytes;
+            bool wellFormed;
+        } cases[] = {
+            {"two bytes, lowest", "\xc2\x80", true},
+            {"two bytes, overlong", "\xc1\xbf", false},
+            {"three bytes, lowest", "\xe0\xa0\x80", true},
+            {"three bytes, overlong", "\xe0\x9f\xbf", false},
+            {"below the surrogates", "\xed\x9f\xbf", true},
+            {"a surrogate", "\xed\xa0\x80", false},
+            {"above the surrogates", "\xee\x80\x80", true},
+            {"noncharacter FFFE", "\xef\xbf\xbe", true},
+            {"four bytes, lowest", "\xf0\x90\x80\x80", true},
+            {"four bytes, overlong", "\xf0\x8f\xbf\xbf", false},
+            {"highest code point", "\xf4\x8f\xbf\xbf", true},
+            {"past the highest", "\xf4\x90\x80\x80", false},
+            {"lead byte F5", "\xf5\x80\x80\x80", false},
+            {"lone continuation", "\x80", false},
+            {"cut two-byte", "\xc3", false},
+            {"cut three-byte", "\xea\xb8", false},
+            {"cut four-byte", "\xf0\x9f\x98", false},
+            {"missing continuation", "\xea\x41\xb8", false},
+        };
+        for (const auto &c : cases) {
+            for (int at : {0, 7, 8, 13}) {
+                const QByteArray title = QByteArray(at, 'a') + c.bytes + "tail";
+                QTest::addRow("%s at %d", c.name, at) << title << c.wellFormed;
+            }
+        }
+        for (int at = 0; at < 17; ++at) {
+            QTest::addRow("escape at %d", at) << QByteArray(at, 'b') + "\\\"x\\n" + QByteArray(9, 'c') << true;
+            QTest::addRow("control at %d", at) << QByteArray(at, 'b') + "\x1f" + QByteArray(9, 'c') << false;
+            QTest::addRow("hangul at %d", at) << QByteArray(at, 'b') + "\xed\x95\x9c" + QByteArray(9, 'c') << true;
+        }
+    }
+    void readsUtf8AsTheDocumentDoes()
+    {
+        QFETCH(QByteArray, title);
+        QFETCH(bool, fastReads);
+        const QByteArray json = rows({cardRow("x")}).replace("\"Note x\"", "\"" + title + "\"");
+        QCOMPARE(CardRowsDecoder::decodeFast(json).has_value(), fastReads);
+        QString why;
+        QVERIFY2(sameAsDocument(json, &why), qPrintable(why));
+        if (fastReads)
+            QCOMPARE(CardRowsDecoder::decodeFast(json)->first().title.toUtf8(), QByteArray(title).replace("\\\"", "\"").replace("\\n", "\n"));
+    }
+
     void leavesDoubtfulAnswersToTheDocument_data()
     {
         QTest::addColumn<QByteArray>("json");
