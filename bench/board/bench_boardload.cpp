@@ -174,15 +174,15 @@ int main(int argc, char **argv)
         const auto policy = TierPolicyDTO::fromJson(policyDoc.object());
         const qint64 tParse = t.nsecsElapsed();
         // The cards as NodeService reads them.
-        const auto cards = CardRowsDecoder::decode(c.body);
+        auto cards = CardRowsDecoder::decode(c.body);
         const qint64 tDecode = t.nsecsElapsed();
         if (!boards || !policy || !cards || cards->size() != kCards) {
             std::fprintf(stderr, "bench_boardload: the answers did not decode\n");
             return 1;
         }
         const QDateTime at = QDateTime::currentDateTimeUtc();
-        const QList<CardDTO> kept = QCoro::waitFor(
-            NodeStore::maintain(nodes, *cards, board.userId(), TierLimits::reactivationWindowDays(policy), at));
+        QList<CardDTO> kept = QCoro::waitFor(NodeStore::maintain(nodes, std::move(*cards), board.userId(),
+                                                                 TierLimits::reactivationWindowDays(policy), at));
         const qint64 tMaintain = t.nsecsElapsed();
         // The order (on the creation times), then the view models made in it,
         // as NodeStore::makeNodes does.
@@ -191,25 +191,28 @@ int main(int argc, char **argv)
         QList<NodeVM> vms;
         vms.reserve(kept.size());
         for (qsizetype index : order)
-            vms.emplace_back(kept.at(index), at);
+            vms.emplace_back(std::move(kept[index]), at);
         const qint64 tViews = t.nsecsElapsed();
         const TierLimits limits = TierLimits::from(QStringLiteral("pro"), policy, NodeStore::countActive(vms, at));
+        const qint64 tOther = t.nsecsElapsed();
         if (!std::is_sorted(vms.cbegin(), vms.cend(), [](const NodeVM &a, const NodeVM &b) {
                 return a.createdAt.value_or(QDateTime()) > b.createdAt.value_or(QDateTime());
             })) {
             std::fprintf(stderr, "bench_boardload: not newest first\n");
             return 1;
         }
-        const qint64 tOther = t.nsecsElapsed();
         if (limits.currentActiveNodes != kActive || vms.size() != kCards) {
             std::fprintf(stderr, "bench_boardload: unexpected result (%lld active)\n", qlonglong(limits.currentActiveNodes));
             return 1;
         }
+        // The usual reading of the same answer, for comparison (untimed; the
+        // timed steps handed their cards on, so the fast one reads it again).
         QElapsedTimer u;
         u.start();
         const auto usual = CardRowsDecoder::decodeWithDocument(c.body);
         documentDecode << u.nsecsElapsed();
-        if (!usual || *usual != *cards) {
+        const auto again = CardRowsDecoder::decode(c.body);
+        if (!usual || !again || *usual != *again) {
             std::fprintf(stderr, "bench_boardload: the two readings differ\n");
             return 1;
         }

@@ -4,6 +4,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QtAlgorithms>
+#include <QtEndian>
 
 namespace CardRowsDecoder {
 
@@ -26,10 +28,9 @@ public:
         if (consume(']'))
             return atEnd();
         for (;;) {
-            CardDTO card;
-            if (!this->card(card))
+            // Read in place: a card is large, and a board has thousands.
+            if (!this->card(out.emplace_back()))
                 return false;
-            out.append(std::move(card));
             skipSpace();
             if (consume(','))
                 continue;
@@ -52,8 +53,9 @@ private:
 
     static Key keyOf(const char *k, qsizetype n)
     {
-        const auto is = [k, n](const char *name) {
-            return qsizetype(qstrlen(name)) == n && memcmp(k, name, size_t(n)) == 0;
+        // The name's length is known here, so the comparison is made inline.
+        const auto is = [k, n]<size_t N>(const char (&name)[N]) {
+            return qsizetype(N - 1) == n && memcmp(k, name, N - 1) == 0;
         };
         switch (n) {
         case 2: return is("id") ? Id : Unknown;
@@ -394,14 +396,23 @@ private:
         constexpr quint64 tops = 0x8080808080808080ull;
         quint64 seen = 0;
         while (to - from >= 8) {
-            quint64 w;
-            memcpy(&w, from, 8);
+            // Byte i of the word is byte i of the text, whatever the machine.
+            const quint64 w = qFromLittleEndian(qFromUnaligned<quint64>(from));
             const quint64 quote = w ^ (ones * '"');
             const quint64 backslash = w ^ (ones * '\\');
-            // A byte is zero in `quote` or `backslash`, or below 0x20 in `w`.
-            const quint64 stop = ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | ((w - ones * 0x20) & ~w);
-            if (stop & tops)
-                break;
+            // The top bit of a byte is set where it is zero in `quote` or
+            // `backslash`, or below 0x20 in `w`. Borrows can mark bytes after
+            // the first such byte too, never one before it, so the lowest
+            // mark is exact.
+            const quint64 stop = (((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | ((w - ones * 0x20) & ~w))
+                & tops;
+            if (stop) {
+                const int offset = qCountTrailingZeroBits(stop) / 8;
+                seen |= w & ((quint64(1) << (8 * offset)) - 1);
+                from += offset;
+                nonAscii = nonAscii || (seen & tops);
+                return from;
+            }
             seen |= w;
             from += 8;
         }
@@ -596,7 +607,8 @@ private:
 
     void skipSpace()
     {
-        while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+        // The services send no white space between tokens: one test for that.
+        while (p < end && uchar(*p) <= ' ' && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
             ++p;
     }
 

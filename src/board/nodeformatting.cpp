@@ -22,6 +22,23 @@ QString number(qint64 n)
     return locale.toString(n);
 }
 
+// The last text made from one pattern and number. Neighbouring rows mostly
+// show the same count ("3일 전", "12월 4일"), so a board of thousands of
+// cards makes each text once rather than once a card.
+struct LastCount {
+    qint64 n = -1;
+    QString text;
+};
+
+QString counted(LastCount &last, const char *pattern, qint64 n)
+{
+    if (last.n != n || last.text.isNull()) {
+        last.text = cvTr(pattern).arg(number(n));
+        last.n = n;
+    }
+    return last.text;
+}
+
 // Abbreviated month name and day number in the locale's own order.
 QString monthAndDay(int month, int day, const QLocale &locale)
 {
@@ -113,17 +130,29 @@ QString relativeCreated(const std::optional<QDateTime> &created, const QDateTime
     const qint64 hours = elapsedMs / 3600000;
     const qint64 days = elapsedMs / 86400000;
     static const QString justNow = cvTr("방금 전");
+    thread_local LastCount minutesAgo, hoursAgo, daysAgo;
     if (minutes < 1)
         return justNow;
     if (minutes <= 59)
-        return cvTr("%1분 전").arg(number(minutes));
+        return counted(minutesAgo, "%1분 전", minutes);
     if (hours <= 23)
-        return cvTr("%1시간 전").arg(number(hours));
+        return counted(hoursAgo, "%1시간 전", hours);
     if (days <= 6)
-        return cvTr("%1일 전").arg(number(days));
+        return counted(daysAgo, "%1일 전", days);
     int month = 0, day = 0;
     localMonthAndDay(*created, month, day);
-    return monthAndDay(month, day, locale);
+    thread_local struct {
+        int month = 0, day = 0;
+        QLocale locale;
+        QString text;
+    } lastDay;
+    if (lastDay.text.isNull() || lastDay.month != month || lastDay.day != day || lastDay.locale != locale) {
+        lastDay.text = monthAndDay(month, day, locale);
+        lastDay.month = month;
+        lastDay.day = day;
+        lastDay.locale = locale;
+    }
+    return lastDay.text;
 }
 
 Expiry expiry(const std::optional<QDateTime> &expiresAt, const QDateTime &now)
@@ -137,11 +166,12 @@ Expiry expiry(const std::optional<QDateTime> &expiresAt, const QDateTime &now)
     const qint64 minutes = remainingMs / 60000;
     const qint64 hours = remainingMs / 3600000;
     const qint64 days = remainingMs / 86400000;
+    thread_local LastCount minutesLeft, hoursLeft, daysLeft;
     if (minutes <= 59)
-        return {cvTr("%1분 후 만료").arg(number(std::max<qint64>(minutes, 1))), false, true};
+        return {counted(minutesLeft, "%1분 후 만료", std::max<qint64>(minutes, 1)), false, true};
     if (hours <= 23)
-        return {cvTr("%1시간 후 만료").arg(number(hours)), false, true};
-    return {cvTr("%1일 후 만료").arg(number(days)), false, false};
+        return {counted(hoursLeft, "%1시간 후 만료", hours), false, true};
+    return {counted(daysLeft, "%1일 후 만료", days), false, false};
 }
 
 QString sanitizedFileName(const QString &name)

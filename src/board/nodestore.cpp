@@ -72,15 +72,15 @@ void NodeStore::setLimits(TierLimits limits)
 
 // --- pure parts of the load ---
 
-QList<NodeVM> NodeStore::makeNodes(const QList<CardDTO> &cards, const QDateTime &now)
+QList<NodeVM> NodeStore::makeNodes(QList<CardDTO> cards, const QDateTime &now)
 {
     // The order first (on the creation times alone), then each view model
-    // made once, in place.
+    // made once, in place, taking its card over rather than copying it.
     const std::vector<qsizetype> order = newestFirstOrder(cards);
     QList<NodeVM> nodes;
     nodes.reserve(cards.size());
     for (qsizetype index : order)
-        nodes.emplace_back(cards.at(index), now);
+        nodes.emplace_back(std::move(cards[index]), now);
     return nodes;
 }
 
@@ -222,7 +222,7 @@ QCoro::Task<void> NodeStore::load(QString userId, QString tier)
     if (!self)
         co_return;
 
-    const auto cards = co_await nodes.fetchCards(boardId);
+    auto cards = co_await nodes.fetchCards(boardId);
     if (!self)
         co_return;
     if (!cards) {
@@ -231,7 +231,8 @@ QCoro::Task<void> NodeStore::load(QString userId, QString tier)
     }
 
     const qint64 windowDays = TierLimits::reactivationWindowDays(policy);
-    const QList<CardDTO> kept = co_await maintain(nodes, *cards, userId, windowDays, clock->now());
+    // Handed on, not shared: the view models take the cards over.
+    QList<CardDTO> kept = co_await maintain(nodes, std::move(*cards), userId, windowDays, clock->now());
     if (!self)
         co_return;
     if (m_loadGeneration != generation) {
@@ -240,7 +241,7 @@ QCoro::Task<void> NodeStore::load(QString userId, QString tier)
     }
 
     const QDateTime now = clock->now();
-    QList<NodeVM> made = makeNodes(kept, now);
+    QList<NodeVM> made = makeNodes(std::move(kept), now);
     const qint64 count = countActive(made, now);
     setNodes(std::move(made));
     setLimits(TierLimits::from(tier, policy, count));

@@ -84,11 +84,6 @@ NodeVM::NodeVM(CardDTO c, const QDateTime &now) : card(std::move(c))
     const auto archived = NodeFormatting::parseDate(card.archivedAt);
     const auto purge = NodeFormatting::parseDate(card.permanentDeleteAt);
     canReactivate = reactivatable(card, archived, purge, now);
-    if (card.fileUrl) {
-        const QUrl url(*card.fileUrl, QUrl::StrictMode);
-        if (url.isValid() && !url.isEmpty())
-            fileURL = url;
-    }
     mimeLabel = card.fileType ? *card.fileType : FileKinds::mimeLabel(kind);
     if (card.content) {
         contentText = card.content->text;
@@ -104,14 +99,26 @@ NodeVM::NodeVM(CardDTO c, const QDateTime &now) : card(std::move(c))
     isExpired = autoExpired || (isArchived && !isActive) || (expiresAt && *expiresAt <= now);
 }
 
+std::optional<QUrl> NodeVM::fileURL() const
+{
+    if (!card.fileUrl)
+        return std::nullopt;
+    QUrl url(*card.fileUrl, QUrl::StrictMode);
+    if (!url.isValid() || url.isEmpty())
+        return std::nullopt;
+    return url;
+}
+
 NodeVM::PreviewContent NodeVM::previewContent() const
 {
     if (isExpired)
         return PreviewContent::locked();
     if (isText && contentText && !contentText->isEmpty())
         return PreviewContent::ofText(*contentText);
-    if (kind == FileKind::Image && fileURL)
-        return PreviewContent::ofImage(*fileURL);
+    if (kind == FileKind::Image) {
+        if (auto url = fileURL())
+            return PreviewContent::ofImage(std::move(*url));
+    }
     return PreviewContent::placeholder();
 }
 

@@ -51,7 +51,6 @@ public:
     bool isArchived = false;
     bool autoExpired = false;
     bool canReactivate = false;
-    std::optional<QUrl> fileURL;
     QString mimeLabel;
     std::optional<QString> contentText;
     std::optional<QString> memo;
@@ -59,6 +58,10 @@ public:
     bool isExpired = false;
 
     const QString &id() const { return card.id; }
+    // The stored file's address when the card has a valid one. Read from the
+    // card when asked: only a download or an image preview needs it, and
+    // parsing every card's URL up front costs more than the rest of a row.
+    std::optional<QUrl> fileURL() const;
     PreviewContent previewContent() const;
     bool canCopyText() const;
 

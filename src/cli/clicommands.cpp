@@ -279,14 +279,15 @@ QCoro::Task<int> CliCommands::get()
     const auto node = co_await namedNode();
     if (!node)
         co_return 1;
-    if (!node->fileURL)
+    const std::optional<QUrl> url = node->fileURL();
+    if (!url)
         co_return fail(cvTr("파일을 불러오지 못했습니다."));
 
     MacDownloadModel downloads(directory);
     const QString cardId = node->card.id;
     const QString name = NodeFormatting::downloadFileName(
-        node->card.content ? node->card.content->fileName : std::nullopt, node->title, node->fileURL);
-    downloads.download(cardId, *node->fileURL, name, node->card.fileSize);
+        node->card.content ? node->card.content->fileName : std::nullopt, node->title, url);
+    downloads.download(cardId, *url, name, node->card.fileSize);
     while (downloads.state(cardId) && downloads.state(cardId)->isDownloading())
         co_await qCoro(&downloads, &MacDownloadModel::stateChanged);
     const auto state = downloads.state(cardId);

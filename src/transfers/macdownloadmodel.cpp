@@ -121,11 +121,11 @@ QString MacDownloadModel::numberedName(const QString &fileName, int n)
 
 void MacDownloadModel::download(const NodeVM &node)
 {
-    if (!node.fileURL)
+    const std::optional<QUrl> url = node.fileURL();
+    if (!url)
         return;
     const std::optional<QString> preferred = node.card.content ? node.card.content->fileName : std::nullopt;
-    download(node.id(), *node.fileURL, NodeFormatting::downloadFileName(preferred, node.title, node.fileURL),
-             node.card.fileSize);
+    download(node.id(), *url, NodeFormatting::downloadFileName(preferred, node.title, url), node.card.fileSize);
 }
 
 void MacDownloadModel::download(const QString &cardId, const QUrl &fileUrl, const QString &fileName,

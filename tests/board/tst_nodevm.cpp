@@ -239,7 +239,7 @@ private Q_SLOTS:
         image.fileUrl = QStringLiteral("http://127.0.0.1:54321/storage/v1/object/public/user-files/uploads/u/i1/a.png");
         QCOMPARE(NodeVM(image, kNow).previewContent(), P::ofImage(QUrl(*image.fileUrl)));
         image.fileUrl = QStringLiteral("http://exa mple/a b.png");
-        QVERIFY(!NodeVM(image, kNow).fileURL.has_value());
+        QVERIFY(!NodeVM(image, kNow).fileURL().has_value());
         QCOMPARE(NodeVM(image, kNow).previewContent(), P::placeholder());
 
         CardDTO pdf = card(cardRow("p1", "file"));

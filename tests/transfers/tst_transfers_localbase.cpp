@@ -78,7 +78,7 @@ private Q_SLOTS:
         MacDownloadModel model(downloads, &reveal, user->client()->network());
         QSignalSpy finished(&model, &MacDownloadModel::downloadFinished);
         for (const NodeVM &node : nodes) {
-            QVERIFY(node.fileURL);
+            QVERIFY(node.fileURL());
             QCOMPARE(node.memo, std::optional<QString>(QString::fromUtf8("메모")));
             model.download(node);
         }
@@ -100,7 +100,7 @@ private Q_SLOTS:
 
         // The object's stored type is the file's.
         const HttpResponse head = QCoro::waitFor(HttpTransport::send(
-            user->client()->network(), QNetworkRequest(*notesNode.fileURL), "GET", QByteArray()));
+            user->client()->network(), QNetworkRequest(*notesNode.fileURL()), "GET", QByteArray()));
         QCOMPARE(head.header("content-type"), QByteArray("application/octet-stream"));
     }
 
@@ -174,7 +174,7 @@ private Q_SLOTS:
 
         QStringList titles;
         for (const NodeVM &node : loadNodes()) {
-            QVERIFY(node.fileURL);
+            QVERIFY(node.fileURL());
             titles << node.title;
         }
         titles.sort();
