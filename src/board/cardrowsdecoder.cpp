@@ -117,8 +117,9 @@ private:
             case ReactivationCount: ok = integer(c.reactivationCount); break;
             case LastReactivatedAt: ok = optionalShared(c.lastReactivatedAt, m_reactivations); break;
             case AutoExpired: ok = boolean(c.autoExpiredDueToDowngrade); break;
-            case CreatedAt: ok = optionalShared(c.createdAt, m_changes); break;
-            case UpdatedAt: ok = optionalShared(c.updatedAt, m_changes); break;
+            case CreatedAt: ok = optionalShared(c.createdAt, m_creations); break;
+            // Unchanged since it was made, or changed with others.
+            case UpdatedAt: ok = optionalShared(c.updatedAt, m_updates, &m_creations); break;
             case Unknown: ok = skipValue(0); break;
             }
             if (!ok)
@@ -205,7 +206,7 @@ private:
         qsizetype size = -1;
         QString value;
     };
-    bool sharedString(QString &out, Shared &last)
+    bool sharedString(QString &out, Shared &last, Shared *other = nullptr)
     {
         if (p >= end || *p != '"')
             return false;
@@ -217,6 +218,8 @@ private:
         const qsizetype n = q - start;
         if (n == last.size && memcmp(start, last.raw, size_t(n)) == 0) {
             out = last.value;
+        } else if (other && n == other->size && memcmp(start, other->raw, size_t(n)) == 0) {
+            out = other->value;
         } else {
             if (!text(start, n, nonAscii, &out))
                 return false;
@@ -226,14 +229,14 @@ private:
         return true;
     }
 
-    bool optionalShared(std::optional<QString> &out, Shared &last)
+    bool optionalShared(std::optional<QString> &out, Shared &last, Shared *other = nullptr)
     {
         if (literal("null")) {
             out.reset();
             return true;
         }
         QString s;
-        if (!sharedString(s, last))
+        if (!sharedString(s, last, other))
             return false;
         out = std::move(s);
         return true;
@@ -621,7 +624,7 @@ private:
     const char *p;
     const char *end;
     Shared m_boardIds, m_types, m_fileTypes, m_names, m_memos, m_expiries, m_archivals, m_purges, m_reactivations,
-        m_changes;
+        m_creations, m_updates;
     std::vector<char16_t> m_units;  // room for the converted text of one string
 };
 

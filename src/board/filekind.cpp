@@ -61,14 +61,22 @@ FileKind fromCard(const QString &type, const std::optional<QString> &mimeType)
 {
     if (type == QLatin1String("text"))
         return FileKind::Text;
+    // Boards hold many cards of one MIME type: the last answer is kept.
+    thread_local std::optional<QString> lastMime;
+    thread_local FileKind lastKind = FileKind::File;
+    if (lastMime && mimeType && *lastMime == *mimeType)
+        return lastKind;
     const QString mime = mimeType.value_or(QString()).toLower();
+    FileKind kind = FileKind::File;
     if (mime.startsWith(QLatin1String("image/")))
-        return FileKind::Image;
-    if (mime.startsWith(QLatin1String("video/")))
-        return FileKind::Video;
-    if (mime.startsWith(QLatin1String("audio/")))
-        return FileKind::Audio;
-    return FileKind::File;
+        kind = FileKind::Image;
+    else if (mime.startsWith(QLatin1String("video/")))
+        kind = FileKind::Video;
+    else if (mime.startsWith(QLatin1String("audio/")))
+        kind = FileKind::Audio;
+    lastMime = mimeType;
+    lastKind = kind;
+    return kind;
 }
 
 FileKind fromCard(const CardDTO &card)

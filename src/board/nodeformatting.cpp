@@ -5,7 +5,9 @@
 
 #include <QTextBoundaryFinder>
 
-#include <cstdio>
+#include <array>
+
+#include <charconv>
 #include <ctime>
 
 namespace NodeFormatting {
@@ -83,8 +85,12 @@ QString oneDecimal(qint64 n, qint64 unit, const char *suffix)
     if (2 * rest > unit || (2 * rest == unit && (scaled % 2) == 1))
         ++tenths;
     char text[32];
-    const int length = std::snprintf(text, sizeof text, "%lld.%d%s", qlonglong(tenths / 10), int(tenths % 10), suffix);
-    return QString::fromLatin1(text, length);
+    char *end = std::to_chars(text, text + 24, tenths / 10).ptr;
+    *end++ = '.';
+    *end++ = char('0' + tenths % 10);
+    const qsizetype suffixLength = qsizetype(qstrlen(suffix));
+    memcpy(end, suffix, size_t(suffixLength));
+    return QString::fromLatin1(text, end - text + suffixLength);
 }
 
 bool isForbidden(QChar c)
@@ -105,7 +111,9 @@ bool isSpaceOrTab(QChar c)
 
 QLocale displayLocale()
 {
-    return QLocale(QLocale::Korean, QLocale::SouthKorea);
+    // Made once: every row's relative date asks for it.
+    static const QLocale korean(QLocale::Korean, QLocale::SouthKorea);
+    return korean;
 }
 
 QString sizeText(std::optional<qint64> bytes)
@@ -247,11 +255,33 @@ QString durationLabel(qint64 hours)
     return cvTr("%1시간").arg(number(hours));
 }
 
+std::optional<QDateTime> parseDate(const QString &text)
+{
+    // Cards loaded together share the strings of equal timestamps (one
+    // maintenance pass archives many at the same second), so the last few
+    // readings are kept by string. A string held here cannot be freed or
+    // changed in place, so the same storage means the same text. Strings that
+    // do not own their storage are always read afresh.
+    struct Reading {
+        QString text;
+        std::optional<QDateTime> date;
+    };
+    thread_local std::array<Reading, 8> recent;
+    if (!text.data_ptr().isMutable())
+        return Timestamp::parse(text);
+    Reading &slot = recent[(quintptr(text.constData()) >> 4) % recent.size()];
+    if (slot.text.constData() != text.constData() || slot.text.size() != text.size()) {
+        slot.date = Timestamp::parse(text);
+        slot.text = text;
+    }
+    return slot.date;
+}
+
 std::optional<QDateTime> parseDate(const std::optional<QString> &text)
 {
     if (!text)
         return std::nullopt;
-    return Timestamp::parse(*text);
+    return parseDate(*text);
 }
 
 } // namespace NodeFormatting

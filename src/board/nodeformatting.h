@@ -55,5 +55,6 @@ QString pathExtension(const QString &name);
 
 // A card's timestamp text as a date (Timestamp::parse); none when absent or unreadable.
 std::optional<QDateTime> parseDate(const std::optional<QString> &text);
+std::optional<QDateTime> parseDate(const QString &text);
 
 } // namespace NodeFormatting

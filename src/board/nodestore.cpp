@@ -89,7 +89,7 @@ std::vector<qsizetype> NodeStore::newestFirstOrder(const QList<CardDTO> &cards)
     std::vector<qint64> keys;
     keys.reserve(size_t(cards.size()));
     for (const CardDTO &card : cards) {
-        const auto created = NodeFormatting::parseDate(card.createdAt);
+        const auto created = card.createdAt ? Timestamp::parse(*card.createdAt) : std::nullopt;
         keys.push_back(created ? created->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min());
     }
     std::vector<qsizetype> order(size_t(cards.size()));
@@ -147,7 +147,7 @@ QCoro::Task<QList<CardDTO>> NodeStore::maintain(NodeService nodes, QList<CardDTO
         const auto purge = NodeFormatting::parseDate(card.permanentDeleteAt);
         if (purge && *purge <= now)
             return Step::Purge;
-        const auto expires = Timestamp::parse(card.expiresAt);
+        const auto expires = NodeFormatting::parseDate(card.expiresAt);
         if (card.isActive && expires && *expires <= now)
             return Step::Archive;
         return Step::Keep;

@@ -67,15 +67,15 @@ bool NodeVM::reactivatable(const CardDTO &card, const std::optional<QDateTime> &
     return true;
 }
 
-NodeVM::NodeVM(CardDTO c, const QDateTime &now) : card(std::move(c))
+void NodeVM::derive(const QDateTime &now)
 {
     kind = FileKinds::fromCard(card);
     title = displayTitle(card);
     typeLabel = typeLabelOf(card);
     sizeText = NodeFormatting::sizeText(card.fileSize);
-    createdAt = NodeFormatting::parseDate(card.createdAt);
+    createdAt = card.createdAt ? Timestamp::parse(*card.createdAt) : std::nullopt;  // unique to the card
     createdRelative = NodeFormatting::relativeCreated(createdAt, now);
-    expiresAt = Timestamp::parse(card.expiresAt);
+    expiresAt = NodeFormatting::parseDate(card.expiresAt);
     expiry = NodeFormatting::expiry(expiresAt, now);
     isText = isTextType(card);
     isActive = card.isActive;

@@ -34,7 +34,8 @@ public:
     };
 
     NodeVM() = default;
-    NodeVM(CardDTO card, const QDateTime &now);
+    NodeVM(const CardDTO &card, const QDateTime &now) : card(card) { derive(now); }
+    NodeVM(CardDTO &&card, const QDateTime &now) : card(std::move(card)) { derive(now); }
 
     // What a row and the viewer show, in the order they are derived.
     CardDTO card;
@@ -77,6 +78,7 @@ public:
     static bool isReactivatable(const CardDTO &card, const QDateTime &now);
 
 private:
+    void derive(const QDateTime &now);
     static bool reactivatable(const CardDTO &card, const std::optional<QDateTime> &archived,
                               const std::optional<QDateTime> &purge, const QDateTime &now);
 };

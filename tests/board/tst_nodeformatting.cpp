@@ -268,6 +268,22 @@ private Q_SLOTS:
         QCOMPARE(FileKinds::fromLabel("PNG"), std::nullopt);
     }
 
+    // Readings are remembered by string: a string changed in place, or a new
+    // one made where a freed one was, is read afresh.
+    void parseDateNeverGivesAnotherStringsDate()
+    {
+        QString text = QString::fromLatin1("2026-12-11T10:00:00Z");
+        QCOMPARE(parseDate(text), std::optional(QDateTime(QDate(2026, 12, 11), QTime(10, 0), Qt::UTC)));
+        text[3] = u'5';
+        QCOMPARE(parseDate(text), std::optional(QDateTime(QDate(2025, 12, 11), QTime(10, 0), Qt::UTC)));
+        for (int i = 0; i < 64; ++i) {
+            const QDateTime at = kNow.addSecs(i * 61);
+            QCOMPARE(parseDate(std::optional(QString::fromLatin1(Timestamp::format(at).toLatin1()))), std::optional(at));
+        }
+        QCOMPARE(parseDate(std::optional<QString>()), std::nullopt);
+        QCOMPARE(parseDate(QStringLiteral("2026-12-11T10:00:00")), std::nullopt);
+    }
+
     void fileKindOfACard_data()
     {
         QTest::addColumn<QString>("type");
