@@ -10,7 +10,7 @@ packages=(
   dbus dbus-bin gnome-keyring libsecret-tools
   postgresql-15 postgresql-client-15 libpq-dev
   libcpp-httplib-dev nlohmann-json3-dev libssl-dev jq openssl
-  xvfb xauth fonts-noto-cjk
+  xvfb xauth fonts-noto-cjk tzdata
 )
 
 missing=()

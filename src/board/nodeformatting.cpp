@@ -109,9 +109,9 @@ bool isSpaceOrTab(QChar c)
 }
 } // namespace
 
-QLocale displayLocale()
+const QLocale &displayLocale()
 {
-    // Made once: every row's relative date asks for it.
+    // Made once and lent: every row's relative date asks for it.
     static const QLocale korean(QLocale::Korean, QLocale::SouthKorea);
     return korean;
 }

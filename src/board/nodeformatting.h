@@ -20,7 +20,7 @@ struct Expiry {
 };
 
 // The locale the relative dates and numbers are shown in: Korean.
-QLocale displayLocale();
+const QLocale &displayLocale();
 
 // "" below 1 byte or without a size; "512 B"; "1.5 KB"; "1.0 MB" (no larger unit).
 QString sizeText(std::optional<qint64> bytes);

@@ -67,7 +67,7 @@ bool NodeVM::reactivatable(const CardDTO &card, const std::optional<QDateTime> &
     return true;
 }
 
-void NodeVM::derive(const QDateTime &now)
+void NodeVM::refresh(const QDateTime &now)
 {
     kind = FileKinds::fromCard(card);
     title = displayTitle(card);

@@ -34,8 +34,11 @@ public:
     };
 
     NodeVM() = default;
-    NodeVM(const CardDTO &card, const QDateTime &now) : card(card) { derive(now); }
-    NodeVM(CardDTO &&card, const QDateTime &now) : card(std::move(card)) { derive(now); }
+    NodeVM(const CardDTO &card, const QDateTime &now) : card(card) { refresh(now); }
+    NodeVM(CardDTO &&card, const QDateTime &now) : card(std::move(card)) { refresh(now); }
+
+    // Derives every other field again from `card` at `now`.
+    void refresh(const QDateTime &now);
 
     // What a row and the viewer show, in the order they are derived.
     CardDTO card;
@@ -78,7 +81,6 @@ public:
     static bool isReactivatable(const CardDTO &card, const QDateTime &now);
 
 private:
-    void derive(const QDateTime &now);
     static bool reactivatable(const CardDTO &card, const std::optional<QDateTime> &archived,
                               const std::optional<QDateTime> &purge, const QDateTime &now);
 };

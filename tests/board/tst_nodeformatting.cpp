@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <ctime>
+
 using namespace NodeFormatting;
 
 namespace {
@@ -94,6 +96,48 @@ private Q_SLOTS:
         QCOMPARE(NodeFormatting::relativeCreated(old, kNow, QLocale(QLocale::English, QLocale::UnitedStates)),
                  QStringLiteral("Nov 11"));
         QCOMPARE(NodeFormatting::relativeCreated(old, kNow, QLocale(QLocale::Korean)), QStringLiteral("11월 11일"));
+    }
+
+    // Rows older than a week show their local calendar day, also across
+    // midnight and the changes of the clock, with the rows in either order.
+    void relativeCreatedDaysFollowTheLocalClock_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        for (const char *zone : {"America/New_York", "Europe/London", "Australia/Lord_Howe", "Asia/Seoul"})
+            QTest::newRow(zone) << QByteArray(zone);
+    }
+    void relativeCreatedDaysFollowTheLocalClock()
+    {
+        QFETCH(QByteArray, zone);
+        const QByteArray savedZone = qgetenv("TZ");
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        const QDateTime now(QDate(2027, 6, 1), QTime(0, 0), Qt::UTC);
+        const QDateTime start(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+        const qint64 step = 17 * 60;  // not a divisor of an hour: every minute of the clock comes up
+        const qint64 steps = 365 * 86400 / step;
+        QString failure;
+        for (int pass = 0; pass < 2 && failure.isEmpty(); ++pass) {
+            for (qint64 k = 0; k < steps; ++k) {
+                const QDateTime created = start.addSecs((pass == 0 ? k : steps - 1 - k) * step);
+                const time_t secs = time_t(created.toSecsSinceEpoch());
+                struct tm local {};
+                localtime_r(&secs, &local);
+                const QString expected = QStringLiteral("%1월 %2일").arg(local.tm_mon + 1).arg(local.tm_mday);
+                const QString shown = NodeFormatting::relativeCreated(created, now);
+                if (shown != expected) {
+                    failure = created.toString(Qt::ISODate) + QStringLiteral(": ") + shown + QStringLiteral(" for ") + expected;
+                    break;
+                }
+            }
+        }
+        if (hadZone)
+            qputenv("TZ", savedZone);
+        else
+            qunsetenv("TZ");
+        tzset();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     void expiry_data()
