@@ -21,7 +21,7 @@ namespace {
 constexpr int kCards = 2000;
 constexpr int kActive = 40;  // the "pro" plan allows 50 active cards; the server enforces it
 constexpr int kBatch = 250;
-constexpr int kRuns = 15;
+constexpr int kRuns = 31;  // this machine is noisy: a median of many
 
 double ms(qint64 ns) { return double(ns) / 1e6; }
 

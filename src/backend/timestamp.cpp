@@ -41,7 +41,7 @@ int digits(const QChar *s, qsizetype i, int count)
 }
 } // namespace
 
-std::optional<QDateTime> parse(QStringView text)
+std::optional<qint64> parseMSecs(QStringView text)
 {
     // yyyy-MM-ddTHH:mm:ss[.f{1,9}](Z|±hh:mm), read by hand rather than with a
     // regular expression: a board of thousands of cards reads four per card.
@@ -87,7 +87,15 @@ std::optional<QDateTime> parse(QStringView text)
         return std::nullopt;
     const qint64 secs = daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60
         + second - offsetSecs;
-    return QDateTime::fromMSecsSinceEpoch(secs * 1000 + millis, Qt::UTC);
+    return secs * 1000 + millis;
+}
+
+std::optional<QDateTime> parse(QStringView text)
+{
+    const std::optional<qint64> msecs = parseMSecs(text);
+    if (!msecs)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(*msecs, Qt::UTC);
 }
 
 

@@ -17,5 +17,7 @@ QString format(const QDateTime &instant);
 // (PostgREST 2026-12-11T10:25:18.123456+00:00, auth …Z with microseconds,
 // storage …Z with milliseconds). Anything else, a bare date included, is absent.
 std::optional<QDateTime> parse(QStringView text);
+// The same reading as milliseconds since the epoch, for sort keys.
+std::optional<qint64> parseMSecs(QStringView text);
 
 } // namespace Timestamp

@@ -89,8 +89,8 @@ std::vector<qsizetype> NodeStore::newestFirstOrder(const QList<CardDTO> &cards)
     std::vector<qint64> keys;
     keys.reserve(size_t(cards.size()));
     for (const CardDTO &card : cards) {
-        const auto created = card.createdAt ? Timestamp::parse(*card.createdAt) : std::nullopt;
-        keys.push_back(created ? created->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min());
+        const auto created = card.createdAt ? Timestamp::parseMSecs(*card.createdAt) : std::nullopt;
+        keys.push_back(created.value_or(std::numeric_limits<qint64>::min()));
     }
     std::vector<qsizetype> order(size_t(cards.size()));
     for (qsizetype i = 0; i < cards.size(); ++i)
