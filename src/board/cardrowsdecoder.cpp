@@ -7,6 +7,8 @@
 #include <QtAlgorithms>
 #include <QtEndian>
 
+#include <array>
+
 namespace CardRowsDecoder {
 
 namespace {
@@ -51,11 +53,31 @@ private:
     static constexpr quint32 kRequired = Id | BoardId | Type | Title | ExpiresAt | IsActive | ReactivationCount
         | AutoExpired;
 
+    // `a` and `b` have the same first N bytes; compared a word at a time,
+    // unrolled for the known N (a call to memcmp costs more than the names).
+    template <size_t N>
+    static bool sameBytes(const char *a, const char *b)
+    {
+        size_t i = 0;
+        for (; i + 8 <= N; i += 8) {
+            quint64 x, y;
+            memcpy(&x, a + i, 8);
+            memcpy(&y, b + i, 8);
+            if (x != y)
+                return false;
+        }
+        for (; i < N; ++i) {
+            if (a[i] != b[i])
+                return false;
+        }
+        return true;
+    }
+
     static Key keyOf(const char *k, qsizetype n)
     {
         // The name's length is known here, so the comparison is made inline.
         const auto is = [k, n]<size_t N>(const char (&name)[N]) {
-            return qsizetype(N - 1) == n && memcmp(k, name, N - 1) == 0;
+            return qsizetype(N - 1) == n && sameBytes<N - 1>(k, name);
         };
         switch (n) {
         case 2: return is("id") ? Id : Unknown;
@@ -196,15 +218,36 @@ private:
 
     bool requiredString(QString &out) { return p < end && *p == '"' && string(&out); }
 
-    // The last value read into one kind of member, as the span of the
-    // answer's bytes it was read from. Values that repeat from card to card
-    // (the board id, the type, the MIME type, a maintenance pass's archive
-    // time, a file name that is also the title) then share one string
-    // instead of each making its own.
+    // The last few values read into one kind of member, each with the span
+    // of the answer's bytes it was read from. Values that repeat from card to
+    // card (the board id, the type, the MIME type, a maintenance pass's
+    // archive time, a file name that is also the title) then share one
+    // string instead of each making its own. `ways` values are kept, the
+    // oldest giving way: a board mixes a few types and MIME types.
     struct Shared {
-        const char *raw = nullptr;
-        qsizetype size = -1;
-        QString value;
+        explicit Shared(int ways = 1) : ways(ways) {}
+        struct Entry {
+            const char *raw = nullptr;
+            qsizetype size = -1;
+            QString value;
+        };
+        const QString *find(const char *raw, qsizetype size) const
+        {
+            for (int i = 0; i < ways; ++i) {
+                const Entry &entry = entries[size_t(i)];
+                if (entry.size == size && memcmp(raw, entry.raw, size_t(size)) == 0)
+                    return &entry.value;
+            }
+            return nullptr;
+        }
+        void keep(const char *raw, qsizetype size, const QString &value)
+        {
+            entries[size_t(next)] = {raw, size, value};
+            next = (next + 1) % ways;
+        }
+        std::array<Entry, 4> entries;
+        int ways;
+        int next = 0;
     };
     bool sharedString(QString &out, Shared &last, Shared *other = nullptr)
     {
@@ -216,14 +259,15 @@ private:
         if (q >= end || *q != '"')
             return string(&out);  // escapes, or a fault: read in full
         const qsizetype n = q - start;
-        if (n == last.size && memcmp(start, last.raw, size_t(n)) == 0) {
-            out = last.value;
-        } else if (other && n == other->size && memcmp(start, other->raw, size_t(n)) == 0) {
-            out = other->value;
+        const QString *known = last.find(start, n);
+        if (!known && other)
+            known = other->find(start, n);
+        if (known) {
+            out = *known;
         } else {
             if (!text(start, n, nonAscii, &out))
                 return false;
-            last = {start, n, out};
+            last.keep(start, n, out);
         }
         p = q + 1;
         return true;
@@ -508,13 +552,25 @@ private:
         return d - to;
     }
 
+    // Skips a string: a plain ASCII one at once, any other read in full.
+    bool skipString()
+    {
+        bool nonAscii = false;
+        const char *q = plainRun(p + 1, end, nonAscii);
+        if (q < end && *q == '"' && !nonAscii) {
+            p = q + 1;
+            return true;
+        }
+        return string(nullptr);
+    }
+
     // Skips any JSON value, checking its syntax as it goes.
     bool skipValue(int depth)
     {
         if (depth > 64 || p >= end)
             return false;
         switch (*p) {
-        case '"': return string(nullptr);
+        case '"': return skipString();
         case '{': {
             ++p;
             skipSpace();
@@ -522,7 +578,7 @@ private:
                 return true;
             for (;;) {
                 skipSpace();
-                if (p >= end || *p != '"' || !string(nullptr))
+                if (p >= end || *p != '"' || !skipString())
                     return false;
                 skipSpace();
                 if (!consume(':'))
@@ -623,8 +679,8 @@ private:
 
     const char *p;
     const char *end;
-    Shared m_boardIds, m_types, m_fileTypes, m_names, m_memos, m_expiries, m_archivals, m_purges, m_reactivations,
-        m_creations, m_updates;
+    Shared m_boardIds{1}, m_types{2}, m_fileTypes{4}, m_names{1}, m_memos{2}, m_expiries{2}, m_archivals{2},
+        m_purges{2}, m_reactivations{1}, m_creations{1}, m_updates{2};
     std::vector<char16_t> m_units;  // room for the converted text of one string
 };
 

@@ -1,5 +1,7 @@
 #include "filekind.h"
 
+#include "recentresults.h"
+
 #include "backend/carddto.h"
 
 namespace FileKinds {
@@ -61,12 +63,13 @@ FileKind fromCard(const QString &type, const std::optional<QString> &mimeType)
 {
     if (type == QLatin1String("text"))
         return FileKind::Text;
-    // Boards hold many cards of one MIME type: the last answer is kept.
-    thread_local std::optional<QString> lastMime;
-    thread_local FileKind lastKind = FileKind::File;
-    if (lastMime && mimeType && *lastMime == *mimeType)
-        return lastKind;
-    const QString mime = mimeType.value_or(QString()).toLower();
+    // Boards hold many cards of a few MIME types: the last answers are kept.
+    thread_local RecentResults<FileKind, 4> recent;
+    if (!mimeType)
+        return FileKind::File;
+    if (const FileKind *known = recent.find(*mimeType, RecentResults<FileKind, 4>::Match::Value))
+        return *known;
+    const QString mime = mimeType->toLower();
     FileKind kind = FileKind::File;
     if (mime.startsWith(QLatin1String("image/")))
         kind = FileKind::Image;
@@ -74,9 +77,7 @@ FileKind fromCard(const QString &type, const std::optional<QString> &mimeType)
         kind = FileKind::Video;
     else if (mime.startsWith(QLatin1String("audio/")))
         kind = FileKind::Audio;
-    lastMime = mimeType;
-    lastKind = kind;
-    return kind;
+    return recent.keep(*mimeType, kind);
 }
 
 FileKind fromCard(const CardDTO &card)

@@ -1,11 +1,12 @@
 #include "nodeformatting.h"
 
+#include "recentresults.h"
+
 #include "backend/timestamp.h"
 #include "platform/texts.h"
 
 #include <QTextBoundaryFinder>
 
-#include <array>
 
 #include <charconv>
 #include <ctime>
@@ -258,23 +259,16 @@ QString durationLabel(qint64 hours)
 std::optional<QDateTime> parseDate(const QString &text)
 {
     // Cards loaded together share the strings of equal timestamps (one
-    // maintenance pass archives many at the same second), so the last few
-    // readings are kept by string. A string held here cannot be freed or
-    // changed in place, so the same storage means the same text. Strings that
-    // do not own their storage are always read afresh.
-    struct Reading {
-        QString text;
-        std::optional<QDateTime> date;
-    };
-    thread_local std::array<Reading, 8> recent;
+    // maintenance pass archives many at the same second), so the readings
+    // of the last few strings are kept. Strings that do not own their
+    // storage could change under it: they are always read afresh.
+    thread_local RecentResults<std::optional<QDateTime>, 8> recent;
+    using Match = RecentResults<std::optional<QDateTime>, 8>::Match;
     if (!text.data_ptr().isMutable())
         return Timestamp::parse(text);
-    Reading &slot = recent[(quintptr(text.constData()) >> 4) % recent.size()];
-    if (slot.text.constData() != text.constData() || slot.text.size() != text.size()) {
-        slot.date = Timestamp::parse(text);
-        slot.text = text;
-    }
-    return slot.date;
+    if (const auto *known = recent.find(text, Match::Storage))
+        return *known;
+    return recent.keep(text, Timestamp::parse(text));
 }
 
 std::optional<QDateTime> parseDate(const std::optional<QString> &text)

@@ -1,5 +1,7 @@
 #include "nodevm.h"
 
+#include "recentresults.h"
+
 #include "backend/timestamp.h"
 #include "platform/texts.h"
 
@@ -29,20 +31,17 @@ QString NodeVM::typeLabelOf(const CardDTO &card)
         return text;
     if (card.fileType) {
         // The last non-empty "/"-separated part, in upper case. Boards hold
-        // many cards of one type: the last answer is kept.
-        thread_local QString lastType, lastLabel;
+        // many cards of a few types: the last answers are kept.
+        thread_local RecentResults<QString, 4> recent;
         const QString &type = *card.fileType;
-        if (!lastLabel.isNull() && type == lastType)
-            return lastLabel;
+        if (const QString *known = recent.find(type, RecentResults<QString, 4>::Match::Value))
+            return known->isEmpty() ? QStringLiteral("FILE") : *known;
         qsizetype end = type.size();
         while (end > 0 && type.at(end - 1) == QLatin1Char('/'))
             --end;
-        if (end > 0) {
-            const qsizetype start = type.lastIndexOf(QLatin1Char('/'), end - 1) + 1;
-            lastType = type;
-            lastLabel = type.mid(start, end - start).toUpper();
-            return lastLabel;
-        }
+        const qsizetype start = end > 0 ? type.lastIndexOf(QLatin1Char('/'), end - 1) + 1 : 0;
+        const QString &label = recent.keep(type, type.mid(start, end - start).toUpper());
+        return label.isEmpty() ? QStringLiteral("FILE") : label;
     }
     return QStringLiteral("FILE");
 }

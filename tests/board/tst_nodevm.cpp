@@ -86,6 +86,12 @@ private Q_SLOTS:
         QTest::newRow("trailing slash") << "file" << QVariant("image/") << "IMAGE" << "image/";
         QTest::newRow("text card") << "text" << QVariant() << "텍스트" << "text/plain";
         QTest::newRow("text card with mime") << "text" << QVariant("image/png") << "텍스트" << "image/png";
+        // Labels are kept for the last few types: the same types again, and
+        // one that leaves nothing to show.
+        QTest::newRow("pdf again") << "file" << QVariant("application/pdf") << "PDF" << "application/pdf";
+        QTest::newRow("slashes only") << "file" << QVariant("///") << "FILE" << "///";
+        QTest::newRow("png again") << "file" << QVariant("image/png") << "PNG" << "image/png";
+        QTest::newRow("slashes again") << "file" << QVariant("///") << "FILE" << "///";
     }
     void typeAndMimeLabels()
     {
