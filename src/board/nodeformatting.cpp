@@ -63,11 +63,32 @@ QString monthAndDay(int month, int day, const QLocale &locale)
 // reading of TZ, as Qt's own).
 void localMonthAndDay(const QDateTime &instant, int &month, int &day)
 {
-    const time_t secs = time_t(instant.toSecsSinceEpoch());
+    // Rows come newest first, so most share the day of the row before. The
+    // last day is kept with a span of instants surely inside it: an hour in
+    // from each end of the 24 hours around it, which no change of the clock
+    // (an hour at most) can move across midnight. The span holds while the
+    // C library's zone stays the one it was read in: tzset() sets these
+    // globals whenever it reads a zone.
+    thread_local struct {
+        qint64 from = 1, to = 0;
+        int month = 0, day = 0;
+        const char *standardName = nullptr, *summerName = nullptr;
+        long offset = 0;
+    } last;
+    const qint64 at = instant.toSecsSinceEpoch();
+    if (at >= last.from && at < last.to && tzname[0] == last.standardName && tzname[1] == last.summerName
+        && timezone == last.offset) {
+        month = last.month;
+        day = last.day;
+        return;
+    }
+    const time_t secs = time_t(at);
     struct tm local {};
     if (localtime_r(&secs, &local)) {
         month = local.tm_mon + 1;
         day = local.tm_mday;
+        const qint64 midnight = at - (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+        last = {midnight + 3600, midnight + 86400 - 3600, month, day, tzname[0], tzname[1], timezone};
         return;
     }
     const QDate date = instant.toLocalTime().date();
