@@ -105,17 +105,21 @@ private:
         skipSpace();
         if (consume('}'))
             return false;  // no members: required ones missing
-        for (;;) {
+        for (int index = 0;; ++index) {
             skipSpace();
             const char *k = nullptr;
             qsizetype kn = 0;
-            if (!rawKey(k, kn))
-                return false;
+            Key key = Unknown;
+            if (!expectedName(index, k, kn, key)) {
+                if (!rawKey(k, kn))
+                    return false;
+                key = keyOf(k, kn);
+                remember(index, k, kn, key);
+            }
             skipSpace();
             if (!consume(':'))
                 return false;
             skipSpace();
-            const Key key = keyOf(k, kn);
             if (key != Unknown) {
                 if (seen & key)
                     return false;  // a duplicate member: the usual reading decides
@@ -153,6 +157,57 @@ private:
                 return (seen & kRequired) == kRequired;
             return false;
         }
+    }
+
+    // The member names of the card before, in their order, each as the
+    // little-endian words of its bytes and closing quote. The services send
+    // every card's members in one order, so the name at each place is mostly
+    // known before it is read, and is then recognised by a few word
+    // comparisons. A name that differs is read and looked up as usual.
+    struct ExpectedName {
+        std::array<quint64, 4> words{};
+        quint64 lastMask = 0;
+        int wordCount = 0;
+        qsizetype size = 0;
+        Key key = Unknown;
+    };
+
+    bool expectedName(int index, const char *&k, qsizetype &kn, Key &key)
+    {
+        if (index >= m_expectedCount || end - p < 34 || *p != '"')
+            return false;
+        const ExpectedName &expected = m_expected[size_t(index)];
+        const char *name = p + 1;
+        for (int w = 0; w < expected.wordCount; ++w) {
+            const quint64 word = qFromLittleEndian(qFromUnaligned<quint64>(name + 8 * w));
+            const quint64 mask = w + 1 == expected.wordCount ? expected.lastMask : ~quint64(0);
+            if ((word & mask) != expected.words[size_t(w)])
+                return false;
+        }
+        k = name;
+        kn = expected.size;
+        key = expected.key;
+        p = name + expected.size + 1;
+        return true;
+    }
+
+    // Remembers the name `k` (already read, its closing quote at k[kn]) as
+    // the one expected at member `index` of the next card.
+    void remember(int index, const char *k, qsizetype kn, Key key)
+    {
+        const qsizetype total = kn + 1;
+        if (index >= int(m_expected.size()) || total > 32)
+            return;
+        ExpectedName expected;
+        expected.size = kn;
+        expected.key = key;
+        expected.wordCount = int((total + 7) / 8);
+        for (qsizetype i = 0; i < total; ++i)
+            expected.words[size_t(i / 8)] |= quint64(uchar(k[i])) << (8 * (i % 8));
+        const qsizetype inLast = total - 8 * (expected.wordCount - 1);
+        expected.lastMask = inLast == 8 ? ~quint64(0) : (quint64(1) << (8 * inLast)) - 1;
+        m_expected[size_t(index)] = expected;
+        m_expectedCount = std::max(m_expectedCount, index + 1);
     }
 
     bool content(std::optional<CardContent> &out)
@@ -682,6 +737,8 @@ private:
     Shared m_boardIds{1}, m_types{2}, m_fileTypes{4}, m_names{1}, m_memos{2}, m_expiries{2}, m_archivals{2},
         m_purges{2}, m_reactivations{1}, m_creations{1}, m_updates{2};
     std::vector<char16_t> m_units;  // room for the converted text of one string
+    std::array<ExpectedName, 24> m_expected;
+    int m_expectedCount = 0;
 };
 
 } // namespace

@@ -144,6 +144,47 @@ private Q_SLOTS:
             QCOMPARE(CardRowsDecoder::decodeFast(json)->first().title.toUtf8(), QByteArray(title).replace("\\\"", "\"").replace("\\n", "\n"));
     }
 
+    // The reader expects each card's members in the order of the card
+    // before; cards whose members come in another order, with extra ones, or
+    // with names that start like the expected ones are read all the same.
+    void readsCardsWhoseMembersMoveAbout()
+    {
+        const auto object = [](const QJsonObject &row, const QStringList &order) {
+            QByteArray out = "{";
+            for (const QString &key : order) {
+                if (out.size() > 1)
+                    out += ',';
+                const QByteArray value = QJsonDocument(QJsonArray{row.value(key)}).toJson(QJsonDocument::Compact);
+                out += '"' + key.toUtf8() + "\":" + value.mid(1, value.size() - 2);
+            }
+            return out + '}';
+        };
+        const QJsonObject a = cardRow("a"), b = cardRow("b", "file", 60, 7200);
+        QStringList order = a.keys();
+        QStringList reversed(order.crbegin(), order.crend());
+        QJsonObject c = cardRow("c");
+        c["id_"] = "not the id";
+        c["file_urlx"] = "not the url";
+        c["is_active_"] = false;
+        QStringList withExtras = order;
+        withExtras.insert(1, "id_");
+        withExtras.insert(order.indexOf("file_url") + 1, "file_urlx");
+        withExtras.insert(withExtras.indexOf("is_active"), "is_active_");
+        const QByteArray json = "[" + object(a, order) + "," + object(b, reversed) + "," + object(c, withExtras) + ","
+            + object(a, order) + "," + object(c, order) + "]";
+        const auto fast = CardRowsDecoder::decodeFast(json);
+        QVERIFY(fast.has_value());
+        QCOMPARE(fast->size(), 5);
+        QCOMPARE(fast->at(1).id, QStringLiteral("b"));
+        QCOMPARE(fast->at(2).id, QStringLiteral("c"));
+        QString why;
+        QVERIFY2(sameAsDocument(json, &why), qPrintable(why));
+        // A name repeated where another was expected is still a duplicate.
+        QByteArray twice = "[" + object(a, order) + "," + object(a, QStringList(order) << "id") + "]";
+        QVERIFY(!CardRowsDecoder::decodeFast(twice).has_value());
+        QVERIFY2(sameAsDocument(twice, &why), qPrintable(why));
+    }
+
     void leavesDoubtfulAnswersToTheDocument_data()
     {
         QTest::addColumn<QByteArray>("json");
