@@ -59,9 +59,9 @@ QString monthAndDay(int month, int day, const QLocale &locale)
     }
 }
 
-// The calendar date of `instant` in the local time zone (the C library's
+// The calendar date of the instant `at` (seconds since the epoch) in the local time zone (the C library's
 // reading of TZ, as Qt's own).
-void localMonthAndDay(const QDateTime &instant, int &month, int &day)
+void localMonthAndDay(qint64 at, int &month, int &day)
 {
     // Rows come newest first, so most share the day of the row before. The
     // last day is kept with a span of instants surely inside it: an hour in
@@ -75,7 +75,6 @@ void localMonthAndDay(const QDateTime &instant, int &month, int &day)
         const char *standardName = nullptr, *summerName = nullptr;
         long offset = 0;
     } last;
-    const qint64 at = instant.toSecsSinceEpoch();
     if (at >= last.from && at < last.to && tzname[0] == last.standardName && tzname[1] == last.summerName
         && timezone == last.offset) {
         month = last.month;
@@ -91,7 +90,7 @@ void localMonthAndDay(const QDateTime &instant, int &month, int &day)
         last = {midnight + 3600, midnight + 86400 - 3600, month, day, tzname[0], tzname[1], timezone};
         return;
     }
-    const QDate date = instant.toLocalTime().date();
+    const QDate date = QDateTime::fromSecsSinceEpoch(at, Qt::UTC).toLocalTime().date();
     month = date.month();
     day = date.day();
 }
@@ -154,8 +153,15 @@ QString relativeCreated(const std::optional<QDateTime> &created, const QDateTime
 {
     if (!created)
         return QString();
+    return relativeCreatedMSecs(created->toMSecsSinceEpoch(), now.toMSecsSinceEpoch(), locale);
+}
+
+QString relativeCreatedMSecs(std::optional<qint64> created, qint64 now, const QLocale &locale)
+{
+    if (!created)
+        return QString();
     // Whole seconds, minutes, hours, days, each cut toward zero.
-    const qint64 elapsedMs = created->msecsTo(now);
+    const qint64 elapsedMs = now - *created;
     const qint64 minutes = elapsedMs / 60000;
     const qint64 hours = elapsedMs / 3600000;
     const qint64 days = elapsedMs / 86400000;
@@ -170,7 +176,7 @@ QString relativeCreated(const std::optional<QDateTime> &created, const QDateTime
     if (days <= 6)
         return counted(daysAgo, "%1일 전", days);
     int month = 0, day = 0;
-    localMonthAndDay(*created, month, day);
+    localMonthAndDay(*created / 1000, month, day);
     thread_local struct {
         int month = 0, day = 0;
         QLocale locale;
@@ -189,7 +195,14 @@ Expiry expiry(const std::optional<QDateTime> &expiresAt, const QDateTime &now)
 {
     if (!expiresAt)
         return {};
-    const qint64 remainingMs = now.msecsTo(*expiresAt);
+    return expiryMSecs(expiresAt->toMSecsSinceEpoch(), now.toMSecsSinceEpoch());
+}
+
+Expiry expiryMSecs(std::optional<qint64> expiresAt, qint64 now)
+{
+    if (!expiresAt)
+        return {};
+    const qint64 remainingMs = *expiresAt - now;
     static const QString expired = cvTr("만료됨");
     if (remainingMs <= 0)
         return {expired, true, false};
@@ -277,19 +290,38 @@ QString durationLabel(qint64 hours)
     return cvTr("%1시간").arg(number(hours));
 }
 
-std::optional<QDateTime> parseDate(const QString &text)
+std::optional<qint64> parseMSecs(const QString &text)
 {
     // Cards loaded together share the strings of equal timestamps (one
     // maintenance pass archives many at the same second), so the readings
     // of the last few strings are kept. Strings that do not own their
     // storage could change under it: they are always read afresh.
-    thread_local RecentResults<std::optional<QDateTime>, 8> recent;
-    using Match = RecentResults<std::optional<QDateTime>, 8>::Match;
+    using Recent = RecentResults<std::optional<qint64>, 8>;
+    thread_local Recent recent;
     if (!text.data_ptr().isMutable())
-        return Timestamp::parse(text);
-    if (const auto *known = recent.find(text, Match::Storage))
+        return Timestamp::parseMSecs(text);
+    if (const auto *known = recent.find(text, Recent::Match::Storage))
         return *known;
-    return recent.keep(text, Timestamp::parse(text));
+    return recent.keep(text, Timestamp::parseMSecs(text));
+}
+
+std::optional<qint64> parseMSecs(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    return parseMSecs(*text);
+}
+
+std::optional<QDateTime> dateOf(std::optional<qint64> msecs)
+{
+    if (!msecs)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(*msecs, Qt::UTC);
+}
+
+std::optional<QDateTime> parseDate(const QString &text)
+{
+    return dateOf(parseMSecs(text));
 }
 
 std::optional<QDateTime> parseDate(const std::optional<QString> &text)

@@ -33,6 +33,11 @@ QString relativeCreated(const std::optional<QDateTime> &created, const QDateTime
 // "만료됨", "N분 후 만료", "N시간 후 만료" (urgent), "N일 후 만료".
 Expiry expiry(const std::optional<QDateTime> &expiresAt, const QDateTime &now);
 
+// The same two on instants as milliseconds since the epoch, for the view
+// models of a whole board: a QDateTime costs more than the rule.
+QString relativeCreatedMSecs(std::optional<qint64> created, qint64 now, const QLocale &locale = displayLocale());
+Expiry expiryMSecs(std::optional<qint64> expiresAt, qint64 now);
+
 // Each of / \ : ? % * | " < > and every control character becomes "_";
 // spaces and tabs are trimmed from both ends.
 QString sanitizedFileName(const QString &name);
@@ -56,5 +61,10 @@ QString pathExtension(const QString &name);
 // A card's timestamp text as a date (Timestamp::parse); none when absent or unreadable.
 std::optional<QDateTime> parseDate(const std::optional<QString> &text);
 std::optional<QDateTime> parseDate(const QString &text);
+// The same reading as milliseconds since the epoch.
+std::optional<qint64> parseMSecs(const std::optional<QString> &text);
+std::optional<qint64> parseMSecs(const QString &text);
+// A UTC date of milliseconds since the epoch; none for none.
+std::optional<QDateTime> dateOf(std::optional<qint64> msecs);
 
 } // namespace NodeFormatting

@@ -143,12 +143,13 @@ QCoro::Task<QList<CardDTO>> NodeStore::maintain(NodeService nodes, QList<CardDTO
                                                 qint64 windowDays, QDateTime now)
 {
     enum class Step { Keep, Purge, Archive };
-    const auto stepFor = [&now](const CardDTO &card) {
-        const auto purge = NodeFormatting::parseDate(card.permanentDeleteAt);
-        if (purge && *purge <= now)
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    const auto stepFor = [nowMs](const CardDTO &card) {
+        const auto purge = NodeFormatting::parseMSecs(card.permanentDeleteAt);
+        if (purge && *purge <= nowMs)
             return Step::Purge;
-        const auto expires = NodeFormatting::parseDate(card.expiresAt);
-        if (card.isActive && expires && *expires <= now)
+        const auto expires = NodeFormatting::parseMSecs(card.expiresAt);
+        if (card.isActive && expires && *expires <= nowMs)
             return Step::Archive;
         return Step::Keep;
     };

@@ -48,12 +48,12 @@ QString NodeVM::typeLabelOf(const CardDTO &card)
 
 bool NodeVM::isReactivatable(const CardDTO &card, const QDateTime &now)
 {
-    return reactivatable(card, NodeFormatting::parseDate(card.archivedAt),
-                         NodeFormatting::parseDate(card.permanentDeleteAt), now);
+    return reactivatable(card, NodeFormatting::parseMSecs(card.archivedAt),
+                         NodeFormatting::parseMSecs(card.permanentDeleteAt), now.toMSecsSinceEpoch());
 }
 
-bool NodeVM::reactivatable(const CardDTO &card, const std::optional<QDateTime> &archived,
-                           const std::optional<QDateTime> &purge, const QDateTime &now)
+bool NodeVM::reactivatable(const CardDTO &card, std::optional<qint64> archived, std::optional<qint64> purge,
+                           qint64 now)
 {
     if (card.isActive)
         return false;
@@ -61,28 +61,34 @@ bool NodeVM::reactivatable(const CardDTO &card, const std::optional<QDateTime> &
         return false;
     if (purge && *purge <= now)
         return false;
-    if (archived && archived->msecsTo(now) > kReactivationWindowSecs * 1000)
+    if (archived && now - *archived > kReactivationWindowSecs * 1000)
         return false;
     return true;
 }
 
 void NodeVM::refresh(const QDateTime &now)
 {
+    // The rules run on milliseconds since the epoch; QDateTime is made only
+    // for the two dates a NodeVM shows.
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    isText = isTextType(card);
     kind = FileKinds::fromCard(card);
     title = displayTitle(card);
     typeLabel = typeLabelOf(card);
     sizeText = NodeFormatting::sizeText(card.fileSize);
-    createdAt = card.createdAt ? Timestamp::parse(*card.createdAt) : std::nullopt;  // unique to the card
-    createdRelative = NodeFormatting::relativeCreated(createdAt, now);
-    expiresAt = NodeFormatting::parseDate(card.expiresAt);
-    expiry = NodeFormatting::expiry(expiresAt, now);
-    isText = isTextType(card);
+    // The creation time is the card's own: read directly, not remembered.
+    const std::optional<qint64> created = card.createdAt ? Timestamp::parseMSecs(*card.createdAt) : std::nullopt;
+    createdAt = NodeFormatting::dateOf(created);
+    createdRelative = NodeFormatting::relativeCreatedMSecs(created, nowMs);
+    const std::optional<qint64> expires = NodeFormatting::parseMSecs(card.expiresAt);
+    expiresAt = NodeFormatting::dateOf(expires);
+    expiry = NodeFormatting::expiryMSecs(expires, nowMs);
     isActive = card.isActive;
     isArchived = card.archivedAt.has_value();
     autoExpired = card.autoExpiredDueToDowngrade;
-    const auto archived = NodeFormatting::parseDate(card.archivedAt);
-    const auto purge = NodeFormatting::parseDate(card.permanentDeleteAt);
-    canReactivate = reactivatable(card, archived, purge, now);
+    const std::optional<qint64> archived = NodeFormatting::parseMSecs(card.archivedAt);
+    const std::optional<qint64> purge = NodeFormatting::parseMSecs(card.permanentDeleteAt);
+    canReactivate = reactivatable(card, archived, purge, nowMs);
     mimeLabel = card.fileType ? *card.fileType : FileKinds::mimeLabel(kind);
     if (card.content) {
         contentText = card.content->text;
@@ -90,12 +96,17 @@ void NodeVM::refresh(const QDateTime &now)
             memo = card.content->memo;
         else if (!isText)
             memo = card.content->text;
+        else
+            memo.reset();
+    } else {
+        contentText.reset();
+        memo.reset();
     }
-    if (purge && *purge <= now)
+    if (purge && *purge <= nowMs)
         status = NodeStatus::PermanentlyDeleted;
     else
         status = isActive ? NodeStatus::Active : NodeStatus::ExpiredArchived;
-    isExpired = autoExpired || (isArchived && !isActive) || (expiresAt && *expiresAt <= now);
+    isExpired = autoExpired || (isArchived && !isActive) || (expires && *expires <= nowMs);
 }
 
 std::optional<QUrl> NodeVM::fileURL() const

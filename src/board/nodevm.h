@@ -81,8 +81,8 @@ public:
     static bool isReactivatable(const CardDTO &card, const QDateTime &now);
 
 private:
-    static bool reactivatable(const CardDTO &card, const std::optional<QDateTime> &archived,
-                              const std::optional<QDateTime> &purge, const QDateTime &now);
+    static bool reactivatable(const CardDTO &card, std::optional<qint64> archived, std::optional<qint64> purge,
+                              qint64 now);
 };
 
 inline bool operator==(const NodeVM &a, const NodeVM &b) { return a.card.id == b.card.id; }

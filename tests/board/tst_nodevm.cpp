@@ -295,6 +295,29 @@ private Q_SLOTS:
         QCOMPARE(NodeVM(f, kNow).contentText, std::nullopt);
     }
 
+    // A view model refreshed after its card changed shows the card as it is
+    // now, at the new instant: nothing of the card before stays behind.
+    void refreshDerivesEverythingAgain()
+    {
+        CardDTO t = textCard("body");
+        t.content->memo = QStringLiteral("m");
+        NodeVM vm(t, kNow);
+        QCOMPARE(vm.memo, std::optional<QString>("m"));
+        vm.card.content.reset();
+        vm.card.type = QStringLiteral("file");
+        vm.card.fileType = QStringLiteral("image/png");
+        vm.refresh(kNow.addDays(30));
+        QCOMPARE(vm.contentText, std::nullopt);
+        QCOMPARE(vm.memo, std::nullopt);
+        QCOMPARE(vm.typeLabel, QStringLiteral("PNG"));
+        QVERIFY(!vm.isText);
+        QVERIFY(vm.isExpired);
+        const NodeVM fresh(vm.card, kNow.addDays(30));
+        QCOMPARE(vm.toJson().bytes(), fresh.toJson().bytes());
+        QCOMPARE(vm.expiresAt, fresh.expiresAt);
+        QCOMPARE(vm.createdAt, fresh.createdAt);
+    }
+
     void flagsCopiedFromTheCard()
     {
         CardDTO c = archivedCard(3600);
