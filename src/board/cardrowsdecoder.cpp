@@ -146,7 +146,7 @@ private:
             case CreatedAt: ok = optionalShared(c.createdAt, m_creations); break;
             // Unchanged since it was made, or changed with others.
             case UpdatedAt: ok = optionalShared(c.updatedAt, m_updates, &m_creations); break;
-            case Unknown: ok = skipValue(0); break;
+            case Unknown: ok = skipUnknown(index); break;
             }
             if (!ok)
                 return false;
@@ -170,7 +170,33 @@ private:
         int wordCount = 0;
         qsizetype size = 0;
         Key key = Unknown;
+        // For a member the client does not read: the bytes of its value in
+        // the card before, when that value was an object, array or string.
+        const char *value = nullptr;
+        qsizetype valueSize = 0;
     };
+
+    // Skips the value of a member the client does not read. The same bytes
+    // as the value of the card before form the same complete value (an
+    // object, array or string ends at its own closing byte), so they are
+    // passed over at once; anything else is read through.
+    bool skipUnknown(int index)
+    {
+        ExpectedName *expected = index < m_expectedCount ? &m_expected[size_t(index)] : nullptr;
+        if (expected && expected->valueSize > 0 && end - p >= expected->valueSize
+            && memcmp(p, expected->value, size_t(expected->valueSize)) == 0) {
+            p += expected->valueSize;
+            return true;
+        }
+        const char *start = p;
+        if (!skipValue(0))
+            return false;
+        if (expected && (*start == '{' || *start == '[' || *start == '"')) {
+            expected->value = start;
+            expected->valueSize = p - start;
+        }
+        return true;
+    }
 
     bool expectedName(int index, const char *&k, qsizetype &kn, Key &key)
     {
