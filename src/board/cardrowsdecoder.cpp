@@ -110,15 +110,18 @@ private:
             const char *k = nullptr;
             qsizetype kn = 0;
             Key key = Unknown;
-            if (!expectedName(index, k, kn, key)) {
+            bool colonRead = false;
+            if (!expectedName(index, k, kn, key, colonRead)) {
                 if (!rawKey(k, kn))
                     return false;
                 key = keyOf(k, kn);
                 remember(index, k, kn, key);
             }
-            skipSpace();
-            if (!consume(':'))
-                return false;
+            if (!colonRead) {
+                skipSpace();
+                if (!consume(':'))
+                    return false;
+            }
             skipSpace();
             if (key != Unknown) {
                 if (seen & key)
@@ -160,16 +163,18 @@ private:
     }
 
     // The member names of the card before, in their order, each as the
-    // little-endian words of its bytes and closing quote. The services send
-    // every card's members in one order, so the name at each place is mostly
-    // known before it is read, and is then recognised by a few word
-    // comparisons. A name that differs is read and looked up as usual.
+    // little-endian words of its bytes, closing quote and (when it follows at
+    // once) colon. The services send every card's members in one order, so
+    // the name at each place is mostly known before it is read, and is then
+    // recognised by a few word comparisons. A name that differs is read and
+    // looked up as usual.
     struct ExpectedName {
         std::array<quint64, 4> words{};
         quint64 lastMask = 0;
         int wordCount = 0;
         qsizetype size = 0;
         Key key = Unknown;
+        bool withColon = false;  // the words end with the colon after the name
         // For a member the client does not read: the bytes of its value in
         // the card before, when that value was an object, array or string.
         const char *value = nullptr;
@@ -198,7 +203,7 @@ private:
         return true;
     }
 
-    bool expectedName(int index, const char *&k, qsizetype &kn, Key &key)
+    bool expectedName(int index, const char *&k, qsizetype &kn, Key &key, bool &colonRead)
     {
         if (index >= m_expectedCount || end - p < 34 || *p != '"')
             return false;
@@ -213,7 +218,8 @@ private:
         k = name;
         kn = expected.size;
         key = expected.key;
-        p = name + expected.size + 1;
+        colonRead = expected.withColon;
+        p = name + expected.size + (expected.withColon ? 2 : 1);
         return true;
     }
 
@@ -221,12 +227,15 @@ private:
     // the one expected at member `index` of the next card.
     void remember(int index, const char *k, qsizetype kn, Key key)
     {
-        const qsizetype total = kn + 1;
+        // The colon too, when it follows at once (as the services send it).
+        const bool withColon = end - k > kn + 1 && k[kn + 1] == ':';
+        const qsizetype total = kn + (withColon ? 2 : 1);
         if (index >= int(m_expected.size()) || total > 32)
             return;
         ExpectedName expected;
         expected.size = kn;
         expected.key = key;
+        expected.withColon = withColon;
         expected.wordCount = int((total + 7) / 8);
         for (qsizetype i = 0; i < total; ++i)
             expected.words[size_t(i / 8)] |= quint64(uchar(k[i])) << (8 * (i % 8));
