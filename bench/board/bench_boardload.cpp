@@ -147,7 +147,7 @@ int main(int argc, char **argv)
 
     QList<qint64> reqBoard, reqPolicy, reqCards, reqTotal;
     QList<qint64> documentDecode;  // the usual reading, for comparison
-    QList<qint64> parse, decode, maintain, views, sort, other, clientTotal, loads;
+    QList<qint64> parse, decode, maintain, views, other, clientTotal, loads;
     qint64 bytes = 0;
     for (int run = 0; run < kRuns; ++run) {
         // The requests of a load, each timed from send to its last byte.
@@ -184,14 +184,8 @@ int main(int argc, char **argv)
         QList<CardDTO> kept = QCoro::waitFor(NodeStore::maintain(nodes, std::move(*cards), board.userId(),
                                                                  TierLimits::reactivationWindowDays(policy), at));
         const qint64 tMaintain = t.nsecsElapsed();
-        // The order (on the creation times), then the view models made in it,
-        // as NodeStore::makeNodes does.
-        const std::vector<qsizetype> order = NodeStore::newestFirstOrder(kept);
-        const qint64 tSort = t.nsecsElapsed();
-        QList<NodeVM> vms;
-        vms.reserve(kept.size());
-        for (qsizetype index : order)
-            vms.emplace_back(std::move(kept[index]), at);
+        // The order (on the creation times) and the view models made in it.
+        const QList<NodeVM> vms = NodeStore::makeNodes(std::move(kept), at);
         const qint64 tViews = t.nsecsElapsed();
         const TierLimits limits = TierLimits::from(QStringLiteral("pro"), policy, NodeStore::countActive(vms, at));
         const qint64 tOther = t.nsecsElapsed();
@@ -219,8 +213,7 @@ int main(int argc, char **argv)
         parse << tParse;
         decode << tDecode - tParse;
         maintain << tMaintain - tDecode;
-        sort << tSort - tMaintain;
-        views << tViews - tSort;
+        views << tViews - tMaintain;
         other << tOther - tViews;
         clientTotal << tOther;
 
@@ -238,8 +231,8 @@ int main(int argc, char **argv)
     out << QString::asprintf("requests:      %8.2f ms  (board %.2f, plan %.2f, cards %.2f)\n", request,
                              median(reqBoard), median(reqPolicy), median(reqCards));
     out << QString::asprintf("client work:   %8.2f ms  (board and plan records %.2f, card records %.2f, "
-                             "maintenance %.2f, sort %.2f, view models %.2f, count and limits %.2f)\n",
-                             own, median(parse), median(decode), median(maintain), median(sort), median(views),
+                             "maintenance %.2f, order and view models %.2f, count and limits %.2f)\n",
+                             own, median(parse), median(decode), median(maintain), median(views),
                              median(other));
     out << QString::asprintf("client/requests: %6.3f  (target below 0.100)\n", own / request);
     out << QString::asprintf("(the card records through a JSON document and CardDTO::fromJson: %.2f ms)\n",

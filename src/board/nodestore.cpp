@@ -72,32 +72,66 @@ void NodeStore::setLimits(TierLimits limits)
 
 // --- pure parts of the load ---
 
-QList<NodeVM> NodeStore::makeNodes(QList<CardDTO> cards, const QDateTime &now)
-{
-    // The order first (on the creation times alone), then each view model
-    // made once, in place, taking its card over rather than copying it.
-    const std::vector<qsizetype> order = newestFirstOrder(cards);
-    QList<NodeVM> nodes;
-    nodes.reserve(cards.size());
-    for (qsizetype index : order)
-        nodes.emplace_back(std::move(cards[index]), now);
-    return nodes;
-}
+namespace {
+constexpr qint64 kUndated = std::numeric_limits<qint64>::min();  // sorts as the most distant past
 
-std::vector<qsizetype> NodeStore::newestFirstOrder(const QList<CardDTO> &cards)
+// Each card's created_at in milliseconds since the epoch.
+std::vector<qint64> creationKeys(const QList<CardDTO> &cards)
 {
     std::vector<qint64> keys;
     keys.reserve(size_t(cards.size()));
     for (const CardDTO &card : cards) {
         const auto created = card.createdAt ? Timestamp::parseMSecs(*card.createdAt) : std::nullopt;
-        keys.push_back(created.value_or(std::numeric_limits<qint64>::min()));
+        keys.push_back(created.value_or(kUndated));
     }
-    std::vector<qsizetype> order(size_t(cards.size()));
-    for (qsizetype i = 0; i < cards.size(); ++i)
-        order[size_t(i)] = i;
+    return keys;
+}
+
+// Indexes newest first; equal keys keep their order. The service sends the
+// cards oldest first, so that order is looked for first and turned round in
+// one pass, a run of equal times at a time; any other order is sorted.
+std::vector<qsizetype> newestFirst(const std::vector<qint64> &keys)
+{
+    const qsizetype n = qsizetype(keys.size());
+    std::vector<qsizetype> order;
+    order.reserve(size_t(n));
+    if (std::is_sorted(keys.cbegin(), keys.cend())) {
+        for (qsizetype end = n; end > 0;) {
+            qsizetype start = end - 1;
+            while (start > 0 && keys[size_t(start - 1)] == keys[size_t(end - 1)])
+                --start;
+            for (qsizetype i = start; i < end; ++i)
+                order.push_back(i);
+            end = start;
+        }
+        return order;
+    }
+    for (qsizetype i = 0; i < n; ++i)
+        order.push_back(i);
     std::stable_sort(order.begin(), order.end(),
                      [&keys](qsizetype a, qsizetype b) { return keys[size_t(a)] > keys[size_t(b)]; });
     return order;
+}
+} // namespace
+
+QList<NodeVM> NodeStore::makeNodes(QList<CardDTO> cards, const QDateTime &now)
+{
+    // The order first (on the creation times alone), then each view model
+    // made once, in place, taking its card over rather than copying it, with
+    // the creation time the order has already read.
+    const std::vector<qint64> keys = creationKeys(cards);
+    QList<NodeVM> nodes;
+    nodes.reserve(cards.size());
+    for (qsizetype index : newestFirst(keys)) {
+        const qint64 created = keys[size_t(index)];
+        nodes.emplace_back(std::move(cards[index]), now, created == kUndated ? std::nullopt : std::optional(created));
+    }
+    return nodes;
+}
+
+std::vector<qsizetype> NodeStore::newestFirstOrder(const QList<CardDTO> &cards)
+{
+    return newestFirst(creationKeys(cards));
 }
 
 void NodeStore::sortNewestFirst(QList<NodeVM> &nodes)

@@ -68,6 +68,12 @@ bool NodeVM::reactivatable(const CardDTO &card, std::optional<qint64> archived, 
 
 void NodeVM::refresh(const QDateTime &now)
 {
+    // The creation time is the card's own: read directly, not remembered.
+    derive(now, card.createdAt ? Timestamp::parseMSecs(*card.createdAt) : std::nullopt);
+}
+
+void NodeVM::derive(const QDateTime &now, std::optional<qint64> created)
+{
     // The rules run on milliseconds since the epoch; QDateTime is made only
     // for the two dates a NodeVM shows.
     const qint64 nowMs = now.toMSecsSinceEpoch();
@@ -76,8 +82,6 @@ void NodeVM::refresh(const QDateTime &now)
     title = displayTitle(card);
     typeLabel = typeLabelOf(card);
     sizeText = NodeFormatting::sizeText(card.fileSize);
-    // The creation time is the card's own: read directly, not remembered.
-    const std::optional<qint64> created = card.createdAt ? Timestamp::parseMSecs(*card.createdAt) : std::nullopt;
     createdAt = NodeFormatting::dateOf(created);
     createdRelative = NodeFormatting::relativeCreatedMSecs(created, nowMs);
     const std::optional<qint64> expires = NodeFormatting::parseMSecs(card.expiresAt);

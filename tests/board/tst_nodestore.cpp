@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <numeric>
+
 #include <qcoro/qcorotask.h>
 
 using namespace BoardFixtures;
@@ -131,6 +133,48 @@ private Q_SLOTS:
         QCOMPARE(store->activeCount(), qint64(1));
         clock->advance(61 * 1000);  // the card "a" expires while shown
         QCOMPARE(store->activeCount(), qint64(0));
+    }
+
+    // The order for creation times given in every arrangement, the
+    // service's oldest-first one above all, is the stable newest-first sort.
+    void newestFirstOrderIsTheStableSort_data()
+    {
+        QTest::addColumn<QList<int>>("ages");  // seconds before now; -1: no created_at
+        QTest::newRow("empty") << QList<int>{};
+        QTest::newRow("one") << QList<int>{5};
+        QTest::newRow("oldest first") << QList<int>{90, 60, 30, 0};
+        QTest::newRow("oldest first, runs of equal times") << QList<int>{90, 90, 60, 30, 30, 30, 0, 0};
+        QTest::newRow("all equal") << QList<int>{7, 7, 7};
+        QTest::newRow("undated first, then oldest first") << QList<int>{-1, -1, 50, 40, 40};
+        QTest::newRow("newest first") << QList<int>{0, 30, 60};
+        QTest::newRow("mixed") << QList<int>{30, -1, 90, 30, 0, -1, 60};
+    }
+    void newestFirstOrderIsTheStableSort()
+    {
+        QFETCH(QList<int>, ages);
+        QList<CardDTO> cards;
+        std::vector<qint64> keys;
+        for (int age : ages) {
+            CardDTO c = card(cardRow(QString::number(cards.size())));
+            if (age < 0)
+                c.createdAt.reset();
+            else
+                c.createdAt = Timestamp::format(testNow().addSecs(-age));
+            keys.push_back(age < 0 ? std::numeric_limits<qint64>::min() : -age);
+            cards.append(c);
+        }
+        std::vector<qsizetype> expected(size_t(cards.size()));
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&keys](qsizetype a, qsizetype b) { return keys[size_t(a)] > keys[size_t(b)]; });
+        QCOMPARE(NodeStore::newestFirstOrder(cards), expected);
+        const QList<NodeVM> nodes = NodeStore::makeNodes(cards, testNow());
+        QCOMPARE(nodes.size(), cards.size());
+        for (qsizetype i = 0; i < nodes.size(); ++i) {
+            const CardDTO &source = cards.at(expected[size_t(i)]);
+            QCOMPARE(nodes.at(i).id(), source.id);
+            QCOMPARE(nodes.at(i).createdAt, NodeVM(source, testNow()).createdAt);
+        }
     }
 
     void sortKeepsServerOrderForEqualTimesAndPutsUndatedLast()
