@@ -9,6 +9,10 @@
 
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace CardRowsDecoder {
 
 namespace {
@@ -529,6 +533,26 @@ private:
     // URLs of a board are most of its answer.
     static const char *plainRun(const char *from, const char *to, bool &nonAscii)
     {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time where the machine has SSE2 (every x86-64).
+        const __m128i quotes = _mm_set1_epi8('"');
+        const __m128i backslashes = _mm_set1_epi8('\\');
+        const __m128i lastControl = _mm_set1_epi8(0x1F);
+        while (to - from >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+            const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(bytes, lastControl), lastControl);  // <= 0x1F
+            const unsigned stop = unsigned(_mm_movemask_epi8(
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quotes), _mm_cmpeq_epi8(bytes, backslashes)), control)));
+            const unsigned high = unsigned(_mm_movemask_epi8(bytes));
+            if (stop) {
+                const unsigned offset = qCountTrailingZeroBits(stop);
+                nonAscii = nonAscii || (high & ((1u << offset) - 1));
+                return from + offset;
+            }
+            nonAscii = nonAscii || high;
+            from += 16;
+        }
+#endif
         constexpr quint64 ones = 0x0101010101010101ull;
         constexpr quint64 tops = 0x8080808080808080ull;
         quint64 seen = 0;

@@ -126,7 +126,7 @@ private Q_SLOTS:
                 QTest::addRow("%s at %d", c.name, at) << title << c.wellFormed;
             }
         }
-        for (int at = 0; at < 17; ++at) {
+        for (int at = 0; at < 34; ++at) {
             QTest::addRow("escape at %d", at) << QByteArray(at, 'b') + "\\\"x\\n" + QByteArray(9, 'c') << true;
             QTest::addRow("control at %d", at) << QByteArray(at, 'b') + "\x1f" + QByteArray(9, 'c') << false;
             QTest::addRow("hangul at %d", at) << QByteArray(at, 'b') + "\xed\x95\x9c" + QByteArray(9, 'c') << true;
