@@ -125,6 +125,10 @@ QList<NodeVM> NodeStore::makeNodes(QList<CardDTO> cards, const QDateTime &now)
     for (qsizetype index : newestFirst(keys)) {
         const qint64 created = keys[size_t(index)];
         nodes.emplace_back(std::move(cards[index]), now, created == kUndated ? std::nullopt : std::optional(created));
+        // The cards come oldest first, so the one taken over is mostly the
+        // last: it goes now, while at hand, rather than in a pass at the end.
+        if (index == cards.size() - 1)
+            cards.removeLast();
     }
     return nodes;
 }
