@@ -7,7 +7,6 @@
 
 #include <QTextBoundaryFinder>
 
-
 #include <charconv>
 #include <ctime>
 
@@ -26,7 +25,7 @@ QString number(qint64 n)
 }
 
 // The last text made from one pattern and number. Neighbouring rows mostly
-// show the same count ("3일 전", "12월 4일"), so a board of thousands of
+// show the same count ("3일 전", "2일 후 만료"), so a board of thousands of
 // cards makes each text once rather than once a card.
 struct LastCount {
     qint64 n = -1;
@@ -59,8 +58,8 @@ QString monthAndDay(int month, int day, const QLocale &locale)
     }
 }
 
-// The calendar date of the instant `at` (seconds since the epoch) in the local time zone (the C library's
-// reading of TZ, as Qt's own).
+// The calendar date of the instant `at` (seconds since the epoch) in the
+// local time zone (the C library's reading of TZ, as Qt's own).
 void localMonthAndDay(qint64 at, int &month, int &day)
 {
     // Rows come newest first, so most share the day of the row before. The
