@@ -318,16 +318,9 @@ std::optional<QDateTime> dateOf(std::optional<qint64> msecs)
     return QDateTime::fromMSecsSinceEpoch(*msecs, Qt::UTC);
 }
 
-std::optional<QDateTime> parseDate(const QString &text)
-{
-    return dateOf(parseMSecs(text));
-}
-
 std::optional<QDateTime> parseDate(const std::optional<QString> &text)
 {
-    if (!text)
-        return std::nullopt;
-    return parseDate(*text);
+    return dateOf(parseMSecs(text));
 }
 
 } // namespace NodeFormatting

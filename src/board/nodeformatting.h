@@ -60,7 +60,6 @@ QString pathExtension(const QString &name);
 
 // A card's timestamp text as a date (Timestamp::parse); none when absent or unreadable.
 std::optional<QDateTime> parseDate(const std::optional<QString> &text);
-std::optional<QDateTime> parseDate(const QString &text);
 // The same reading as milliseconds since the epoch.
 std::optional<qint64> parseMSecs(const std::optional<QString> &text);
 std::optional<qint64> parseMSecs(const QString &text);
