@@ -52,6 +52,9 @@ public:
     // (the shell, the actions, the text upload, the viewer); the text upload window writes limits.
     void setErrorMessage(std::optional<QString> message);
     void setLimits(TierLimits limits);
+    // Forgets the shown board at once (signing out empties the list before
+    // the sign-in form appears).
+    void clearNodes() { setNodes({}); }
 
     // --- plain ---
     NodeService &nodeService() { return m_nodeService; }

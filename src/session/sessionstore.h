@@ -47,6 +47,9 @@ public:
     void offerBiometricIfEligible(const QString &username, const QString &pin);
     void declineBiometricOffer();
 
+    // The sign-in form takes an old message away once the username is edited.
+    void clearErrorMessage() { setErrorMessage(std::nullopt); }
+
     // The root view records that no quick-login credential is enrolled.
     void setBiometricEnrolled(bool enrolled);
 

@@ -1,0 +1,124 @@
+#include "dashboardwindow.h"
+
+#include "busyindicator.h"
+#include "dashboardview.h"
+#include "loginview.h"
+#include "mainmenu.h"
+#include "shellcontroller.h"
+#include "design/palette.h"
+
+#include "session/biometrics.h"
+#include "session/sessionstore.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+DashboardWindow::DashboardWindow(ShellController *shell, QWidget *parent) : QWidget(parent), m_shell(shell)
+{
+    setWindowTitle(QStringLiteral("Corvane"));
+    setFixedSize(kWidth, kHeight);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    setAutoFillBackground(true);
+
+    const ShellParts &parts = shell->parts();
+    m_stack = new QStackedWidget(this);
+    m_restoring = new QWidget;
+    auto *restoringLayout = new QVBoxLayout(m_restoring);
+    restoringLayout->addWidget(new BusyIndicator(24), 0, Qt::AlignCenter);
+    m_login = new LoginView(parts.session, parts.settings, parts.dialogs, parts.siteUrl, shell->gearMenu()->menu());
+    m_dashboard = new DashboardView(shell);
+    m_stack->addWidget(m_restoring);
+    m_stack->addWidget(m_login);
+    m_stack->addWidget(m_dashboard);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_stack);
+
+    connect(parts.session, &SessionStore::isRestoringSessionChanged, this, &DashboardWindow::showContent);
+    connect(parts.session, &SessionStore::userChanged, this, &DashboardWindow::showContent);
+    connect(parts.session, &SessionStore::pendingBiometricOfferChanged, this,
+            &DashboardWindow::onPendingBiometricOffer);
+    showContent();
+}
+
+QWidget *DashboardWindow::currentContent() const
+{
+    return m_stack->currentWidget();
+}
+
+void DashboardWindow::showContent()
+{
+    const SessionStore *session = m_shell->parts().session;
+    QWidget *wanted = session->isRestoringSession() ? m_restoring
+        : session->isSignedIn()                     ? static_cast<QWidget *>(m_dashboard)
+                                                    : static_cast<QWidget *>(m_login);
+    if (m_stack->currentWidget() == wanted) {
+        return;
+    }
+    m_stack->setCurrentWidget(wanted);
+    if (wanted == m_login) {
+        m_login->prepare();
+    }
+}
+
+void DashboardWindow::onPendingBiometricOffer()
+{
+    // Quick login with a fingerprint is not offered on this desktop: an offer
+    // is declined as soon as it appears.
+    SessionStore *session = m_shell->parts().session;
+    if (session->pendingBiometricOffer()) {
+        session->declineBiometricOffer();
+    }
+}
+
+void DashboardWindow::present()
+{
+    if (!m_placed) {
+        m_placed = true;
+        const QByteArray saved = m_shell->parts().settings->value(QLatin1String(kPlaceKey)).toByteArray();
+        if (saved.isEmpty() || !restoreGeometry(saved)) {
+            if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+                move(screen->availableGeometry().center() - rect().center());
+            }
+        }
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void DashboardWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        // An enrolment left by an earlier version is removed on first display.
+        SessionStore *session = m_shell->parts().session;
+        if (session->biometricEnrolled()) {
+            deleteQuickLoginCredential();
+            session->setBiometricEnrolled(false);
+        }
+    }
+}
+
+void DashboardWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void DashboardWindow::closeEvent(QCloseEvent *event)
+{
+    // Closing only hides: the window and everything in it are reused.
+    m_shell->parts().settings->setValue(QLatin1String(kPlaceKey), saveGeometry());
+    event->accept();
+    Q_EMIT closed();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QWidget>
+
+class DashboardView;
+class LoginView;
+class QStackedWidget;
+class ShellController;
+
+// The one dashboard window: "Corvane", 360 × 480, not resizable. It is made
+// on first use and only hidden when closed (Escape, the close button or the
+// window manager), so what it holds survives until it is shown again. It
+// shows a progress mark while the session is restored, the sign-in form while
+// nobody is signed in and the board otherwise.
+class DashboardWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 360;
+    static constexpr int kHeight = 480;
+    static constexpr const char *kPlaceKey = "CVDashboardWindow";
+
+    explicit DashboardWindow(ShellController *shell, QWidget *parent = nullptr);
+
+    // Shows the window (where it was last, or centred the first time) and
+    // brings it to the front.
+    void present();
+
+    LoginView *loginView() const { return m_login; }
+    DashboardView *dashboardView() const { return m_dashboard; }
+    QWidget *currentContent() const;
+
+Q_SIGNALS:
+    // The window was closed (hidden).
+    void closed();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void showContent();
+    void onPendingBiometricOffer();
+
+    ShellController *m_shell;
+    QStackedWidget *m_stack;
+    QWidget *m_restoring;
+    LoginView *m_login;
+    DashboardView *m_dashboard;
+    bool m_placed = false;
+    bool m_shownOnce = false;
+};

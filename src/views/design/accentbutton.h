@@ -1,0 +1,19 @@
+#pragma once
+
+#include "snapbutton.h"
+
+// The filled call-to-action button: an optional symbol and the title in white
+// on the accent colour, a rounded rectangle as wide as its row and 54 high.
+class AccentButton : public SnapButton {
+    Q_OBJECT
+public:
+    explicit AccentButton(const QString &title, const QIcon &icon = QIcon(), QWidget *parent = nullptr);
+
+    static constexpr int kHeight = 54;
+    static constexpr int kRadius = 14;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintContent(QPainter &painter, const QRect &rect) override;
+};

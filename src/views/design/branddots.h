@@ -1,0 +1,27 @@
+#pragma once
+
+#include "palette.h"
+
+#include <QList>
+#include <QWidget>
+
+// The brand mark: a row of filled circles, one per colour, `size` wide each
+// with `gap` between them. Colours are palette roles so the mark follows the
+// appearance.
+class BrandDots : public QWidget {
+    Q_OBJECT
+public:
+    BrandDots(qreal size, qreal gap, QList<PaletteRole> colours, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+    // Width of the row: n × size + (n − 1) × gap, 0 for no colours.
+    static qreal rowWidth(qsizetype count, qreal size, qreal gap);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    qreal m_size;
+    qreal m_gap;
+    QList<PaletteRole> m_colours;
+};

@@ -1,0 +1,63 @@
+#include "filebadge.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+FileBadge::FileBadge(FileKind kind, qreal side, qreal corner, qreal fontSize, QWidget *parent)
+    : QWidget(parent), m_kind(kind), m_side(side), m_corner(corner), m_fontSize(fontSize)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(FileKinds::label(kind));
+}
+
+void FileBadge::setKind(FileKind kind)
+{
+    m_kind = kind;
+    setAccessibleName(FileKinds::label(kind));
+    update();
+}
+
+QSize FileBadge::sizeHint() const
+{
+    const int side = int(std::ceil(m_side));
+    return QSize(side, side);
+}
+
+void FileBadge::paint(QPainter &painter, const QRectF &rect, FileKind kind, qreal corner, qreal fontSize)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor colour(FileKinds::colorName(kind));
+    QColor tint = colour;
+    tint.setAlphaF(0.10f);
+    QColor outline = colour;
+    outline.setAlphaF(0.28f);
+
+    QPainterPath shape;
+    shape.addRoundedRect(rect, corner, corner);
+    painter.fillPath(shape, tint);
+    // Stroked inside the edge: the rectangle shrinks by half the line width.
+    QPainterPath inner;
+    inner.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), corner - 0.5, corner - 0.5);
+    painter.setPen(QPen(outline, 1.0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(inner);
+
+    QFont font(QStringLiteral("monospace"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(qMax(1, int(std::round(fontSize))));
+    font.setWeight(QFont::DemiBold);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(rect, Qt::AlignCenter, FileKinds::label(kind));
+    painter.restore();
+}
+
+void FileBadge::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QRectF square((width() - m_side) / 2, (height() - m_side) / 2, m_side, m_side);
+    paint(painter, square, m_kind, m_corner, m_fontSize);
+}

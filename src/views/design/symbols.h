@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QString>
+
+// Every symbol the windows and menus show, each with one fixed icon: the
+// desktop icon theme's icon of that name when the theme has one, otherwise
+// our own drawing from the program's resources, tinted to the given colour
+// (a black drawing would vanish on a dark menu).
+enum class Symbol {
+    Dashboard,
+    UploadFile,
+    Clipboard,
+    TextEdit,
+    Web,
+    Settings,
+    Update,
+    Quit,
+    Lock,
+    Uploading,
+};
+
+namespace Symbols {
+
+// The freedesktop icon name tried first; empty when only our drawing fits.
+QString themeName(Symbol symbol);
+// The resource path of our drawing.
+QString resourcePath(Symbol symbol);
+QIcon icon(Symbol symbol, const QColor &tint);
+// Our drawing alone, tinted; for places whose look must not vary by theme.
+QIcon bundled(Symbol symbol, const QColor &tint);
+
+} // namespace Symbols

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+
+class AutostartEntry;
+class QSettings;
+
+// The three switches of the settings menu: start at login (the autostart
+// entry is the only truth), show the windows in the taskbar ("cv.mac.showDock")
+// and receive beta updates ("cv.mac.betaUpdates"). Absent keys read false.
+class DesktopPreferences : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char *kShowDockKey = "cv.mac.showDock";
+    static constexpr const char *kBetaUpdatesKey = "cv.mac.betaUpdates";
+
+    DesktopPreferences(QSettings *settings, AutostartEntry *autostart, QObject *parent = nullptr);
+
+    bool launchAtLogin() const;
+    bool showInTaskbar() const;
+    bool betaUpdates() const;
+
+    // A failed write of the autostart entry is dropped: the next reading
+    // shows what really is.
+    void toggleLaunchAtLogin();
+    void toggleShowInTaskbar();
+    void toggleBetaUpdates();
+
+Q_SIGNALS:
+    void showInTaskbarChanged(bool show);
+
+private:
+    QSettings *m_settings;
+    AutostartEntry *m_autostart;
+};

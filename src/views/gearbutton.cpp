@@ -1,0 +1,33 @@
+#include "gearbutton.h"
+
+#include "design/palette.h"
+#include "design/symbols.h"
+
+#include "platform/texts.h"
+
+#include <QEvent>
+#include <QMenu>
+
+GearButton::GearButton(QMenu *menu, QWidget *parent) : QPushButton(parent)
+{
+    setFlat(true);
+    setMenu(menu);
+    setToolTip(cvTr("설정"));
+    setAccessibleName(cvTr("설정"));
+    setIconSize(QSize(16, 16));
+    setFixedSize(36, 26);
+    applyIcon();
+}
+
+void GearButton::changeEvent(QEvent *event)
+{
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        applyIcon();
+    }
+}
+
+void GearButton::applyIcon()
+{
+    setIcon(Symbols::icon(Symbol::Settings, Palette::color(PaletteRole::SecondaryText, this)));
+}

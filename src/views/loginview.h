@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QUrl>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+class AccentButton;
+class Dialogs;
+class PinField;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSettings;
+class SessionStore;
+
+// The sign-in form shown in the dashboard window while nobody is signed in:
+// username and four-digit PIN, the store's progress and error, links to sign
+// up and to reset the PIN, and the gear menu.
+class LoginView : public QWidget {
+    Q_OBJECT
+public:
+    LoginView(SessionStore *session, QSettings *settings, Dialogs *dialogs, QUrl siteUrl, QMenu *gearMenu,
+              QWidget *parent = nullptr);
+
+    // Called each time the form is shown: empty PIN, the last username, focus
+    // on the PIN when a username is known and on the username otherwise.
+    void prepare();
+    bool canSubmit() const;
+
+    QLineEdit *usernameField() const { return m_username; }
+    PinField *pinField() const { return m_pin; }
+    AccentButton *submitButton() const { return m_submit; }
+    QLabel *statusLabel() const { return m_status; }
+
+    QUrl signupUrl() const;
+    QUrl pinResetUrl() const;
+
+    // Runs the sign-in when the form allows it; the PIN is cleared afterwards
+    // and gets the focus again when the sign-in failed.
+    QCoro::Task<void> submit();
+
+private:
+    void refresh();
+    void showResetInfo();
+
+    SessionStore *m_session;
+    QSettings *m_settings;
+    Dialogs *m_dialogs;
+    QUrl m_siteUrl;
+
+    QLineEdit *m_username;
+    PinField *m_pin;
+    QLabel *m_status;
+    QProgressBar *m_busy;
+    AccentButton *m_submit;
+};

@@ -1,0 +1,144 @@
+#include "mainmenu.h"
+
+#include "desktoppreferences.h"
+#include "shellcontroller.h"
+#include "design/palette.h"
+#include "design/symbols.h"
+
+#include "board/nodestore.h"
+#include "platform/texts.h"
+#include "session/sessionstore.h"
+#include "transfers/macuploadmodel.h"
+
+#include <QMenu>
+
+namespace {
+
+// A literal '&' in a menu text would become a mnemonic marker.
+QString menuText(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+} // namespace
+
+MainMenu::MainMenu(ShellController *shell, Kind kind, QObject *parent)
+    : QObject(parent), m_shell(shell), m_kind(kind), m_menu(new QMenu)
+{
+    m_menu->setAccessibleName(QStringLiteral("Corvane"));
+    if (kind == Kind::Full) {
+        m_header = add(m_menu, QString());
+        m_header->setEnabled(false);
+        m_menu->addSeparator();
+        m_dashboard = add(m_menu, cvTr("로그인…"));
+        m_menu->addSeparator();
+        m_pickFiles = add(m_menu, cvTr("파일 업로드…"));
+        m_clipboard = add(m_menu, cvTr("클립보드에서 업로드"));
+        m_textUpload = add(m_menu, cvTr("텍스트 업로드…"));
+        m_menu->addSeparator();
+        m_webPage = add(m_menu, cvTr("웹에서 보기"));
+
+        m_settingsMenu = new QMenu(cvTr("설정"), m_menu);
+        m_settingsMenu->setAccessibleName(cvTr("설정"));
+        m_settings = m_menu->addMenu(m_settingsMenu);
+        m_launchAtLogin = add(m_settingsMenu, cvTr("로그인 시 자동 시작"));
+        m_showInTaskbar = add(m_settingsMenu, cvTr("Dock에 표시"));
+        m_betaUpdates = add(m_settingsMenu, cvTr("베타 업데이트 받기"));
+        for (QAction *toggle : {m_launchAtLogin, m_showInTaskbar, m_betaUpdates}) {
+            toggle->setCheckable(true);
+        }
+        connect(m_settingsMenu, &QMenu::aboutToShow, this, &MainMenu::refreshSettings);
+
+        connect(m_dashboard, &QAction::triggered, shell, &ShellController::openDashboard);
+        connect(m_pickFiles, &QAction::triggered, shell, &ShellController::pickFiles);
+        connect(m_clipboard, &QAction::triggered, shell, &ShellController::uploadFromClipboard);
+        connect(m_textUpload, &QAction::triggered, shell, [shell] { shell->openTextUpload(); });
+        connect(m_webPage, &QAction::triggered, shell, &ShellController::openWebPage);
+        DesktopPreferences *preferences = shell->parts().preferences;
+        connect(m_launchAtLogin, &QAction::triggered, preferences, &DesktopPreferences::toggleLaunchAtLogin);
+        connect(m_showInTaskbar, &QAction::triggered, preferences, &DesktopPreferences::toggleShowInTaskbar);
+        connect(m_betaUpdates, &QAction::triggered, preferences, &DesktopPreferences::toggleBetaUpdates);
+    }
+    m_checkUpdates = add(m_menu, cvTr("업데이트 확인"));
+    m_menu->addSeparator();
+    m_quit = add(m_menu, cvTr("Corvane 종료"));
+    connect(m_checkUpdates, &QAction::triggered, shell, &ShellController::checkForUpdates);
+    connect(m_quit, &QAction::triggered, shell, &ShellController::quit);
+
+    connect(m_menu, &QMenu::aboutToShow, this, &MainMenu::refresh);
+    refresh();
+}
+
+MainMenu::~MainMenu()
+{
+    delete m_menu;
+}
+
+QAction *MainMenu::add(QMenu *menu, const QString &text)
+{
+    QAction *action = menu->addAction(menuText(text));
+    // Icons are shown in menus wherever the desktop shows them.
+    action->setIconVisibleInMenu(true);
+    return action;
+}
+
+QString MainMenu::headerText() const
+{
+    const SessionStore *session = m_shell->parts().session;
+    const NodeStore *nodes = m_shell->parts().nodes;
+    if (!session->user()) {
+        return cvTr("로그인이 필요합니다");
+    }
+    const QString username = session->user()->username;
+    if (!nodes->boardId()) {
+        return username;
+    }
+    return username + QStringLiteral(" \u00B7 ") + QString::number(nodes->activeCount()) + QLatin1Char('/')
+        + QString::number(nodes->limits().maxActiveNodes);
+}
+
+void MainMenu::refresh()
+{
+    const ShellParts &parts = m_shell->parts();
+    refreshIcons();
+    if (m_kind == Kind::Full) {
+        const bool signedIn = parts.session->isSignedIn();
+        const bool uploading = parts.uploads->phase() == MacUploadModel::Phase::Uploading;
+        m_header->setText(menuText(headerText()));
+        m_dashboard->setText(signedIn ? cvTr("대시보드 열기") : cvTr("로그인…"));
+        m_pickFiles->setEnabled(signedIn && !uploading);
+        m_clipboard->setEnabled(signedIn && !uploading);
+        m_textUpload->setEnabled(signedIn);
+        m_webPage->setEnabled(signedIn);
+        refreshSettings();
+        // Opening the menu is also what first loads the board.
+        const auto &user = parts.session->user();
+        if (user && !parts.nodes->boardId() && !parts.nodes->isLoading()) {
+            const QString tier = user->tier.isEmpty() ? QStringLiteral("free") : user->tier;
+            parts.nodes->load(user->id, tier);
+        }
+    }
+}
+
+void MainMenu::refreshSettings()
+{
+    const DesktopPreferences *preferences = m_shell->parts().preferences;
+    m_launchAtLogin->setChecked(preferences->launchAtLogin());
+    m_showInTaskbar->setChecked(preferences->showInTaskbar());
+    m_betaUpdates->setChecked(preferences->betaUpdates());
+}
+
+void MainMenu::refreshIcons()
+{
+    const QColor tint = Palette::color(PaletteRole::PrimaryText, m_menu->palette());
+    if (m_kind == Kind::Full) {
+        m_dashboard->setIcon(Symbols::icon(Symbol::Dashboard, tint));
+        m_pickFiles->setIcon(Symbols::icon(Symbol::UploadFile, tint));
+        m_clipboard->setIcon(Symbols::icon(Symbol::Clipboard, tint));
+        m_textUpload->setIcon(Symbols::icon(Symbol::TextEdit, tint));
+        m_webPage->setIcon(Symbols::icon(Symbol::Web, tint));
+        m_settings->setIcon(Symbols::icon(Symbol::Settings, tint));
+    }
+    m_checkUpdates->setIcon(Symbols::icon(Symbol::Update, tint));
+    m_quit->setIcon(Symbols::icon(Symbol::Quit, tint));
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+
+class QAction;
+class QMenu;
+class ShellController;
+
+// The program's menu, built once and brought up to date just before it
+// shows (some panels break when a tray menu is replaced). The tray carries
+// the full menu; the windows' gear carries the full menu when there is no
+// tray, otherwise only the update check and quit.
+class MainMenu : public QObject {
+    Q_OBJECT
+public:
+    enum class Kind { Full, Compact };
+
+    MainMenu(ShellController *shell, Kind kind, QObject *parent = nullptr);
+    ~MainMenu() override;
+
+    QMenu *menu() const { return m_menu; }
+    // Texts, enabled states and check marks from the stores as they are now;
+    // starts the first board load when the board is still unknown.
+    void refresh();
+
+    // The header line: "로그인이 필요합니다", the username, or
+    // "username · active/limit" once the board is known.
+    QString headerText() const;
+
+    QAction *header() const { return m_header; }
+    QAction *dashboard() const { return m_dashboard; }
+    QAction *pickFiles() const { return m_pickFiles; }
+    QAction *clipboard() const { return m_clipboard; }
+    QAction *textUpload() const { return m_textUpload; }
+    QAction *webPage() const { return m_webPage; }
+    QAction *settings() const { return m_settings; }
+    QAction *launchAtLogin() const { return m_launchAtLogin; }
+    QAction *showInTaskbar() const { return m_showInTaskbar; }
+    QAction *betaUpdates() const { return m_betaUpdates; }
+    QAction *checkUpdates() const { return m_checkUpdates; }
+    QAction *quit() const { return m_quit; }
+
+private:
+    QAction *add(QMenu *menu, const QString &text);
+    void refreshIcons();
+    void refreshSettings();
+
+    ShellController *m_shell;
+    Kind m_kind;
+    QMenu *m_menu;
+    QMenu *m_settingsMenu = nullptr;
+    QAction *m_header = nullptr;
+    QAction *m_dashboard = nullptr;
+    QAction *m_pickFiles = nullptr;
+    QAction *m_clipboard = nullptr;
+    QAction *m_textUpload = nullptr;
+    QAction *m_webPage = nullptr;
+    QAction *m_settings = nullptr;
+    QAction *m_launchAtLogin = nullptr;
+    QAction *m_showInTaskbar = nullptr;
+    QAction *m_betaUpdates = nullptr;
+    QAction *m_checkUpdates = nullptr;
+    QAction *m_quit = nullptr;
+};

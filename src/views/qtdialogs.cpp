@@ -1,0 +1,71 @@
+#include "qtdialogs.h"
+
+#include "platform/texts.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+void QtDialogs::pickFiles(QWidget *parent, std::function<void(QList<QUrl>)> done)
+{
+    auto *dialog = new QFileDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setWindowModality(Qt::WindowModal);
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
+        done(result == QDialog::Accepted ? dialog->selectedUrls() : QList<QUrl>());
+    });
+    dialog->open();
+}
+
+void QtDialogs::ask(QWidget *parent, const Question &question, std::function<void(int)> done)
+{
+    auto *box = new QMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setWindowTitle(question.title);
+    box->setText(question.title);
+    box->setInformativeText(question.text);
+    QList<QAbstractButton *> buttons;
+    for (int i = 0; i < question.buttons.size(); ++i) {
+        const QMessageBox::ButtonRole role = i == question.cancelIndex ? QMessageBox::RejectRole
+            : i == question.destructiveIndex                           ? QMessageBox::DestructiveRole
+                                                                       : QMessageBox::AcceptRole;
+        QPushButton *button = box->addButton(question.buttons.at(i), role);
+        button->setAccessibleName(question.buttons.at(i));
+        buttons.append(button);
+        if (i == 0) {
+            box->setDefaultButton(button);
+        }
+        if (i == question.cancelIndex) {
+            box->setEscapeButton(button);
+        }
+    }
+    const int cancelIndex = question.cancelIndex;
+    QObject::connect(box, &QMessageBox::finished, box, [box, buttons, cancelIndex, done = std::move(done)](int) {
+        const int index = int(buttons.indexOf(box->clickedButton()));
+        done(index >= 0 ? index : cancelIndex);
+    });
+    box->open();
+}
+
+void QtDialogs::inform(QWidget *parent, const QString &title, const QString &text)
+{
+    auto *box = new QMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    box->setWindowTitle(title);
+    box->setText(title);
+    box->setInformativeText(text);
+    QPushButton *ok = box->addButton(cvTr("확인"), QMessageBox::AcceptRole);
+    ok->setAccessibleName(cvTr("확인"));
+    box->setDefaultButton(ok);
+    box->setEscapeButton(ok);
+    box->open();
+}
+
+bool QtDialogs::openUrl(const QUrl &url)
+{
+    return url.isValid() && QDesktopServices::openUrl(url);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "shellparts.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+class DashboardWindow;
+class MainMenu;
+class QWidget;
+class TextUploadWindow;
+
+// The desktop program's commands and its windows: opens the dashboard
+// (created on first use and then only hidden), picks files, uploads what the
+// clipboard holds, opens the text upload window and the user's web page,
+// checks for updates and quits. The tray menu, the gear menus and a second
+// launch all come here.
+class ShellController : public QObject {
+    Q_OBJECT
+public:
+    explicit ShellController(ShellParts parts, QObject *parent = nullptr);
+    ~ShellController() override;
+
+    const ShellParts &parts() const { return m_parts; }
+    DashboardWindow *dashboard() const;
+    TextUploadWindow *textUpload() const;
+    // The windows' gear menu: the whole menu without a tray, otherwise the
+    // update check and quit.
+    MainMenu *gearMenu();
+
+    // The address of the user's page on the service web site; empty when
+    // signed out or when it does not form a valid address.
+    QUrl userPageUrl() const;
+
+public Q_SLOTS:
+    void openDashboard();
+    void pickFiles();
+    void uploadFromClipboard();
+    void openTextUpload(const QString &initialText = QString());
+    void openWebPage();
+    void checkForUpdates();
+    void quit();
+    // Files dropped, picked or handed over by a second launch: the dashboard
+    // opens and the usable ones join the upload queue.
+    void openFiles(const QList<QUrl> &urls);
+
+Q_SIGNALS:
+    void quitRequested();
+
+private:
+    DashboardWindow *ensureDashboard();
+    bool dashboardHasSheet() const;
+    void applyTaskbarVisibility();
+    void onSignedInChanged();
+
+    ShellParts m_parts;
+    QPointer<DashboardWindow> m_dashboard;
+    QPointer<TextUploadWindow> m_textUpload;
+    MainMenu *m_gearMenu = nullptr;
+    bool m_wasSignedIn = false;
+};

@@ -1,0 +1,200 @@
+#include "textuploadwindow.h"
+
+#include "busyindicator.h"
+#include "durationpicker.h"
+#include "design/caplabel.h"
+#include "design/rolecolour.h"
+
+#include "board/nodeformatting.h"
+#include "board/nodestore.h"
+#include "platform/texts.h"
+#include "session/sessionstore.h"
+#include "transfers/textuploadmodel.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QVBoxLayout>
+
+namespace {
+
+int defaultHours(const QList<qint64> &durations)
+{
+    if (durations.contains(3)) {
+        return 3;
+    }
+    return durations.isEmpty() ? 3 : int(durations.first());
+}
+
+} // namespace
+
+TextUploadWindow::TextUploadWindow(SessionStore *session, NodeStore *nodes, QSettings *settings, QWidget *parent)
+    : QWidget(parent),
+      m_session(session),
+      m_nodes(nodes),
+      m_settings(settings),
+      m_model(new TextUploadModel(nodes, nodes->coordinator(), this))
+{
+    setWindowTitle(cvTr("텍스트 업로드"));
+    resize(720, 560);
+    setMinimumSize(560, 420);
+    setAutoFillBackground(true);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 16);
+    column->setSpacing(8);
+
+    auto *titleCaption = new CapLabel(cvTr("제목 (선택)"));
+    m_title = new QLineEdit;
+    m_title->setPlaceholderText(cvTr("텍스트"));
+    m_title->setAccessibleName(cvTr("제목 (선택)"));
+    titleCaption->setBuddy(m_title);
+    column->addWidget(titleCaption);
+    column->addWidget(m_title);
+
+    auto *textCaption = new CapLabel(cvTr("내용"));
+    m_text = new QPlainTextEdit;
+    m_text->setAccessibleName(cvTr("내용"));
+    m_text->setTabChangesFocus(true);
+    textCaption->setBuddy(m_text);
+    column->addSpacing(4);
+    column->addWidget(textCaption);
+    column->addWidget(m_text, 1);
+    m_counter = new QLabel;
+    QFont counterFont(QStringLiteral("monospace"));
+    counterFont.setStyleHint(QFont::Monospace);
+    counterFont.setPixelSize(11);
+    m_counter->setFont(counterFont);
+    column->addWidget(m_counter, 0, Qt::AlignRight);
+
+    auto *expiryRow = new QHBoxLayout;
+    auto *expiryCaption = new CapLabel(cvTr("만료"));
+    m_durations = new DurationPicker;
+    m_durations->setAccessibleName(cvTr("만료"));
+    expiryRow->addWidget(expiryCaption);
+    expiryRow->addWidget(m_durations);
+    expiryRow->addStretch();
+    column->addLayout(expiryRow);
+
+    m_error = new QLabel;
+    m_error->setWordWrap(true);
+    RoleColour::text(m_error, PaletteRole::Danger);
+    column->addWidget(m_error);
+
+    auto *buttons = new QHBoxLayout;
+    m_cancel = new QPushButton(cvTr("취소"));
+    m_cancel->setAccessibleName(cvTr("취소"));
+    m_busy = new BusyIndicator;
+    m_upload = new QPushButton(cvTr("업로드"));
+    m_upload->setAccessibleName(cvTr("업로드"));
+    m_upload->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_busy);
+    buttons->addWidget(m_upload);
+    column->addLayout(buttons);
+
+    connect(m_title, &QLineEdit::textChanged, this, &TextUploadWindow::cutTitle);
+    connect(m_text, &QPlainTextEdit::textChanged, this, &TextUploadWindow::refresh);
+    connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_upload, &QPushButton::clicked, this, &TextUploadWindow::upload);
+    connect(m_model, &TextUploadModel::isUploadingChanged, this, &TextUploadWindow::refresh);
+    connect(m_model, &TextUploadModel::errorMessageChanged, this, &TextUploadWindow::refresh);
+    connect(m_model, &TextUploadModel::uploaded, this, &QWidget::close);
+    reset(QString());
+}
+
+TextUploadWindow::~TextUploadWindow() = default;
+
+QString TextUploadWindow::counterText(qsizetype count)
+{
+    const QLocale &locale = NodeFormatting::displayLocale();
+    return locale.toString(qint64(count)) + QStringLiteral(" / ") + locale.toString(qint64(TextUploadModel::kMaxCharacters));
+}
+
+void TextUploadWindow::present(const QString &text)
+{
+    if (!isVisible()) {
+        reset(text);
+    }
+    if (!m_placed) {
+        m_placed = true;
+        const QByteArray saved = m_settings->value(QLatin1String(kPlaceKey)).toByteArray();
+        if (saved.isEmpty() || !restoreGeometry(saved)) {
+            if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+                move(screen->availableGeometry().center() - rect().center());
+            }
+        }
+    }
+    show();
+    raise();
+    activateWindow();
+    m_text->setFocus();
+}
+
+void TextUploadWindow::reset(const QString &text)
+{
+    m_title->clear();
+    m_text->setPlainText(text);
+    const QList<qint64> durations = m_nodes->limits().availableDurations;
+    m_durations->setDurations(durations, defaultHours(durations));
+    m_error->clear();
+    refresh();
+}
+
+void TextUploadWindow::cutTitle()
+{
+    const QString cut = NodeFormatting::truncatedUTF16(m_title->text(), TextUploadModel::kTitleLimit);
+    if (cut != m_title->text()) {
+        m_title->setText(cut);
+    }
+}
+
+void TextUploadWindow::refresh()
+{
+    const QString text = m_text->toPlainText();
+    const qsizetype count = TextUploadModel::characterCount(text);
+    m_counter->setText(counterText(count));
+    const PaletteRole role = count > TextUploadModel::kMaxCharacters ? PaletteRole::Danger
+        : count >= TextUploadModel::kWarningCharacters               ? PaletteRole::Warning
+                                                                     : PaletteRole::SecondaryText;
+    RoleColour::text(m_counter, role);
+    const bool uploading = m_model->isUploading();
+    m_busy->setVisible(uploading);
+    m_upload->setEnabled(!uploading && TextUploadModel::isAcceptableText(text));
+    m_error->setText(m_model->errorMessage());
+    m_error->setVisible(!m_model->errorMessage().isEmpty());
+}
+
+QCoro::Task<void> TextUploadWindow::upload()
+{
+    const auto &user = m_session->user();
+    if (!user || m_model->isUploading() || !TextUploadModel::isAcceptableText(m_text->toPlainText())) {
+        co_return;
+    }
+    // The model keeps nothing of the form: the typed text stays here whatever happens.
+    co_await m_model->upload(user->id, user->tier, m_title->text(), m_text->toPlainText(), m_durations->hours());
+}
+
+void TextUploadWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TextUploadWindow::closeEvent(QCloseEvent *event)
+{
+    m_settings->setValue(QLatin1String(kPlaceKey), saveGeometry());
+    event->accept();
+}

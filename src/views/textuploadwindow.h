@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+class BusyIndicator;
+class DurationPicker;
+class NodeStore;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSettings;
+class SessionStore;
+class TextUploadModel;
+
+// "텍스트 업로드": a note typed or brought from the clipboard, an optional
+// title (at most 20 UTF-16 units), its expiry, uploaded as a text card. A
+// failed upload keeps the window open with everything typed.
+class TextUploadWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char *kPlaceKey = "CVTextUploadWindow";
+
+    TextUploadWindow(SessionStore *session, NodeStore *nodes, QSettings *settings, QWidget *parent = nullptr);
+    ~TextUploadWindow() override;
+
+    // A visible window keeps what it holds; a hidden one starts afresh with
+    // `text`. Either way it comes to the front.
+    void present(const QString &text);
+
+    QLineEdit *titleField() const { return m_title; }
+    QPlainTextEdit *textEdit() const { return m_text; }
+    QLabel *counterLabel() const { return m_counter; }
+    QLabel *errorLabel() const { return m_error; }
+    QPushButton *uploadButton() const { return m_upload; }
+    QPushButton *cancelButton() const { return m_cancel; }
+    DurationPicker *durationPicker() const { return m_durations; }
+    TextUploadModel *model() const { return m_model; }
+
+    // "n / 65,536" with both numbers grouped.
+    static QString counterText(qsizetype count);
+
+    QCoro::Task<void> upload();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void reset(const QString &text);
+    void refresh();
+    void cutTitle();
+
+    SessionStore *m_session;
+    NodeStore *m_nodes;
+    QSettings *m_settings;
+    TextUploadModel *m_model;
+
+    QLineEdit *m_title;
+    QPlainTextEdit *m_text;
+    QLabel *m_counter;
+    DurationPicker *m_durations;
+    QLabel *m_error;
+    BusyIndicator *m_busy;
+    QPushButton *m_cancel;
+    QPushButton *m_upload;
+    bool m_placed = false;
+};

@@ -1,0 +1,53 @@
+#include "trayicon.h"
+
+#include "mainmenu.h"
+#include "shellcontroller.h"
+#include "trayicons.h"
+
+#include "transfers/macuploadmodel.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+TrayIcon::TrayIcon(ShellController *shell, QObject *parent)
+    : QObject(parent),
+      m_shell(shell),
+      m_uploads(shell->parts().uploads),
+      m_menu(new MainMenu(shell, MainMenu::Kind::Full, this)),
+      m_icon(new QSystemTrayIcon(this))
+{
+    m_icon->setToolTip(QStringLiteral("Corvane"));
+    m_icon->setContextMenu(m_menu->menu());
+    connect(m_uploads, &MacUploadModel::phaseChanged, this, &TrayIcon::followPhase);
+    connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason != QSystemTrayIcon::Trigger) {
+            return;
+        }
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            m_menu->menu()->popup(QCursor::pos());
+        } else {
+            m_shell->openDashboard();
+        }
+    });
+    m_showsUploading = true;  // so that the first call sets the icon
+    followPhase();
+}
+
+TrayIcon::~TrayIcon() = default;
+
+void TrayIcon::show()
+{
+    m_icon->show();
+}
+
+void TrayIcon::followPhase()
+{
+    const bool uploading = m_uploads->phase() == MacUploadModel::Phase::Uploading;
+    if (uploading == m_showsUploading && !m_icon->icon().isNull()) {
+        return;
+    }
+    m_showsUploading = uploading;
+    m_icon->setIcon(uploading ? TrayIcons::uploading() : TrayIcons::idle());
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+
+class MacUploadModel;
+class MainMenu;
+class QSystemTrayIcon;
+class ShellController;
+
+// The program's face in the panel: the tray icon with the full menu. The
+// icon shows the upload arrow exactly while an upload runs. The menu is
+// given to the tray once (panels only know a menu handed over that way);
+// a left click also brings it up where the window system lets a program
+// place a menu itself, and opens the dashboard where it does not.
+class TrayIcon : public QObject {
+    Q_OBJECT
+public:
+    TrayIcon(ShellController *shell, QObject *parent = nullptr);
+    ~TrayIcon() override;
+
+    QSystemTrayIcon *icon() const { return m_icon; }
+    MainMenu *menu() const { return m_menu; }
+    bool showsUploading() const { return m_showsUploading; }
+
+    void show();
+
+private:
+    void followPhase();
+
+    ShellController *m_shell;
+    MacUploadModel *m_uploads;
+    MainMenu *m_menu;
+    QSystemTrayIcon *m_icon;
+    bool m_showsUploading = false;
+};
