@@ -1,0 +1,77 @@
+#include "appearancewatcher.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QGuiApplication>
+#include <QPalette>
+
+namespace {
+const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString kGroup = QStringLiteral("org.freedesktop.appearance");
+const QString kKey = QStringLiteral("color-scheme");
+// A portal that does not answer within this time is treated as absent; the
+// call never blocks, this only bounds how long the reply is waited for.
+constexpr int kReadTimeoutMs = 2000;
+
+// Read() wraps the value in one variant more than the signal does; unwrap
+// however many there are.
+QVariant unwrap(QVariant value)
+{
+    while (value.userType() == qMetaTypeId<QDBusVariant>())
+        value = qvariant_cast<QDBusVariant>(value).variant();
+    return value;
+}
+}  // namespace
+
+AppearanceWatcher::AppearanceWatcher(QDBusConnection bus, QString service, bool fallbackDark, QObject *parent)
+    : QObject(parent), m_fallbackDark(fallbackDark), m_dark(fallbackDark)
+{
+    if (!bus.isConnected()) {
+        m_settled = true;
+        return;
+    }
+    // Subscribe first, then read: a change between the two arrives after the
+    // read's answer, or the answer already holds it.
+    bus.connect(service, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+
+    QDBusMessage read = QDBusMessage::createMethodCall(service, kPath, kInterface, QStringLiteral("Read"));
+    read << kGroup << kKey;
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(read, kReadTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
+        call->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *call;
+        // An error (no portal, no such setting, no answer in time) leaves the fallback.
+        if (!reply.isError())
+            apply(reply.value().variant());
+        m_settled = true;
+        Q_EMIT settled();
+    });
+}
+
+bool AppearanceWatcher::applicationPaletteIsDark()
+{
+    if (!qGuiApp)
+        return false;
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+void AppearanceWatcher::onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value)
+{
+    if (group == kGroup && key == kKey)
+        apply(value.variant());
+}
+
+void AppearanceWatcher::apply(const QVariant &colorScheme)
+{
+    const QVariant value = unwrap(colorScheme);
+    bool ok = false;
+    const uint scheme = value.toUInt(&ok);
+    const bool dark = ok && scheme == 1 ? true : ok && scheme == 2 ? false : m_fallbackDark;
+    if (dark == m_dark)
+        return;
+    m_dark = dark;
+    Q_EMIT darkChanged(dark);
+}
