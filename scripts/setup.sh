@@ -11,6 +11,7 @@ packages=(
   postgresql-15 postgresql-client-15 libpq-dev
   libcpp-httplib-dev nlohmann-json3-dev libssl-dev jq openssl
   xvfb xauth fonts-noto-cjk tzdata
+  desktop-file-utils
 )
 
 missing=()
