@@ -11,7 +11,7 @@
 #include <functional>
 
 class QNetworkAccessManager;
-class QNetworkReply;
+#include <QNetworkReply>
 class QSettings;
 
 // Asks a JSON feed whether a newer version exists:

@@ -180,7 +180,7 @@ bool LoginView::canSubmit() const
             break;
         }
     }
-    return !blank && m_pin->text().size() >= PinField::kLength && PinField::isComplete(m_pin->text())
+    return !blank && PinField::isComplete(m_pin->text())
         && !m_session->isLoading();
 }
 

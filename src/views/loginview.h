@@ -11,7 +11,7 @@ class PinField;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QProgressBar;
+class BusyIndicator;
 class QPushButton;
 class QSettings;
 class SessionStore;
@@ -54,6 +54,6 @@ private:
     QLineEdit *m_username;
     PinField *m_pin;
     QLabel *m_status;
-    QProgressBar *m_busy;
+    BusyIndicator *m_busy;
     AccentButton *m_submit;
 };

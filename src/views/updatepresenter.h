@@ -3,10 +3,10 @@
 #include <QObject>
 #include <QPointer>
 
+
 class Dialogs;
 class QWidget;
-class UpdateChecker;
-struct UpdateCheckResult;
+#include "platform/updatechecker.h"
 
 // Shows what an update check found. The user's own check always answers —
 // a newer version with its notes and a button to its page, "up to date", or
@@ -22,11 +22,17 @@ public:
     // At start and now and then: checks when a day has passed since the last check.
     void checkInBackgroundIfDue();
 
-    void present(const UpdateCheckResult &result, bool userInitiated);
+    void present(const UpdateChecker::Result &result, bool userInitiated);
+
+    // The dialog's texts.
+    static QString availableTitle();
+    static QString availableText(const UpdateChecker::Result &result);
+    static QString upToDateTitle();
+    static QString upToDateText();
+    static QString failedTitle();
 
 private:
     UpdateChecker *m_checker;
     Dialogs *m_dialogs;
     QPointer<QWidget> m_parent;
-    bool m_userWaiting = false;
 };
