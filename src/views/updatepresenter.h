@@ -5,7 +5,7 @@
 
 
 class Dialogs;
-class QWidget;
+#include <QWidget>
 #include "platform/updatechecker.h"
 
 // Shows what an update check found. The user's own check always answers —
