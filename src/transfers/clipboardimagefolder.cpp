@@ -1,7 +1,7 @@
 #include "clipboardimagefolder.h"
 
-#include "platform/clock.h"
-#include "platform/texts.h"
+#include "common/clock.h"
+#include "common/texts.h"
 
 #include <QDir>
 #include <QFileInfo>

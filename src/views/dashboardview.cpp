@@ -1,19 +1,35 @@
 #include "dashboardview.h"
 
+#include "actionpresenters.h"
+#include "busyindicator.h"
+#include "dialogs.h"
+#include "dropzone.h"
 #include "gearbutton.h"
 #include "mainmenu.h"
+#include "nodelistmodel.h"
+#include "nodelistview.h"
 #include "shellcontroller.h"
+#include "uploadsheet.h"
 #include "design/rolecolour.h"
 #include "design/snapbutton.h"
+#include "design/symbols.h"
 
+#include "board/nodeactionmodel.h"
 #include "board/nodestore.h"
-#include "platform/texts.h"
+#include "board/textcopymodel.h"
+#include "common/clock.h"
+#include "common/texts.h"
 #include "session/sessionstore.h"
+#include "transfers/downloadmodel.h"
+#include "transfers/dropitem.h"
+#include "transfers/uploadqueuemodel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -27,9 +43,33 @@ QFrame *divider()
     return line;
 }
 
+QLabel *caption(PaletteRole role)
+{
+    auto *label = new QLabel;
+    QFont f = label->font();
+    f.setPixelSize(11);
+    label->setFont(f);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    RoleColour::text(label, role);
+    return label;
+}
+
+QString tierOf(const SessionStore *session)
+{
+    const auto &user = session->user();
+    return user && !user->tier.isEmpty() ? user->tier : QStringLiteral("free");
+}
+
 } // namespace
 
-DashboardView::DashboardView(ShellController *shell, QWidget *parent) : QWidget(parent), m_shell(shell)
+DashboardView::DashboardView(ShellController *shell, QWidget *parent)
+    : QWidget(parent),
+      m_shell(shell),
+      m_actions(new NodeActionModel(this)),
+      m_copy(new TextCopyModel(shell->parts().textClipboard, shell->parts().clock, this)),
+      m_model(new NodeListModel(shell->parts().nodes, shell->parts().downloads, this)),
+      m_minute(new QTimer(this))
 {
     const ShellParts &parts = shell->parts();
     auto *column = new QVBoxLayout(this);
@@ -55,9 +95,46 @@ DashboardView::DashboardView(ShellController *shell, QWidget *parent) : QWidget(
     header->addWidget(m_usage);
     column->addLayout(header);
 
-    auto *board = new QWidget;
-    board->setObjectName(QStringLiteral("board"));
-    column->addWidget(board, 1);
+    auto *zoneRow = new QHBoxLayout;
+    zoneRow->setContentsMargins(16, 0, 16, 8);
+    m_dropZone = new DropZone;
+    zoneRow->addWidget(m_dropZone);
+    column->addLayout(zoneRow);
+
+    auto *quick = new QHBoxLayout;
+    quick->setContentsMargins(16, 0, 16, 12);
+    quick->setSpacing(10);
+    auto *textButton = new QPushButton(cvTr("텍스트 업로드"));
+    textButton->setAccessibleName(cvTr("텍스트 업로드"));
+    auto *clipboardButton = new QPushButton(cvTr("클립보드"));
+    clipboardButton->setAccessibleName(cvTr("클립보드"));
+    clipboardButton->setToolTip(cvTr("클립보드 내용(파일·이미지·텍스트)으로 업로드"));
+    quick->addWidget(textButton);
+    quick->addWidget(clipboardButton);
+    quick->addStretch();
+    column->addLayout(quick);
+    column->addWidget(divider());
+
+    m_loadError = caption(PaletteRole::Danger);
+    m_loadError->setContentsMargins(0, 8, 0, 8);
+    m_error = caption(PaletteRole::Danger);
+    m_error->setContentsMargins(16, 8, 16, 8);
+    m_busy = new BusyIndicator;
+    m_list = new NodeListView(m_model, m_copy);
+    m_empty = caption(PaletteRole::SecondaryText);
+    m_empty->setText(cvTr("아직 파일이 없습니다"));
+    m_empty->setContentsMargins(0, 24, 0, 24);
+    column->addWidget(m_loadError);
+    column->addWidget(m_error);
+    auto *busyRow = new QHBoxLayout;
+    busyRow->setContentsMargins(0, 12, 0, 12);
+    busyRow->addWidget(m_busy, 0, Qt::AlignCenter);
+    auto *busyBox = new QWidget;
+    busyBox->setLayout(busyRow);
+    busyBox->setObjectName(QStringLiteral("busyRow"));
+    column->addWidget(busyBox);
+    column->addWidget(m_list, 1);
+    column->addWidget(m_empty, 1, Qt::AlignTop);
 
     column->addWidget(divider());
     auto *footer = new QHBoxLayout;
@@ -73,11 +150,57 @@ DashboardView::DashboardView(ShellController *shell, QWidget *parent) : QWidget(
     }
     column->addLayout(footer);
 
+    NodeStore *nodes = parts.nodes;
     connect(signOutLink, &QPushButton::clicked, this, &DashboardView::signOut);
+    connect(textButton, &QPushButton::clicked, shell, [shell] { shell->openTextUpload(); });
+    connect(clipboardButton, &QPushButton::clicked, shell, &ShellController::uploadFromClipboard);
+    connect(m_dropZone, &DropZone::clicked, shell, &ShellController::pickFiles);
+    connect(m_dropZone, &DropZone::filesDropped, this, [this](const QList<QUrl> &files) {
+        m_shell->parts().uploads->enqueue(dropItems(files));
+    });
+
+    connect(m_list, &NodeListView::openRequested, this, [this](int row) { m_shell->openViewer(m_model->node(row).id()); });
+    connect(m_list, &NodeListView::copyRequested, this, [this](int row) { m_copy->copy(m_model->node(row)); });
+    connect(m_list, &NodeListView::editRequested, this,
+            [this](int row) { m_actions->requestEdit(m_model->node(row), m_shell->parts().nodes); });
+    connect(m_list, &NodeListView::reactivateRequested, this, [this](int row) {
+        m_actions->requestReactivate(m_model->node(row), m_shell->parts().nodes, m_shell->parts().session);
+    });
+    connect(m_list, &NodeListView::deleteRequested, this, &DashboardView::confirmDelete);
+    connect(m_list, &NodeListView::downloadRequested, this,
+            [this](int row) { m_shell->parts().downloads->download(m_model->node(row)); });
+    connect(m_list, &NodeListView::revealRequested, this,
+            [this](int row) { m_shell->parts().downloads->reveal(m_model->node(row).id()); });
+
     connect(parts.session, &SessionStore::userChanged, this, &DashboardView::refreshHeader);
-    connect(parts.nodes, &NodeStore::nodesChanged, this, &DashboardView::refreshHeader);
-    connect(parts.nodes, &NodeStore::limitsChanged, this, &DashboardView::refreshHeader);
+    connect(parts.session, &SessionStore::userChanged, this, &DashboardView::loadIfNewUser);
+    connect(nodes, &NodeStore::nodesChanged, this, &DashboardView::refreshHeader);
+    connect(nodes, &NodeStore::limitsChanged, this, &DashboardView::refreshHeader);
+    for (auto signal : {&NodeStore::nodesChanged, &NodeStore::isLoadingChanged, &NodeStore::errorMessageChanged,
+                        &NodeStore::loadErrorMessageChanged}) {
+        connect(nodes, signal, this, &DashboardView::refreshStates);
+    }
+    connect(m_actions, &NodeActionModel::isBusyChanged, this, &DashboardView::refreshStates);
+    connect(parts.uploads, &UploadQueueModel::phaseChanged, this, &DashboardView::followUploads);
+    connect(parts.uploads, &UploadQueueModel::backgroundedChanged, this, &DashboardView::followUploads);
+
+    // Remaining times are worked out again when the shown minute changes,
+    // by one timer for the whole list, and only while the list is seen.
+    m_minute->setSingleShot(true);
+    m_minute->setTimerType(Qt::VeryCoarseTimer);
+    connect(m_minute, &QTimer::timeout, this, [this] {
+        m_model->refreshTimes(m_shell->parts().clock->now());
+        armMinuteTimer();
+    });
+    // PIN, edit sheet and notices of this view's actions, over the dashboard window.
+    new ActionPresenters(m_actions, nodes, parts.session, parts.dialogs, this, false);
     refreshHeader();
+    refreshStates();
+}
+
+DashboardView::~DashboardView()
+{
+    delete m_sheet.data();
 }
 
 QString DashboardView::usageText() const
@@ -93,9 +216,108 @@ void DashboardView::refreshHeader()
     m_usage->setText(usageText());
 }
 
+void DashboardView::refreshStates()
+{
+    const NodeStore *nodes = m_shell->parts().nodes;
+    m_loadError->setText(nodes->loadErrorMessageText());
+    m_loadError->setVisible(nodes->loadErrorMessage().has_value());
+    m_error->setText(nodes->errorMessageText());
+    m_error->setVisible(nodes->errorMessage().has_value());
+    const bool empty = nodes->nodes().isEmpty();
+    m_busy->parentWidget()->setVisible((nodes->isLoading() && empty) || m_actions->isBusy());
+    m_list->setVisible(!empty);
+    m_empty->setVisible(empty && !nodes->isLoading());
+}
+
+void DashboardView::loadIfNewUser()
+{
+    const ShellParts &parts = m_shell->parts();
+    const auto &user = parts.session->user();
+    if (!user) {
+        m_loadedFor.clear();
+        return;
+    }
+    if (!isVisible() || m_loadedFor == user->id) {
+        return;
+    }
+    m_loadedFor = user->id;
+    parts.nodes->load(user->id, tierOf(parts.session));
+}
+
+void DashboardView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    loadIfNewUser();
+    m_model->refreshTimes(m_shell->parts().clock->now());
+    armMinuteTimer();
+    followUploads();
+}
+
+void DashboardView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_minute->stop();
+    followUploads();
+}
+
+void DashboardView::armMinuteTimer()
+{
+    if (!isVisible()) {
+        return;
+    }
+    const qint64 ms = m_shell->parts().clock->now().toMSecsSinceEpoch();
+    m_minute->start(int(60'000 - ms % 60'000) + 50);
+}
+
+void DashboardView::followUploads()
+{
+    const UploadQueueModel *uploads = m_shell->parts().uploads;
+    const bool wanted = isVisible() && uploads->phase() != UploadQueueModel::Phase::Idle && !uploads->backgrounded();
+    if (wanted && !m_sheet) {
+        const ShellParts &parts = m_shell->parts();
+        m_sheet = new UploadSheet(parts.session, parts.nodes, parts.uploads, window());
+    }
+    if (!m_sheet) {
+        return;
+    }
+    if (wanted && !m_sheet->isVisible()) {
+        m_sheet->prepareIfNeeded();
+        m_sheet->open();
+    } else if (!wanted && m_sheet->isVisible()) {
+        m_sheet->hide();
+    }
+}
+
+void DashboardView::confirmDelete(int row)
+{
+    const QString cardId = m_model->node(row).id();
+    Dialogs::Question question;
+    question.title = cvTr("이 파일을 삭제할까요?");
+    question.buttons = {cvTr("삭제"), cvTr("취소")};
+    question.destructiveIndex = 0;
+    question.cancelIndex = 1;
+    question.defaultIndex = 1;
+    QPointer<DashboardView> self(this);
+    m_shell->parts().dialogs->ask(window(), question, [self, cardId](int answer) {
+        if (self && answer == 0) {
+            self->deleteNode(cardId);
+        }
+    });
+}
+
+QCoro::Task<void> DashboardView::deleteNode(QString cardId)
+{
+    const ShellParts &parts = m_shell->parts();
+    const int row = m_model->rowOf(cardId);
+    if (row < 0) {
+        co_return;
+    }
+    const auto &user = parts.session->user();
+    co_await parts.nodes->deleteNode(m_model->node(row), user ? user->id : QString());
+}
+
 QCoro::Task<void> DashboardView::signOut()
 {
-    QPointer<DashboardView> self(this);
     QPointer<NodeStore> nodes(m_shell->parts().nodes);
     co_await m_shell->parts().session->signOut();
     if (nodes) {

@@ -1,32 +1,80 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
+class BusyIndicator;
+class DropZone;
+class NodeActionModel;
+class NodeListModel;
+class NodeListView;
 class QLabel;
+class QPushButton;
+class QTimer;
 class ShellController;
+class TextCopyModel;
+class UploadSheet;
 
 // The signed-in content of the dashboard window: the header with the
-// username and the usage "active/limit", the board, and the footer with
-// "로그아웃" (and the gear menu when there is no tray).
+// username and the usage "active/limit", the drop zone, the two quick
+// buttons, the board's list with its messages, and the footer with
+// "로그아웃" (and the gear menu when there is no tray). Loads the board when
+// shown for a user it has not loaded yet, and shows the upload sheet while
+// the queue is in the foreground.
 class DashboardView : public QWidget {
     Q_OBJECT
 public:
     explicit DashboardView(ShellController *shell, QWidget *parent = nullptr);
+    ~DashboardView() override;
 
     QLabel *usernameLabel() const { return m_username; }
     QLabel *usageLabel() const { return m_usage; }
+    DropZone *dropZone() const { return m_dropZone; }
+    NodeListView *listView() const { return m_list; }
+    NodeListModel *listModel() const { return m_model; }
+    QLabel *loadErrorLabel() const { return m_loadError; }
+    QLabel *errorLabel() const { return m_error; }
+    BusyIndicator *busyIndicator() const { return m_busy; }
+    QLabel *emptyLabel() const { return m_empty; }
+    UploadSheet *uploadSheet() const { return m_sheet; }
+    NodeActionModel *actions() const { return m_actions; }
+    TextCopyModel *copyModel() const { return m_copy; }
+
     // "active/limit" from the node store as it is now.
     QString usageText() const;
 
     // Signs out, then empties the board.
     QCoro::Task<void> signOut();
+    // Asks, then deletes the row's node.
+    void confirmDelete(int row);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void refreshHeader();
+    void refreshStates();
+    void followUploads();
+    void loadIfNewUser();
+    void armMinuteTimer();
+    QCoro::Task<void> deleteNode(QString cardId);
 
     ShellController *m_shell;
+    NodeActionModel *m_actions;
+    TextCopyModel *m_copy;
+    NodeListModel *m_model;
     QLabel *m_username;
     QLabel *m_usage;
+    DropZone *m_dropZone;
+    QLabel *m_loadError;
+    QLabel *m_error;
+    BusyIndicator *m_busy;
+    NodeListView *m_list;
+    QLabel *m_empty;
+    QPointer<UploadSheet> m_sheet;
+    QTimer *m_minute;
+    QString m_loadedFor;
 };

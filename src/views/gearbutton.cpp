@@ -3,7 +3,7 @@
 #include "design/palette.h"
 #include "design/symbols.h"
 
-#include "platform/texts.h"
+#include "common/texts.h"
 
 #include <QEvent>
 #include <QMenu>

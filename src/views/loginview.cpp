@@ -9,7 +9,7 @@
 #include "design/caplabel.h"
 #include "design/rolecolour.h"
 
-#include "platform/texts.h"
+#include "common/texts.h"
 #include "session/sessionstore.h"
 
 #include <QFrame>

@@ -6,9 +6,9 @@
 #include "design/symbols.h"
 
 #include "board/nodestore.h"
-#include "platform/texts.h"
+#include "common/texts.h"
 #include "session/sessionstore.h"
-#include "transfers/macuploadmodel.h"
+#include "transfers/uploadqueuemodel.h"
 
 #include <QMenu>
 
@@ -103,7 +103,7 @@ void MainMenu::refresh()
     refreshIcons();
     if (m_kind == Kind::Full) {
         const bool signedIn = parts.session->isSignedIn();
-        const bool uploading = parts.uploads->phase() == MacUploadModel::Phase::Uploading;
+        const bool uploading = parts.uploads->phase() == UploadQueueModel::Phase::Uploading;
         m_header->setText(menuText(headerText()));
         m_dashboard->setText(signedIn ? cvTr("대시보드 열기") : cvTr("로그인…"));
         m_pickFiles->setEnabled(signedIn && !uploading);

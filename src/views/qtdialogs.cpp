@@ -1,6 +1,6 @@
 #include "qtdialogs.h"
 
-#include "platform/texts.h"
+#include "common/texts.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -35,7 +35,7 @@ void QtDialogs::ask(QWidget *parent, const Question &question, std::function<voi
         QPushButton *button = box->addButton(question.buttons.at(i), role);
         button->setAccessibleName(question.buttons.at(i));
         buttons.append(button);
-        if (i == 0) {
+        if (i == question.defaultIndex) {
             box->setDefaultButton(button);
         }
         if (i == question.cancelIndex) {

@@ -6,13 +6,15 @@
 #include "mainmenu.h"
 #include "textuploadwindow.h"
 #include "updatepresenter.h"
+#include "viewerwindow.h"
 
 #include "board/nodestore.h"
 #include "session/sessionstore.h"
 #include "transfers/clipboardcontent.h"
 #include "transfers/clipboardimagefolder.h"
+#include "transfers/downloadmodel.h"
 #include "transfers/dropitem.h"
-#include "transfers/macuploadmodel.h"
+#include "transfers/uploadqueuemodel.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -31,6 +33,12 @@ ShellController::~ShellController()
 {
     delete m_dashboard.data();
     delete m_textUpload.data();
+    delete m_viewer.data();
+}
+
+ViewerWindow *ShellController::viewer() const
+{
+    return m_viewer;
 }
 
 DashboardWindow *ShellController::dashboard() const
@@ -55,6 +63,8 @@ DashboardWindow *ShellController::ensureDashboard()
 {
     if (!m_dashboard) {
         m_dashboard = new DashboardWindow(this);
+        // Finished downloads are forgotten when the window closes.
+        connect(m_dashboard, &DashboardWindow::closed, m_parts.downloads, &DownloadModel::dashboardClosed);
         applyTaskbarVisibility();
     }
     return m_dashboard;
@@ -128,7 +138,7 @@ void ShellController::uploadFromClipboard()
         openFiles(content->files);
         break;
     case ClipboardContent::Kind::Image: {
-        if (m_parts.uploads->phase() == MacUploadModel::Phase::Uploading) {
+        if (m_parts.uploads->phase() == UploadQueueModel::Phase::Uploading) {
             return;
         }
         const std::optional<QString> saved = m_parts.clipboardImages->save(content->png);
@@ -190,6 +200,15 @@ void ShellController::checkForUpdates()
     m_parts.updates->checkNow(m_dashboard && m_dashboard->isVisible() ? m_dashboard.data() : nullptr);
 }
 
+void ShellController::openViewer(const QString &cardId)
+{
+    if (!m_viewer) {
+        m_viewer = new ViewerWindow(this);
+        applyTaskbarVisibility();
+    }
+    m_viewer->showNode(cardId);
+}
+
 void ShellController::quit()
 {
     Q_EMIT quitRequested();
@@ -198,7 +217,8 @@ void ShellController::quit()
 void ShellController::applyTaskbarVisibility()
 {
     const bool show = m_parts.preferences->showInTaskbar();
-    for (QWidget *window : {static_cast<QWidget *>(m_dashboard.data()), static_cast<QWidget *>(m_textUpload.data())}) {
+    for (QWidget *window : {static_cast<QWidget *>(m_dashboard.data()), static_cast<QWidget *>(m_textUpload.data()),
+                            static_cast<QWidget *>(m_viewer.data())}) {
         if (!window) {
             continue;
         }
@@ -218,8 +238,13 @@ void ShellController::applyTaskbarVisibility()
 void ShellController::onSignedInChanged()
 {
     const bool signedIn = m_parts.session->isSignedIn();
-    if (m_wasSignedIn && !signedIn && m_textUpload) {
-        m_textUpload->close();
+    if (m_wasSignedIn && !signedIn) {
+        if (m_textUpload) {
+            m_textUpload->close();
+        }
+        if (m_viewer) {
+            m_viewer->close();
+        }
     }
     m_wasSignedIn = signedIn;
 }

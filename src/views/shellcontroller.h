@@ -11,6 +11,7 @@ class DashboardWindow;
 class MainMenu;
 class QWidget;
 class TextUploadWindow;
+class ViewerWindow;
 
 // The desktop program's commands and its windows: opens the dashboard
 // (created on first use and then only hidden), picks files, uploads what the
@@ -26,6 +27,7 @@ public:
     const ShellParts &parts() const { return m_parts; }
     DashboardWindow *dashboard() const;
     TextUploadWindow *textUpload() const;
+    ViewerWindow *viewer() const;
     // The windows' gear menu: the whole menu without a tray, otherwise the
     // update check and quit.
     MainMenu *gearMenu();
@@ -45,6 +47,8 @@ public Q_SLOTS:
     // Files dropped, picked or handed over by a second launch: the dashboard
     // opens and the usable ones join the upload queue.
     void openFiles(const QList<QUrl> &urls);
+    // Shows the card in the viewer window.
+    void openViewer(const QString &cardId);
 
 Q_SIGNALS:
     void quitRequested();
@@ -58,6 +62,7 @@ private:
     ShellParts m_parts;
     QPointer<DashboardWindow> m_dashboard;
     QPointer<TextUploadWindow> m_textUpload;
+    QPointer<ViewerWindow> m_viewer;
     MainMenu *m_gearMenu = nullptr;
     bool m_wasSignedIn = false;
 };

@@ -5,11 +5,15 @@
 #include <functional>
 
 class ClipboardImageFolder;
+class Clock;
+class DownloadModel;
+class TextClipboard;
 class DesktopPreferences;
 class Dialogs;
-class MacUploadModel;
+class UploadQueueModel;
 class NodeStore;
 class QMimeData;
+class QNetworkAccessManager;
 class QSettings;
 class SessionStore;
 class UpdatePresenter;
@@ -19,12 +23,16 @@ class UpdatePresenter;
 struct ShellParts {
     SessionStore *session = nullptr;
     NodeStore *nodes = nullptr;
-    MacUploadModel *uploads = nullptr;
+    UploadQueueModel *uploads = nullptr;
     DesktopPreferences *preferences = nullptr;
     Dialogs *dialogs = nullptr;
     UpdatePresenter *updates = nullptr;
     QSettings *settings = nullptr;  // the standard store: last username, window places
     ClipboardImageFolder *clipboardImages = nullptr;
+    DownloadModel *downloads = nullptr;     // into the Downloads folder, shared by the rows and the viewer
+    TextClipboard *textClipboard = nullptr; // where "복사" puts a card's text
+    Clock *clock = nullptr;
+    QNetworkAccessManager *network = nullptr;  // the process's one, for image previews
     // What the clipboard holds now; null when it cannot be read.
     std::function<const QMimeData *()> clipboard;
     QUrl siteUrl;

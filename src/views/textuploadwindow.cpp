@@ -7,7 +7,7 @@
 
 #include "board/nodeformatting.h"
 #include "board/nodestore.h"
-#include "platform/texts.h"
+#include "common/texts.h"
 #include "session/sessionstore.h"
 #include "transfers/textuploadmodel.h"
 

@@ -4,7 +4,7 @@
 #include "shellcontroller.h"
 #include "trayicons.h"
 
-#include "transfers/macuploadmodel.h"
+#include "transfers/uploadqueuemodel.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -20,7 +20,7 @@ TrayIcon::TrayIcon(ShellController *shell, QObject *parent)
 {
     m_icon->setToolTip(QStringLiteral("Corvane"));
     m_icon->setContextMenu(m_menu->menu());
-    connect(m_uploads, &MacUploadModel::phaseChanged, this, &TrayIcon::followPhase);
+    connect(m_uploads, &UploadQueueModel::phaseChanged, this, &TrayIcon::followPhase);
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason != QSystemTrayIcon::Trigger) {
             return;
@@ -44,7 +44,7 @@ void TrayIcon::show()
 
 void TrayIcon::followPhase()
 {
-    const bool uploading = m_uploads->phase() == MacUploadModel::Phase::Uploading;
+    const bool uploading = m_uploads->phase() == UploadQueueModel::Phase::Uploading;
     if (uploading == m_showsUploading && !m_icon->icon().isNull()) {
         return;
     }

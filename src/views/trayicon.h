@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-class MacUploadModel;
+class UploadQueueModel;
 class MainMenu;
 class QSystemTrayIcon;
 class ShellController;
@@ -28,7 +28,7 @@ private:
     void followPhase();
 
     ShellController *m_shell;
-    MacUploadModel *m_uploads;
+    UploadQueueModel *m_uploads;
     MainMenu *m_menu;
     QSystemTrayIcon *m_icon;
     bool m_showsUploading = false;

@@ -2,7 +2,7 @@
 
 #include "dialogs.h"
 
-#include "platform/texts.h"
+#include "common/texts.h"
 
 #include <QCoreApplication>
 

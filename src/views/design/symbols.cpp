@@ -20,6 +20,15 @@ QString themeName(Symbol symbol)
     case Symbol::Quit: return QStringLiteral("application-exit");
     case Symbol::Lock: return QStringLiteral("changes-prevent");
     case Symbol::Uploading: return QString();  // our own, like the idle tray mark
+    case Symbol::Download: return QStringLiteral("folder-download");
+    case Symbol::DownloadDone: return QString();  // drawn in the accent colour
+    case Symbol::DownloadRetry: return QString();  // drawn in the danger colour
+    case Symbol::Trash: return QStringLiteral("edit-delete");
+    case Symbol::Copy: return QStringLiteral("edit-copy");
+    case Symbol::Previous: return QStringLiteral("go-previous");
+    case Symbol::Next: return QStringLiteral("go-next");
+    case Symbol::Link: return QStringLiteral("insert-link");
+    case Symbol::Photo: return QStringLiteral("image-x-generic");
     }
     return QString();
 }
@@ -37,6 +46,15 @@ QString resourcePath(Symbol symbol)
     case Symbol::Quit: return QStringLiteral(":/icons/quit.svg");
     case Symbol::Lock: return QStringLiteral(":/icons/lock.svg");
     case Symbol::Uploading: return QStringLiteral(":/icons/uploading.svg");
+    case Symbol::Download: return QStringLiteral(":/icons/download.svg");
+    case Symbol::DownloadDone: return QStringLiteral(":/icons/download-done.svg");
+    case Symbol::DownloadRetry: return QStringLiteral(":/icons/download-retry.svg");
+    case Symbol::Trash: return QStringLiteral(":/icons/trash.svg");
+    case Symbol::Copy: return QStringLiteral(":/icons/copy.svg");
+    case Symbol::Previous: return QStringLiteral(":/icons/chevron-left.svg");
+    case Symbol::Next: return QStringLiteral(":/icons/chevron-right.svg");
+    case Symbol::Link: return QStringLiteral(":/icons/link.svg");
+    case Symbol::Photo: return QStringLiteral(":/icons/photo.svg");
     }
     return QString();
 }

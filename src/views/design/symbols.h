@@ -19,6 +19,15 @@ enum class Symbol {
     Quit,
     Lock,
     Uploading,
+    Download,
+    DownloadDone,
+    DownloadRetry,
+    Trash,
+    Copy,
+    Previous,
+    Next,
+    Link,
+    Photo,
 };
 
 namespace Symbols {

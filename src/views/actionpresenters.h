@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QUuid>
+
+class Dialogs;
+class NodeActionModel;
+class NodeStore;
+class PinConfirmSheet;
+class QDialog;
+class QWidget;
+class SessionStore;
+
+// Shows what the action model asks for over a host window: the PIN sheet
+// while a PIN request waits (a new request replaces an unanswered one), the
+// edit sheet while a card is edited (unless the host shows the form itself,
+// as the viewer does), and a notice with its one "확인".
+class ActionPresenters : public QObject {
+    Q_OBJECT
+public:
+    ActionPresenters(NodeActionModel *actions, NodeStore *nodes, SessionStore *session, Dialogs *dialogs,
+                     QWidget *host, bool inlineEdit);
+    ~ActionPresenters() override;
+
+    PinConfirmSheet *pinSheet() const { return m_pinSheet; }
+    QDialog *editSheet() const { return m_editSheet; }
+
+private:
+    void followPinRequest();
+    void followEditing();
+    void followNotice();
+
+    NodeActionModel *m_actions;
+    NodeStore *m_nodes;
+    SessionStore *m_session;
+    Dialogs *m_dialogs;
+    QWidget *m_host;
+    bool m_inlineEdit;
+    QPointer<PinConfirmSheet> m_pinSheet;
+    QUuid m_pinRequestId;
+    QPointer<QDialog> m_editSheet;
+    QUuid m_noticeShown;
+};

@@ -1,0 +1,219 @@
+#include "imagepreview.h"
+
+#include "busyindicator.h"
+#include "design/palette.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRunnable>
+#include <QThreadPool>
+
+namespace {
+
+constexpr int kPadding = 16;
+constexpr qreal kRadius = 18;
+
+} // namespace
+
+ImagePreview::ImagePreview(QNetworkAccessManager *network, QWidget *parent)
+    : QWidget(parent), m_network(network), m_busy(new BusyIndicator(20, this))
+{
+    m_busy->hide();
+    setMinimumSize(80, 80);
+}
+
+ImagePreview::~ImagePreview()
+{
+    if (m_reply) {
+        m_reply->abort();
+    }
+}
+
+void ImagePreview::setState(State state)
+{
+    if (m_state != state) {
+        m_state = state;
+        m_busy->setVisible(state == State::Loading);
+        update();
+        Q_EMIT stateChanged(state);
+    }
+}
+
+void ImagePreview::clear()
+{
+    ++m_generation;
+    if (m_reply) {
+        m_reply->abort();
+        m_reply = nullptr;
+    }
+    m_bytes.clear();
+    m_image = QImage();
+    m_decodedFor = QSize();
+    setState(State::Empty);
+}
+
+void ImagePreview::show(const QUrl &url, const QString &placeholderText)
+{
+    clear();
+    m_placeholder = placeholderText;
+    // Only the web: a file:, data: or qrc: address in a card would show a
+    // local file or something the card does not hold.
+    if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
+        setState(State::Failed);
+        return;
+    }
+    setState(State::Loading);
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    m_reply = m_network->get(request);
+    QNetworkReply *reply = m_reply;
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
+        if (received > kMaxBytes || total > kMaxBytes) {
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, &ImagePreview::onFetched);
+}
+
+void ImagePreview::onFetched()
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    if (!reply) {
+        return;
+    }
+    reply->deleteLater();
+    if (reply != m_reply) {
+        return;  // an earlier image's answer
+    }
+    m_reply = nullptr;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status >= 400) {
+        setState(State::Failed);
+        return;
+    }
+    m_bytes = reply->readAll();
+    decodeForSize();
+}
+
+QSize ImagePreview::deviceBounds() const
+{
+    const QSize area = rect().adjusted(kPadding, kPadding, -kPadding, -kPadding).size().expandedTo(QSize(1, 1));
+    return area * devicePixelRatioF();
+}
+
+QImage ImagePreview::decode(const QByteArray &bytes, const QSize &bounds)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    QSize full = reader.size();
+    if (!full.isValid()) {
+        return QImage();
+    }
+    if (reader.transformation().testFlag(QImageIOHandler::TransformationRotate90)) {
+        full.transpose();
+    }
+    if (full.width() > bounds.width() || full.height() > bounds.height()) {
+        QSize scaled = full.scaled(bounds, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+        if (reader.transformation().testFlag(QImageIOHandler::TransformationRotate90)) {
+            scaled.transpose();
+        }
+        // The reader decodes straight to this size where the format can (JPEG
+        // does), so the full-size picture is never in memory.
+        reader.setScaledSize(scaled);
+    }
+    return reader.read();
+}
+
+void ImagePreview::decodeForSize()
+{
+    if (m_bytes.isEmpty()) {
+        if (m_state == State::Loading && !m_reply) {
+            setState(State::Failed);
+        }
+        return;
+    }
+    const QSize bounds = deviceBounds();
+    m_decodedFor = bounds;
+    const quint64 generation = ++m_generation;
+    QPointer<ImagePreview> self(this);
+    const QByteArray bytes = m_bytes;
+    QThreadPool::globalInstance()->start([self, generation, bytes, bounds] {
+        const QImage image = decode(bytes, bounds);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, generation, image] {
+                if (self) {
+                    self->accept(generation, image);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ImagePreview::accept(quint64 generation, const QImage &image)
+{
+    if (generation != m_generation) {
+        return;
+    }
+    if (image.isNull()) {
+        m_bytes.clear();
+        setState(State::Failed);
+        return;
+    }
+    m_image = image;
+    setState(State::Shown);
+    update();
+}
+
+void ImagePreview::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_busy->move(width() / 2 - m_busy->width() / 2, height() / 2 - m_busy->height() / 2);
+    // Grown past what was decoded: decode again, sharper.
+    if (m_state == State::Shown && !m_bytes.isEmpty() && m_image.size() != QSize()) {
+        const QSize bounds = deviceBounds();
+        if (bounds.width() > m_decodedFor.width() * 5 / 4 || bounds.height() > m_decodedFor.height() * 5 / 4) {
+            decodeForSize();
+        }
+    }
+}
+
+void ImagePreview::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRect area = rect().adjusted(kPadding, kPadding, -kPadding, -kPadding);
+    if (m_state == State::Failed) {
+        QFont mono(QStringLiteral("monospace"));
+        mono.setStyleHint(QFont::Monospace);
+        mono.setPixelSize(12);
+        painter.setFont(mono);
+        painter.setPen(Palette::color(PaletteRole::SecondaryText, this));
+        painter.drawText(area, Qt::AlignCenter, m_placeholder);
+        return;
+    }
+    if (m_state != State::Shown || m_image.isNull()) {
+        return;
+    }
+    const QSizeF logical = QSizeF(m_image.size()) / devicePixelRatioF();
+    const QSizeF fitted = logical.scaled(QSizeF(area.size()), Qt::KeepAspectRatio);
+    const QSizeF shown = (logical.width() <= area.width() && logical.height() <= area.height()) ? logical : fitted;
+    const QRectF target(area.left() + (area.width() - shown.width()) / 2,
+                        area.top() + (area.height() - shown.height()) / 2, shown.width(), shown.height());
+    QPainterPath clip;
+    clip.addRoundedRect(target, kRadius, kRadius);
+    painter.save();
+    painter.setClipPath(clip);
+    painter.drawImage(target, m_image);
+    painter.restore();
+    painter.setPen(QPen(Palette::color(PaletteRole::FrameLine, this), 1));
+    painter.drawRoundedRect(target.adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+}

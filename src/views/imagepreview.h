@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+class BusyIndicator;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// A card's image in the viewer: fetched from its file address, decoded on a
+// worker thread at the size it is shown (a large photo is never held at
+// full size, and the window never waits for it), kept at its aspect ratio
+// in a rounded, outlined frame. While it loads a spinner turns; what cannot
+// be fetched or is not an image shows the placeholder.
+class ImagePreview : public QWidget {
+    Q_OBJECT
+public:
+    enum class State { Empty, Loading, Shown, Failed };
+
+    // Bytes beyond this are not an image anyone previews; the fetch stops.
+    static constexpr qint64 kMaxBytes = 256LL * 1024 * 1024;
+
+    ImagePreview(QNetworkAccessManager *network, QWidget *parent = nullptr);
+    ~ImagePreview() override;
+
+    // Shows the image at `url` (http or https only), `placeholderText` when it
+    // cannot be shown.
+    void show(const QUrl &url, const QString &placeholderText);
+    void clear();
+
+    State state() const { return m_state; }
+    const QImage &image() const { return m_image; }
+
+    // Decodes `bytes` to fit within `bounds` (device pixels), never larger
+    // than the image itself; a null image when the bytes are not an image.
+    static QImage decode(const QByteArray &bytes, const QSize &bounds);
+
+Q_SIGNALS:
+    void stateChanged(State state);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void onFetched();
+    void decodeForSize();
+    void accept(quint64 generation, const QImage &image);
+    void setState(State state);
+    QSize deviceBounds() const;
+
+    QNetworkAccessManager *m_network;
+    QPointer<QNetworkReply> m_reply;
+    BusyIndicator *m_busy;
+    QString m_placeholder;
+    QByteArray m_bytes;
+    QImage m_image;
+    QSize m_decodedFor;
+    State m_state = State::Empty;
+    quint64 m_generation = 0;
+};

@@ -1,0 +1,147 @@
+#include "nodeeditform.h"
+
+#include "design/caplabel.h"
+#include "design/palette.h"
+#include "design/rolecolour.h"
+
+#include "board/nodeformatting.h"
+#include "common/texts.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *label(const QString &text, int pixels, QFont::Weight weight, PaletteRole role)
+{
+    auto *l = new QLabel(text);
+    QFont f = l->font();
+    f.setPixelSize(pixels);
+    f.setWeight(weight);
+    l->setFont(f);
+    RoleColour::text(l, role);
+    return l;
+}
+
+} // namespace
+
+NodeEditForm::NodeEditForm(bool fileMode, bool fillsWindow, const QString &title, const QString &text, QWidget *parent)
+    : QWidget(parent), m_fileMode(fileMode)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(12);
+    if (!fillsWindow) {
+        setFixedWidth(360);
+    }
+    column->addWidget(label(fileMode ? cvTr("파일 정보 수정") : cvTr("텍스트 편집"), 16, QFont::DemiBold,
+                            PaletteRole::PrimaryText));
+    column->addWidget(label(fileMode ? cvTr("타이틀과 메모를 수정하세요") : cvTr("타이틀과 내용을 수정하세요"), 12,
+                            QFont::Bold, PaletteRole::MutedText));
+
+    auto *titleRow = new QHBoxLayout;
+    auto *titleCaption = new CapLabel(cvTr("제목"));
+    m_counter = new QLabel;
+    QFont counterFont(QStringLiteral("monospace"));
+    counterFont.setStyleHint(QFont::Monospace);
+    counterFont.setPixelSize(11);
+    m_counter->setFont(counterFont);
+    RoleColour::text(m_counter, PaletteRole::MutedText);
+    titleRow->addWidget(titleCaption);
+    titleRow->addStretch();
+    titleRow->addWidget(m_counter);
+    column->addLayout(titleRow);
+    m_title = new QLineEdit;
+    m_title->setPlaceholderText(cvTr("제목"));
+    m_title->setAccessibleName(cvTr("제목"));
+    titleCaption->setBuddy(m_title);
+    column->addWidget(m_title);
+
+    const QString editorLabel = fileMode ? cvTr("메모 (선택사항)") : cvTr("내용");
+    auto *editorCaption = new CapLabel(editorLabel);
+    column->addWidget(editorCaption);
+    m_text = new QPlainTextEdit;
+    m_text->setAccessibleName(editorLabel);
+    m_text->setTabChangesFocus(true);
+    m_text->setMinimumHeight(fileMode ? 120 : 220);
+    if (fileMode) {
+        m_text->setPlaceholderText(cvTr("파일에 대한 간단한 설명을 작성하세요"));
+    }
+    m_text->document()->setDocumentMargin(6);
+    RoleColour::background(m_text, PaletteRole::CardSurface);
+    editorCaption->setBuddy(m_text);
+    column->addWidget(m_text, fillsWindow ? 1 : 0);
+
+    auto *buttons = new QHBoxLayout;
+    m_cancel = new QPushButton(cvTr("취소"));
+    m_cancel->setAccessibleName(cvTr("취소"));
+    m_cancel->setAutoDefault(false);
+    m_save = new QPushButton(cvTr("저장"));
+    m_save->setAccessibleName(cvTr("저장"));
+    m_save->setDefault(true);
+    buttons->addWidget(m_cancel);
+    buttons->addStretch();
+    buttons->addWidget(m_save);
+    column->addLayout(buttons);
+
+    connect(m_title, &QLineEdit::textChanged, this, &NodeEditForm::cutTitle);
+    connect(m_text, &QPlainTextEdit::textChanged, this, &NodeEditForm::refresh);
+    connect(m_title, &QLineEdit::returnPressed, this, [this] {
+        if (canSave()) {
+            m_save->click();
+        }
+    });
+    connect(m_cancel, &QPushButton::clicked, this, &NodeEditForm::cancelled);
+    connect(m_save, &QPushButton::clicked, this, [this] {
+        if (canSave()) {
+            Q_EMIT saved(m_title->text().trimmed(), m_text->toPlainText().trimmed());
+        }
+    });
+
+    m_title->setText(title);
+    m_text->setPlainText(text);
+    refresh();
+}
+
+QString NodeEditForm::counterText() const
+{
+    return QStringLiteral("%1/%2").arg(m_title->text().size()).arg(kTitleLimit);
+}
+
+bool NodeEditForm::canSave() const
+{
+    if (m_title->text().trimmed().isEmpty()) {
+        return false;
+    }
+    return m_fileMode || !m_text->toPlainText().trimmed().isEmpty();
+}
+
+void NodeEditForm::cutTitle()
+{
+    const QString cut = NodeFormatting::truncatedUTF16(m_title->text(), kTitleLimit);
+    if (cut != m_title->text()) {
+        m_title->setText(cut);  // comes back here with the cut title
+        return;
+    }
+    refresh();
+}
+
+void NodeEditForm::refresh()
+{
+    m_counter->setText(counterText());
+    m_save->setEnabled(canSave());
+}
+
+void NodeEditForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        Q_EMIT cancelled();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

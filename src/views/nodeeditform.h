@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// The title and memo (file cards) or title and text (text cards) of one
+// card, as the user edits them. The title never holds more than 20 UTF-16
+// units, cut on a character boundary; "저장" hands over both values trimmed.
+// Shown as a sheet over the dashboard, or filling the viewer window.
+class NodeEditForm : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kTitleLimit = 20;
+
+    NodeEditForm(bool fileMode, bool fillsWindow, const QString &title, const QString &text, QWidget *parent = nullptr);
+
+    bool isFileMode() const { return m_fileMode; }
+    bool canSave() const;
+    // "n/20" in UTF-16 units.
+    QString counterText() const;
+
+    QLineEdit *titleField() const { return m_title; }
+    QPlainTextEdit *textEdit() const { return m_text; }
+    QLabel *counterLabel() const { return m_counter; }
+    QPushButton *saveButton() const { return m_save; }
+    QPushButton *cancelButton() const { return m_cancel; }
+
+Q_SIGNALS:
+    void saved(const QString &title, const QString &text);
+    void cancelled();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void cutTitle();
+    void refresh();
+
+    bool m_fileMode;
+    QLineEdit *m_title;
+    QPlainTextEdit *m_text;
+    QLabel *m_counter;
+    QPushButton *m_cancel;
+    QPushButton *m_save;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "session/authservice.h"
+
+#include <QDialog>
+
+#include <qcoro/qcorotask.h>
+
+class BusyIndicator;
+class PinField;
+class QLabel;
+class QPushButton;
+struct PinConfirmResult;
+
+// Asks for the PIN again before a guarded action: four digits, checked with
+// the server on the fourth (or on Return), one check at a time. It reports
+// one result through `finished` and never closes itself: its owner does.
+class PinConfirmSheet : public QDialog {
+    Q_OBJECT
+public:
+    PinConfirmSheet(AuthService auth, QWidget *parent);
+
+    PinField *pinField() const { return m_pin; }
+    QLabel *statusLabel() const { return m_status; }
+    QPushButton *cancelButton() const { return m_cancel; }
+    QPushButton *confirmButton() const { return m_confirm; }
+    bool isVerifying() const { return m_verifying; }
+
+    QCoro::Task<void> submit();
+
+Q_SIGNALS:
+    void resultReady(const PinConfirmResult &result);
+
+public Q_SLOTS:
+    // Escape and the window manager: a cancel, but only while idle.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void refresh();
+
+    AuthService m_auth;
+    PinField *m_pin;
+    BusyIndicator *m_busy;
+    QLabel *m_status;
+    QPushButton *m_cancel;
+    QPushButton *m_confirm;
+    bool m_verifying = false;
+};

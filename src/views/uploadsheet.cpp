@@ -1,0 +1,283 @@
+#include "uploadsheet.h"
+
+#include "durationpicker.h"
+#include "design/palette.h"
+#include "design/rolecolour.h"
+#include "design/symbols.h"
+
+#include "board/nodeformatting.h"
+#include "board/nodestore.h"
+#include "common/texts.h"
+#include "session/sessionstore.h"
+#include "transfers/uploadcoordinator.h"
+#include "transfers/uploadqueuemodel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+QPushButton *button(const QString &text)
+{
+    auto *b = new QPushButton(text);
+    b->setAccessibleName(text);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLabel *caption(const QString &text, PaletteRole role)
+{
+    auto *label = new QLabel(text);
+    QFont f = label->font();
+    f.setPixelSize(11);
+    label->setFont(f);
+    label->setWordWrap(true);
+    RoleColour::text(label, role);
+    return label;
+}
+
+QString tierOf(const SessionStore *session)
+{
+    const auto &user = session->user();
+    return user && !user->tier.isEmpty() ? user->tier : QStringLiteral("free");
+}
+
+} // namespace
+
+UploadSheet::UploadSheet(SessionStore *session, NodeStore *nodes, UploadQueueModel *uploads, QWidget *parent)
+    : QDialog(parent), m_session(session), m_nodes(nodes), m_uploads(uploads)
+{
+    setWindowTitle(cvTr("업로드"));
+    setWindowModality(Qt::WindowModal);
+    setFixedWidth(320);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(12);
+    auto *heading = new QLabel(cvTr("업로드"));
+    QFont headingFont = heading->font();
+    headingFont.setPixelSize(16);
+    headingFont.setWeight(QFont::DemiBold);
+    heading->setFont(headingFont);
+    RoleColour::text(heading, PaletteRole::PrimaryText);
+    column->addWidget(heading);
+
+    m_pages = new QStackedWidget;
+    column->addWidget(m_pages);
+
+    // The form.
+    m_form = new QWidget;
+    auto *form = new QVBoxLayout(m_form);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(12);
+    auto *queueBox = new QWidget;
+    m_queueRows = new QVBoxLayout(queueBox);
+    m_queueRows->setContentsMargins(0, 0, 0, 0);
+    m_queueRows->setSpacing(6);
+    auto *queueScroll = new QScrollArea;
+    queueScroll->setWidget(queueBox);
+    queueScroll->setWidgetResizable(true);
+    queueScroll->setFrameShape(QFrame::NoFrame);
+    queueScroll->setMaximumHeight(140);
+    queueScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    form->addWidget(queueScroll);
+    auto *expiry = new QHBoxLayout;
+    auto *expiryLabel = new QLabel(cvTr("만료"));
+    m_durations = new DurationPicker;
+    m_durations->setAccessibleName(cvTr("만료"));
+    expiry->addWidget(expiryLabel);
+    expiry->addWidget(m_durations);
+    expiry->addStretch();
+    form->addLayout(expiry);
+    m_memo = new QLineEdit;
+    m_memo->setPlaceholderText(cvTr("메모 (선택사항)"));
+    m_memo->setAccessibleName(cvTr("메모 (선택사항)"));
+    form->addWidget(m_memo);
+    m_violation = caption(QString(), PaletteRole::Danger);
+    form->addWidget(m_violation);
+    auto *formButtons = new QHBoxLayout;
+    m_cancel = button(cvTr("취소"));
+    m_upload = button(cvTr("업로드"));
+    formButtons->addStretch();
+    formButtons->addWidget(m_cancel);
+    formButtons->addWidget(m_upload);
+    form->addLayout(formButtons);
+    m_pages->addWidget(m_form);
+
+    // The upload under way.
+    m_progressPage = new QWidget;
+    auto *progress = new QVBoxLayout(m_progressPage);
+    progress->setContentsMargins(0, 0, 0, 0);
+    progress->setSpacing(8);
+    m_progress = new QProgressBar;
+    m_progress->setRange(0, 1000);
+    m_progress->setTextVisible(false);
+    m_progress->setAccessibleName(cvTr("업로드"));
+    m_percent = new QLabel;
+    QFont mono(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
+    mono.setPixelSize(12);
+    m_percent->setFont(mono);
+    m_background = button(cvTr("백그라운드에서 계속"));
+    progress->addWidget(m_progress);
+    progress->addWidget(m_percent);
+    progress->addWidget(m_background, 0, Qt::AlignRight);
+    m_pages->addWidget(m_progressPage);
+
+    // Done.
+    m_done = new QWidget;
+    auto *done = new QVBoxLayout(m_done);
+    done->setContentsMargins(0, 0, 0, 0);
+    done->setSpacing(8);
+    auto *doneMark = new QLabel;
+    doneMark->setPixmap(Symbols::bundled(Symbol::DownloadDone, Palette::color(PaletteRole::Success, false))
+                            .pixmap(QSize(28, 28), devicePixelRatioF()));
+    doneMark->setAccessibleName(cvTr("업로드 완료"));
+    auto *doneText = new QLabel(cvTr("업로드 완료"));
+    m_closeDone = button(cvTr("닫기"));
+    done->addWidget(doneMark, 0, Qt::AlignHCenter);
+    done->addWidget(doneText, 0, Qt::AlignHCenter);
+    done->addWidget(m_closeDone, 0, Qt::AlignHCenter);
+    m_pages->addWidget(m_done);
+
+    // Failed.
+    m_failed = new QWidget;
+    auto *failed = new QVBoxLayout(m_failed);
+    failed->setContentsMargins(0, 0, 0, 0);
+    failed->setSpacing(8);
+    m_failure = caption(QString(), PaletteRole::Danger);
+    m_failure->setAlignment(Qt::AlignCenter);
+    auto *failedButtons = new QHBoxLayout;
+    m_closeFailed = button(cvTr("닫기"));
+    m_retry = button(cvTr("다시 시도"));
+    failedButtons->addStretch();
+    failedButtons->addWidget(m_closeFailed);
+    failedButtons->addWidget(m_retry);
+    failedButtons->addStretch();
+    failed->addWidget(m_failure);
+    failed->addLayout(failedButtons);
+    m_pages->addWidget(m_failed);
+
+    connect(m_durations, &DurationPicker::hoursChanged, m_uploads, &UploadQueueModel::setHours);
+    connect(m_memo, &QLineEdit::textChanged, m_uploads, &UploadQueueModel::setMemo);
+    connect(m_cancel, &QPushButton::clicked, m_uploads, &UploadQueueModel::reset);
+    connect(m_upload, &QPushButton::clicked, this, &UploadSheet::startUpload);
+    connect(m_background, &QPushButton::clicked, this, [this] { m_uploads->setBackgrounded(true); });
+    connect(m_closeDone, &QPushButton::clicked, m_uploads, &UploadQueueModel::reset);
+    connect(m_closeFailed, &QPushButton::clicked, m_uploads, &UploadQueueModel::reset);
+    connect(m_retry, &QPushButton::clicked, this, &UploadSheet::startUpload);
+    connect(m_uploads, &UploadQueueModel::changed, this, &UploadSheet::refresh);
+    connect(m_uploads, &UploadQueueModel::queueChanged, this, &UploadSheet::refreshQueue);
+    refreshQueue();
+    refresh();
+}
+
+QString UploadSheet::percentText(double progress)
+{
+    return QString::number(qint64(std::floor(qBound(0.0, progress, 1.0) * 100.0))) + QLatin1Char('%');
+}
+
+QWidget *UploadSheet::currentPage() const
+{
+    return m_pages->currentWidget();
+}
+
+void UploadSheet::prepareIfNeeded()
+{
+    const auto &user = m_session->user();
+    if (m_uploads->phase() == UploadQueueModel::Phase::Form && user) {
+        m_uploads->prepare(user->id, tierOf(m_session));
+    }
+}
+
+void UploadSheet::refreshQueue()
+{
+    while (QLayoutItem *item = m_queueRows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const DropItem &item : m_uploads->queue()) {
+        auto *row = new QWidget;
+        auto *rowLayout = new QVBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(1);
+        auto *name = new QLabel;
+        name->setText(name->fontMetrics().elidedText(item.fileName, Qt::ElideMiddle, 270));
+        name->setAccessibleName(item.fileName);
+        rowLayout->addWidget(name);
+        rowLayout->addWidget(caption(NodeFormatting::sizeText(item.fileSize), PaletteRole::SecondaryText));
+        m_queueRows->addWidget(row);
+    }
+}
+
+void UploadSheet::refresh()
+{
+    using Phase = UploadQueueModel::Phase;
+    const Phase phase = m_uploads->phase();
+    switch (phase) {
+    case Phase::Idle:
+    case Phase::Form:
+        m_pages->setCurrentWidget(m_form);
+        break;
+    case Phase::Uploading:
+        m_pages->setCurrentWidget(m_progressPage);
+        break;
+    case Phase::Done:
+        m_pages->setCurrentWidget(m_done);
+        break;
+    case Phase::Failed:
+        m_pages->setCurrentWidget(m_failed);
+        break;
+    }
+    m_durations->setDurations(m_uploads->availableDurations(), m_uploads->hours());
+    if (m_memo->text() != m_uploads->memo()) {
+        m_memo->setText(m_uploads->memo());
+    }
+    std::optional<UploadError> violation;
+    if (const std::optional<TierLimits> limits = m_uploads->limits()) {
+        violation = UploadCoordinator::validateQueue(m_uploads->queue(), *limits);
+    }
+    m_violation->setText(violation ? violation->description() : QString());
+    m_violation->setVisible(violation.has_value());
+    m_upload->setEnabled(m_uploads->canUpload());
+    m_upload->setDefault(phase == Phase::Form);
+    m_retry->setDefault(phase == Phase::Failed);
+    m_progress->setValue(int(std::floor(qBound(0.0, m_uploads->progress(), 1.0) * 1000)));
+    m_percent->setText(percentText(m_uploads->progress()));
+    m_failure->setText(m_uploads->errorMessage().isEmpty() ? cvTr("업로드에 실패했습니다") : m_uploads->errorMessage());
+    adjustSize();
+}
+
+QCoro::Task<void> UploadSheet::startUpload()
+{
+    const auto &user = m_session->user();
+    if (!user) {
+        co_return;
+    }
+    const QString userId = user->id;
+    const QString tier = tierOf(m_session);
+    QPointer<NodeStore> nodes(m_nodes);
+    const bool stored = co_await m_uploads->startUpload(userId);
+    if (stored && nodes) {
+        nodes->load(userId, tier);
+    }
+}
+
+void UploadSheet::reject()
+{
+    // Dismissed from outside: an upload under way goes on in the background,
+    // anything else is dropped with the queue.
+    if (m_uploads->phase() == UploadQueueModel::Phase::Uploading) {
+        m_uploads->setBackgrounded(true);
+    } else {
+        m_uploads->reset();
+    }
+}

@@ -1,0 +1,483 @@
+#include "viewerwindow.h"
+
+#include "actionpresenters.h"
+#include "busyindicator.h"
+#include "imagepreview.h"
+#include "nodeeditform.h"
+#include "shellcontroller.h"
+#include "design/palette.h"
+#include "design/rolecolour.h"
+#include "design/symbols.h"
+
+#include "board/nodeactionmodel.h"
+#include "board/nodeactionpolicy.h"
+#include "board/nodestore.h"
+#include "board/textcopymodel.h"
+#include "common/texts.h"
+#include "session/sessionstore.h"
+#include "transfers/downloadmodel.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *label(const QString &text, int pixels, QFont::Weight weight, PaletteRole role, bool mono = false)
+{
+    auto *l = new QLabel(text);
+    QFont f = mono ? QFont(QStringLiteral("monospace")) : l->font();
+    if (mono) {
+        f.setStyleHint(QFont::Monospace);
+    }
+    f.setPixelSize(pixels);
+    f.setWeight(weight);
+    l->setFont(f);
+    RoleColour::text(l, role);
+    return l;
+}
+
+QString tierOf(const SessionStore *session)
+{
+    const auto &user = session->user();
+    return user && !user->tier.isEmpty() ? user->tier : QStringLiteral("free");
+}
+
+} // namespace
+
+ViewerWindow::ViewerWindow(ShellController *shell, QWidget *parent)
+    : QWidget(parent),
+      m_shell(shell),
+      m_actions(new NodeActionModel(this)),
+      m_copy(new TextCopyModel(shell->parts().textClipboard, shell->parts().clock, this))
+{
+    const ShellParts &parts = shell->parts();
+    setWindowTitle(cvTr("미리보기"));
+    resize(720, 560);
+    setMinimumSize(560, 420);
+    setAutoFillBackground(true);
+    m_presenters = new ActionPresenters(m_actions, parts.nodes, parts.session, parts.dialogs, this, true);
+
+    m_pages = new QStackedWidget;
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_pages);
+
+    // The card no longer exists.
+    m_deletedPage = new QWidget;
+    auto *deleted = new QVBoxLayout(m_deletedPage);
+    deleted->setSpacing(12);
+    deleted->addStretch();
+    auto *trash = new QLabel;
+    trash->setPixmap(Symbols::bundled(Symbol::Trash, Palette::color(PaletteRole::SecondaryText, false))
+                         .pixmap(QSize(22, 22), devicePixelRatioF()));
+    deleted->addWidget(trash, 0, Qt::AlignHCenter);
+    deleted->addWidget(label(cvTr("이 파일은 삭제되었습니다"), 14, QFont::DemiBold, PaletteRole::PrimaryText), 0,
+                       Qt::AlignHCenter);
+    auto *closeDeleted = new QPushButton(cvTr("닫기"));
+    closeDeleted->setAccessibleName(cvTr("닫기"));
+    deleted->addWidget(closeDeleted, 0, Qt::AlignHCenter);
+    deleted->addStretch();
+    m_pages->addWidget(m_deletedPage);
+
+    // The card.
+    m_nodePage = new QWidget;
+    auto *page = new QVBoxLayout(m_nodePage);
+    page->setContentsMargins(0, 12, 0, 0);
+    page->setSpacing(8);
+    m_error = label(QString(), 11, QFont::Normal, PaletteRole::Danger);
+    m_error->setContentsMargins(16, 0, 16, 8);
+    m_error->setWordWrap(true);
+    page->addWidget(m_error);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(16, 0, 16, 0);
+    header->setSpacing(8);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    m_title = label(QString(), 13, QFont::DemiBold, PaletteRole::PrimaryText);
+    m_title->setMinimumWidth(40);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_expiry = label(QString(), 11, QFont::Normal, PaletteRole::SecondaryText);
+    m_size = label(QString(), 11, QFont::Normal, PaletteRole::SecondaryText);
+    titles->addWidget(m_title);
+    titles->addWidget(m_expiry);
+    titles->addWidget(m_size);
+    header->addLayout(titles, 1);
+    m_busy = new BusyIndicator;
+    header->addWidget(m_busy);
+    m_copyButton = symbolButton(cvTr("복사"), cvTr("본문 전체를 클립보드에 복사"));
+    m_editButton = symbolButton(cvTr("수정"), QString());
+    m_download = symbolButton(cvTr("다운로드"), cvTr("Downloads 폴더에 저장"));
+    m_downloading = new BusyIndicator(24);
+    m_downloading->setAccessibleName(cvTr("다운로드 중"));
+    m_previous = symbolButton(cvTr("이전 파일"), cvTr("이전 파일"));
+    m_next = symbolButton(cvTr("다음 파일"), cvTr("다음 파일"));
+    for (QWidget *w : {static_cast<QWidget *>(m_copyButton), static_cast<QWidget *>(m_editButton),
+                       static_cast<QWidget *>(m_download), static_cast<QWidget *>(m_downloading),
+                       static_cast<QWidget *>(m_previous), static_cast<QWidget *>(m_next)}) {
+        header->addWidget(w);
+    }
+    page->addLayout(header);
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    RoleColour::text(line, PaletteRole::Hairline);
+    page->addWidget(line);
+
+    m_bodies = new QStackedWidget;
+    m_text = new QPlainTextEdit;
+    m_text->setReadOnly(true);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QFont mono(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
+    mono.setPixelSize(13);
+    m_text->setFont(mono);
+    m_text->document()->setDocumentMargin(16);
+    m_text->setFrameShape(QFrame::NoFrame);
+    m_text->setAccessibleName(cvTr("내용"));
+    m_image = new ImagePreview(parts.network);
+    m_lockPage = new QWidget;
+    auto *lock = new QVBoxLayout(m_lockPage);
+    lock->setSpacing(8);
+    lock->addStretch();
+    auto *lockIcon = new QLabel;
+    lockIcon->setPixmap(Symbols::bundled(Symbol::Lock, Palette::color(PaletteRole::SecondaryText, false))
+                            .pixmap(QSize(22, 22), devicePixelRatioF()));
+    lock->addWidget(lockIcon, 0, Qt::AlignHCenter);
+    m_lockTitle = label(cvTr("만료된 파일"), 14, QFont::DemiBold, PaletteRole::PrimaryText);
+    lock->addWidget(m_lockTitle, 0, Qt::AlignHCenter);
+    lock->addWidget(label(cvTr("내용은 재활성화 후 다시 볼 수 있습니다."), 11, QFont::Normal,
+                          PaletteRole::SecondaryText, true),
+                    0, Qt::AlignHCenter);
+    m_reactivate = new QPushButton(cvTr("재활성화"));
+    m_reactivate->setAccessibleName(cvTr("재활성화"));
+    lock->addWidget(m_reactivate, 0, Qt::AlignHCenter);
+    lock->addStretch();
+    m_placeholder = label(QString(), 12, QFont::Normal, PaletteRole::SecondaryText, true);
+    m_placeholder->setAlignment(Qt::AlignCenter);
+    m_bodies->addWidget(m_text);
+    m_bodies->addWidget(m_image);
+    m_bodies->addWidget(m_lockPage);
+    m_bodies->addWidget(m_placeholder);
+    page->addWidget(m_bodies, 1);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->setContentsMargins(16, 8, 16, 12);
+    auto *close = new QPushButton(cvTr("닫기"));
+    close->setAccessibleName(cvTr("닫기"));
+    bottom->addStretch();
+    bottom->addWidget(close);
+    page->addLayout(bottom);
+    m_pages->addWidget(m_nodePage);
+
+    // The card being edited fills the window.
+    m_editPage = new QWidget;
+    auto *editLayout = new QVBoxLayout(m_editPage);
+    editLayout->setContentsMargins(0, 0, 0, 0);
+    m_pages->addWidget(m_editPage);
+
+    connect(closeDeleted, &QPushButton::clicked, this, &QWidget::close);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_previous, &QPushButton::clicked, this, [this] { move(-1); });
+    connect(m_next, &QPushButton::clicked, this, [this] { move(+1); });
+    connect(m_copyButton, &QPushButton::clicked, this, [this] {
+        if (const NodeVM *node = currentNode()) {
+            m_copy->copy(*node);
+        }
+    });
+    connect(m_editButton, &QPushButton::clicked, this, [this] {
+        if (const NodeVM *node = currentNode()) {
+            m_actions->requestEdit(*node, m_shell->parts().nodes);
+        }
+    });
+    connect(m_reactivate, &QPushButton::clicked, this, [this] {
+        if (const NodeVM *node = currentNode()) {
+            m_actions->requestReactivate(*node, m_shell->parts().nodes, m_shell->parts().session);
+        }
+    });
+    connect(m_download, &QPushButton::clicked, this, [this] {
+        const NodeVM *node = currentNode();
+        if (!node) {
+            return;
+        }
+        const std::optional<DownloadState> state = m_shell->parts().downloads->state(node->id());
+        if (state && state->isDone()) {
+            m_shell->parts().downloads->reveal(node->id());
+        } else if (!state || state->isFailed()) {
+            m_shell->parts().downloads->download(*node);
+        }
+    });
+
+    connect(parts.nodes, &NodeStore::nodesChanged, this, &ViewerWindow::refresh);
+    connect(parts.nodes, &NodeStore::errorMessageChanged, this, &ViewerWindow::refresh);
+    connect(parts.downloads, &DownloadModel::stateChanged, this, [this](const QString &cardId) {
+        if (cardId == m_currentId) {
+            refresh();
+        }
+    });
+    connect(m_actions, &NodeActionModel::isBusyChanged, this, &ViewerWindow::refresh);
+    connect(m_actions, &NodeActionModel::editingChanged, this, &ViewerWindow::refreshEditing);
+    connect(m_copy, &TextCopyModel::copiedNodeIdChanged, this, &ViewerWindow::refresh);
+
+    // The arrow keys step through the cards wherever the focus is, the text
+    // view included (it would otherwise take them for its cursor).
+    qApp->installEventFilter(this);
+    refresh();
+}
+
+ViewerWindow::~ViewerWindow() = default;
+
+QPushButton *ViewerWindow::symbolButton(const QString &label, const QString &toolTip)
+{
+    auto *button = new QPushButton;
+    button->setFlat(true);
+    button->setAccessibleName(label);
+    button->setToolTip(toolTip);
+    button->setIconSize(QSize(18, 18));
+    button->setAutoDefault(false);
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+QWidget *ViewerWindow::currentPage() const
+{
+    return m_pages->currentWidget();
+}
+
+const NodeVM *ViewerWindow::currentNode() const
+{
+    if (m_currentId.isEmpty()) {
+        return nullptr;
+    }
+    for (const NodeVM &node : m_shell->parts().nodes->nodes()) {
+        if (node.id() == m_currentId) {
+            return &node;
+        }
+    }
+    return nullptr;
+}
+
+QString ViewerWindow::neighbour(int offset) const
+{
+    const QList<NodeVM> &nodes = m_shell->parts().nodes->nodes();
+    for (qsizetype i = 0; i < nodes.size(); ++i) {
+        if (nodes.at(i).id() == m_currentId) {
+            const qsizetype j = i + offset;
+            return j >= 0 && j < nodes.size() ? nodes.at(j).id() : QString();
+        }
+    }
+    return QString();
+}
+
+void ViewerWindow::move(int offset)
+{
+    const QString target = neighbour(offset);
+    if (!target.isEmpty()) {
+        setCurrent(target);
+    }
+}
+
+void ViewerWindow::showNode(const QString &cardId)
+{
+    setCurrent(cardId);
+    if (!m_placed) {
+        m_placed = true;
+        const QByteArray saved = m_shell->parts().settings->value(QLatin1String(kPlaceKey)).toByteArray();
+        if (saved.isEmpty() || !restoreGeometry(saved)) {
+            if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+                QWidget::move(screen->availableGeometry().center() - rect().center());
+            }
+        }
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void ViewerWindow::setCurrent(const QString &cardId)
+{
+    const bool changed = cardId != m_currentId;
+    m_currentId = cardId;
+    if (changed) {
+        // A new card starts clean: no old error, no copy feedback, no open edit.
+        m_shell->parts().nodes->setErrorMessage(std::nullopt);
+        m_copy->reset();
+        m_actions->clearEditing();
+        m_bodyFor.clear();
+    }
+    refresh();
+}
+
+void ViewerWindow::refresh()
+{
+    const NodeVM *node = currentNode();
+    setWindowTitle(node ? node->title : cvTr("미리보기"));
+    if (m_actions->editing()) {
+        m_pages->setCurrentWidget(m_editPage);
+        return;
+    }
+    if (!node) {
+        m_pages->setCurrentWidget(m_deletedPage);
+        m_image->clear();
+        m_bodyFor.clear();
+        return;
+    }
+    m_pages->setCurrentWidget(m_nodePage);
+    const NodeStore *nodes = m_shell->parts().nodes;
+    m_error->setText(nodes->errorMessageText());
+    m_error->setVisible(nodes->errorMessage().has_value());
+    refreshHeader(*node);
+    refreshBody(*node);
+}
+
+void ViewerWindow::refreshHeader(const NodeVM &node)
+{
+    m_title->setText(m_title->fontMetrics().elidedText(node.title, Qt::ElideMiddle, qMax(40, m_title->width())));
+    m_title->setAccessibleName(node.title);
+    m_expiry->setText(node.expiry.text);
+    m_expiry->setVisible(!node.expiry.text.isEmpty());
+    RoleColour::text(m_expiry, node.expiry.isUrgent ? PaletteRole::Danger : PaletteRole::SecondaryText);
+    m_size->setText(node.sizeText);
+    m_size->setVisible(!node.sizeText.isEmpty());
+    m_busy->setVisible(m_actions->isBusy());
+
+    const QColor tint = Palette::color(PaletteRole::SecondaryText, this);
+    const bool copied = m_copy->isShowingFeedback(node.id());
+    m_copyButton->setVisible(node.canCopyText());
+    m_copyButton->setIcon(Symbols::bundled(copied ? Symbol::DownloadDone : Symbol::Copy,
+                                           copied ? Palette::color(PaletteRole::Success, this) : tint));
+    const bool editable = NodeActionPolicy::availableActions(node).contains(NodeActionPolicy::Action::Edit);
+    m_editButton->setVisible(editable);
+    m_editButton->setIcon(Symbols::bundled(Symbol::TextEdit, tint));
+    m_editButton->setToolTip(node.isText ? cvTr("제목·내용 수정") : cvTr("제목·메모 수정"));
+    refreshDownload(node);
+    m_previous->setIcon(Symbols::bundled(Symbol::Previous, tint));
+    m_next->setIcon(Symbols::bundled(Symbol::Next, tint));
+    m_previous->setEnabled(!neighbour(-1).isEmpty());
+    m_next->setEnabled(!neighbour(+1).isEmpty());
+}
+
+void ViewerWindow::refreshDownload(const NodeVM &node)
+{
+    const bool fileCard = !node.isText;
+    const std::optional<DownloadState> state = m_shell->parts().downloads->state(node.id());
+    const bool downloading = fileCard && state && state->isDownloading();
+    m_downloading->setVisible(downloading);
+    m_download->setVisible(fileCard && !downloading);
+    if (!fileCard || downloading) {
+        return;
+    }
+    if (state && state->isDone()) {
+        m_download->setIcon(Symbols::bundled(Symbol::DownloadDone, Palette::color(PaletteRole::Accent, this)));
+        m_download->setText(cvTr("완료"));
+        m_download->setToolTip(cvTr("다운로드 완료 — Finder에서 보기"));
+    } else if (state && state->isFailed()) {
+        m_download->setIcon(Symbols::bundled(Symbol::DownloadRetry, Palette::color(PaletteRole::Danger, this)));
+        m_download->setText(cvTr("재시도"));
+        m_download->setToolTip(cvTr("다운로드에 실패했습니다 — 클릭해서 다시 시도"));
+    } else {
+        m_download->setIcon(Symbols::bundled(Symbol::Download, Palette::color(PaletteRole::SecondaryText, this)));
+        m_download->setText(cvTr("다운로드"));
+        m_download->setToolTip(cvTr("Downloads 폴더에 저장"));
+    }
+    m_download->setAccessibleName(m_download->text());
+}
+
+void ViewerWindow::refreshBody(const NodeVM &node)
+{
+    const NodeVM::PreviewContent content = node.previewContent();
+    switch (content.kind) {
+    case NodeVM::PreviewContent::Kind::Text:
+        if (m_text->toPlainText() != content.text) {
+            m_text->setPlainText(content.text);
+        }
+        m_bodies->setCurrentWidget(m_text);
+        m_image->clear();
+        break;
+    case NodeVM::PreviewContent::Kind::Image:
+        m_bodies->setCurrentWidget(m_image);
+        if (m_bodyFor != node.id()) {
+            m_image->show(content.url, QStringLiteral("[ ") + node.typeLabel + QStringLiteral(" ]"));
+        }
+        break;
+    case NodeVM::PreviewContent::Kind::Locked:
+        m_bodies->setCurrentWidget(m_lockPage);
+        m_reactivate->setVisible(
+            NodeActionPolicy::availableActions(node).contains(NodeActionPolicy::Action::Reactivate));
+        m_image->clear();
+        break;
+    case NodeVM::PreviewContent::Kind::Placeholder:
+        m_placeholder->setText(QStringLiteral("[ ") + node.typeLabel + QStringLiteral(" ]"));
+        m_bodies->setCurrentWidget(m_placeholder);
+        m_image->clear();
+        break;
+    }
+    m_bodyFor = node.id();
+}
+
+void ViewerWindow::refreshEditing()
+{
+    const auto &editing = m_actions->editing();
+    if (m_editForm) {
+        m_editForm->deleteLater();
+        m_editForm = nullptr;
+    }
+    if (editing) {
+        const NodeVM node = *editing;
+        m_editForm = new NodeEditForm(!node.isText, true, node.title,
+                                      (node.isText ? node.contentText : node.memo).value_or(QString()));
+        m_editPage->layout()->addWidget(m_editForm);
+        connect(m_editForm, &NodeEditForm::cancelled, m_actions, &NodeActionModel::clearEditing);
+        connect(m_editForm, &NodeEditForm::saved, this, [this, node](const QString &title, const QString &text) {
+            m_actions->clearEditing();
+            const ShellParts &parts = m_shell->parts();
+            const auto &user = parts.session->user();
+            if (user) {
+                m_actions->save(node, title, text, parts.nodes, user->id, tierOf(parts.session));
+            }
+        });
+        m_editForm->titleField()->setFocus();
+    }
+    refresh();
+}
+
+bool ViewerWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !isVisible() || m_pages->currentWidget() != m_nodePage) {
+        return false;
+    }
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || widget->window() != this) {
+        return false;
+    }
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() != Qt::NoModifier && key->modifiers() != Qt::KeypadModifier) {
+        return false;
+    }
+    if (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) {
+        move(key->key() == Qt::Key_Left ? -1 : +1);
+        return true;
+    }
+    if (key->key() == Qt::Key_Escape) {
+        close();
+        return true;
+    }
+    return false;
+}
+
+void ViewerWindow::closeEvent(QCloseEvent *event)
+{
+    m_shell->parts().settings->setValue(QLatin1String(kPlaceKey), saveGeometry());
+    event->accept();
+}

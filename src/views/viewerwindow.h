@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class ActionPresenters;
+class BusyIndicator;
+class ImagePreview;
+class NodeActionModel;
+class NodeEditForm;
+class NodeVM;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class ShellController;
+class TextCopyModel;
+
+// One card at a time in its own resizable window: the title, expiry and
+// size, the text, the image or a notice, with copy, edit, download and
+// stepping to the previous or next card (also with the arrow keys, whichever
+// part has the focus). Made on first use and reused; closing only hides it.
+class ViewerWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char *kPlaceKey = "CVViewerWindow";
+
+    explicit ViewerWindow(ShellController *shell, QWidget *parent = nullptr);
+    ~ViewerWindow() override;
+
+    // Shows the card and brings the window to the front.
+    void showNode(const QString &cardId);
+    QString currentNodeId() const { return m_currentId; }
+    // The card shown, looked up in the board now; none once it is gone.
+    const NodeVM *currentNode() const;
+    // The card id `offset` places away in the board's order, or empty.
+    QString neighbour(int offset) const;
+    // Steps by `offset` when there is a card there.
+    void move(int offset);
+
+    NodeActionModel *actions() const { return m_actions; }
+    TextCopyModel *copyModel() const { return m_copy; }
+    QWidget *currentPage() const;
+    QWidget *deletedPage() const { return m_deletedPage; }
+    QWidget *nodePage() const { return m_nodePage; }
+    NodeEditForm *editForm() const { return m_editForm; }
+    QPushButton *previousButton() const { return m_previous; }
+    QPushButton *nextButton() const { return m_next; }
+    QPushButton *copyButton() const { return m_copyButton; }
+    QPushButton *editButton() const { return m_editButton; }
+    QPushButton *downloadButton() const { return m_download; }
+    QPushButton *reactivateButton() const { return m_reactivate; }
+    QLabel *lockLabel() const { return m_lockTitle; }
+    QPlainTextEdit *textBody() const { return m_text; }
+    ImagePreview *imageBody() const { return m_image; }
+    QLabel *placeholderBody() const { return m_placeholder; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void setCurrent(const QString &cardId);
+    void refresh();
+    void refreshHeader(const NodeVM &node);
+    void refreshBody(const NodeVM &node);
+    void refreshDownload(const NodeVM &node);
+    void refreshEditing();
+    QPushButton *symbolButton(const QString &label, const QString &toolTip);
+
+    ShellController *m_shell;
+    NodeActionModel *m_actions;
+    TextCopyModel *m_copy;
+    ActionPresenters *m_presenters;
+    QString m_currentId;
+    QString m_bodyFor;  // the card whose body is loaded
+
+    QStackedWidget *m_pages;
+    QWidget *m_deletedPage;
+    QWidget *m_nodePage;
+    QWidget *m_editPage;
+    NodeEditForm *m_editForm = nullptr;
+    QLabel *m_error;
+    QLabel *m_title;
+    QLabel *m_expiry;
+    QLabel *m_size;
+    BusyIndicator *m_busy;
+    QPushButton *m_copyButton;
+    QPushButton *m_editButton;
+    QPushButton *m_download;
+    BusyIndicator *m_downloading;
+    QPushButton *m_previous;
+    QPushButton *m_next;
+    QStackedWidget *m_bodies;
+    QPlainTextEdit *m_text;
+    ImagePreview *m_image;
+    QWidget *m_lockPage;
+    QLabel *m_lockTitle;
+    QPushButton *m_reactivate;
+    QLabel *m_placeholder;
+    bool m_placed = false;
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "../transfers/uploadfixture.h"
+#include "fakedialogs.h"
+
+#include "board/nodestore.h"
+#include "platform/autostartentry.h"
+#include "platform/updatechecker.h"
+#include "session/sessionstore.h"
+#include "transfers/clipboardimagefolder.h"
+#include "transfers/uploadqueuemodel.h"
+#include "views/desktoppreferences.h"
+#include "views/shellcontroller.h"
+#include "views/updatepresenter.h"
+
+#include <QMimeData>
+#include <QtTest>
+
+#include <memory>
+
+// The desktop shell over the fake backend: the three stores, the settings in
+// a temporary folder, dialogs that answer what the test says, and a
+// clipboard the test fills. Not signed in until signIn().
+struct ShellFixture {
+    static inline const QByteArray kUserRow =
+        R"({"id":"0b6c7f1e-8c3a-4a51-9d0e-3f5a2b1c4d6e","username":"demo","tier":"free","email":"demo@example.com"})";
+
+    UploadFixture up;
+    QTemporaryDir configDir;
+    QTemporaryDir imagesDir;
+    SessionStore session{AuthService(up.backend.client.get(), up.backend.settings.get()), up.backend.settings.get()};
+    NodeStore nodes{NodeService(up.backend.client.get()), TierService(up.backend.client.get()), &up.clock};
+    UploadQueueModel uploads{up.coordinator()};
+    AutostartEntry autostart{configDir.path(), QStringLiteral("/usr/bin/corvane")};
+    DesktopPreferences preferences{&up.backend.settings->standard(), &autostart};
+    FakeDialogs dialogs;
+    UpdateChecker checker{QUrl(), *up.backend.network, QVersionNumber(1, 0), up.backend.settings->standard(),
+                          [this] { return up.clock.now(); }};
+    UpdatePresenter updates{&checker, &dialogs};
+    ClipboardImageFolder images{imagesDir.filePath(QStringLiteral("corvane-clipboard")), &up.clock};
+    std::unique_ptr<QMimeData> clipboard;
+    std::unique_ptr<ShellController> shell;
+
+    explicit ShellFixture(bool trayAvailable = true)
+    {
+        up.backend.server.on("GET", QStringLiteral("/rest/v1/users"), FakeResponse::json(200, kUserRow));
+        ShellParts parts;
+        parts.session = &session;
+        parts.nodes = &nodes;
+        parts.uploads = &uploads;
+        parts.preferences = &preferences;
+        parts.dialogs = &dialogs;
+        parts.updates = &updates;
+        parts.settings = &up.backend.settings->standard();
+        parts.clipboardImages = &images;
+        parts.clipboard = [this] { return clipboard.get(); };
+        parts.siteUrl = QUrl(QStringLiteral("https://corvane.example"));
+        parts.trayAvailable = trayAvailable;
+        shell = std::make_unique<ShellController>(parts);
+    }
+
+    // Restores the stored session: signed in as "demo".
+    void signIn()
+    {
+        QCoro::waitFor(session.restore());
+        QVERIFY(session.isSignedIn());
+    }
+    void restoreSignedOut()
+    {
+        up.backend.storage.items.clear();
+        QCoro::waitFor(session.restore());
+    }
+    int boardLoads() const { return up.backend.server.countOf("GET", QStringLiteral("/rest/v1/cards")); }
+};

@@ -1,0 +1,330 @@
+#include "shellfixture.h"
+
+#include "views/busyindicator.h"
+#include "views/dashboardview.h"
+#include "views/dashboardwindow.h"
+#include "views/dropzone.h"
+#include "views/nodelistmodel.h"
+#include "views/nodelistview.h"
+#include "views/noderowdelegate.h"
+#include "views/noderowlayout.h"
+#include "views/uploadsheet.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+namespace {
+
+QJsonObject fileRow(const QString &id, const QString &fileUrl, qint64 lifeSecs = 3600)
+{
+    QJsonObject row = BoardFixtures::cardRow(id, QStringLiteral("file"), 60, lifeSecs);
+    if (!fileUrl.isEmpty())
+        row[QStringLiteral("file_url")] = fileUrl;
+    return row;
+}
+
+QJsonObject expiredRow(const QString &id, bool reactivatable)
+{
+    QJsonObject row = BoardFixtures::cardRow(id, QStringLiteral("file"), 3 * 86400, -3600);
+    row[QStringLiteral("is_active")] = false;
+    row[QStringLiteral("archived_at")] = BoardFixtures::pgTime(BoardFixtures::testNow().addSecs(-3600));
+    row[QStringLiteral("permanent_delete_at")] =
+        BoardFixtures::pgTime(BoardFixtures::testNow().addDays(reactivatable ? 2 : -1));
+    return row;
+}
+
+struct DashboardFixture : ShellFixture {
+    DashboardView *view = nullptr;
+    void open(const QJsonArray &cards)
+    {
+        up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, cards));
+        signIn();
+        shell->openDashboard();
+        view = shell->dashboard()->dashboardView();
+        QTRY_VERIFY(!nodes.isLoading());
+    }
+    bool shown(QWidget *w) const { return w->isVisibleTo(view); }
+};
+
+QStringList menuTexts(QMenu *menu)
+{
+    QStringList out;
+    for (QAction *a : menu->actions())
+        out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+} // namespace
+
+class TestDashboardView : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void firstLoadShowsProgressThenTheEmptyText()
+    {
+        DashboardFixture f;
+        f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::neverAnswer());
+        f.signIn();
+        f.shell->openDashboard();
+        f.view = f.shell->dashboard()->dashboardView();
+        QTRY_VERIFY(f.nodes.isLoading());
+        QVERIFY(f.shown(f.view->busyIndicator()));
+        QVERIFY(!f.shown(f.view->emptyLabel()));
+
+        f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{}));
+        QCoro::waitFor(f.nodes.load(f.session.user()->id, QStringLiteral("free")));
+        QVERIFY(!f.shown(f.view->busyIndicator()));
+        QVERIFY(f.shown(f.view->emptyLabel()));
+        QCOMPARE(f.view->emptyLabel()->text(), QStringLiteral("아직 파일이 없습니다"));
+        QCOMPARE(f.view->usernameLabel()->text(), QStringLiteral("demo"));
+        QCOMPARE(f.view->usageLabel()->text(), QStringLiteral("0/3"));
+    }
+
+    void loadErrorAboveTheOtherError()
+    {
+        DashboardFixture f;
+        f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"),
+                               FakeResponse::json(500, QByteArray(R"({"message":"boom"})")));
+        f.signIn();
+        f.shell->openDashboard();
+        f.view = f.shell->dashboard()->dashboardView();
+        QTRY_VERIFY(f.nodes.loadErrorMessage().has_value());
+        f.nodes.setErrorMessage(NodeStore::deleteFailedMessage());
+        QVERIFY(f.shown(f.view->loadErrorLabel()) && f.shown(f.view->errorLabel()));
+        QCOMPARE(f.view->errorLabel()->text(), NodeStore::deleteFailedMessage());
+        QVERIFY(f.view->loadErrorLabel()->y() < f.view->errorLabel()->y());
+    }
+
+    void usageCountsActiveUnexpiredCards()
+    {
+        DashboardFixture f;
+        f.open(QJsonArray{fileRow("a", QString()), fileRow("b", QString()), expiredRow("c", true)});
+        QCOMPARE(f.view->usageLabel()->text(), QStringLiteral("2/3"));
+        QCOMPARE(f.view->listModel()->rowCount(), 3);
+        QVERIFY(!f.shown(f.view->emptyLabel()));
+    }
+
+    void dropZoneHighlightsAndQueuesFilesOnly()
+    {
+        DashboardFixture f;
+        f.open(QJsonArray{});
+        const DropItem a = f.up.file(QStringLiteral("a.txt"), "a");
+        const DropItem b = f.up.file(QStringLiteral("b.txt"), "b");
+        QMimeData data;
+        data.setUrls({a.url, QUrl::fromLocalFile(f.up.files.path()), b.url});
+        DropZone *zone = f.view->dropZone();
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(zone, &enter);
+        QVERIFY(enter.isAccepted());
+        QVERIFY(zone->isTargeted());
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(zone, &leave);
+        QVERIFY(!zone->isTargeted());
+
+        QMimeData text;
+        text.setText(QStringLiteral("not a file"));
+        QDragEnterEvent enterText(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(zone, &enterText);
+        QVERIFY(!enterText.isAccepted());
+
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(zone, &drop);
+        QCOMPARE(f.uploads.queueCount(), 2);  // the folder is not a file
+    }
+
+    void rowControlsFollowTheCard_data()
+    {
+        QTest::addColumn<QJsonObject>("row");
+        QTest::addColumn<bool>("download");
+        QTest::addColumn<bool>("reactivate");
+        QTest::addColumn<QStringList>("menu");
+        const QString url = QStringLiteral("https://files.example/x.png");
+        QTest::newRow("file with address") << fileRow("f", url) << true << false
+                                           << QStringList{"열기", "수정", "다운로드", "-", "삭제"};
+        QTest::newRow("file without address") << fileRow("f", QString()) << false << false
+                                              << QStringList{"열기", "수정", "-", "삭제"};
+        QTest::newRow("text") << BoardFixtures::cardRow("t") << false << false
+                              << QStringList{"열기", "복사", "수정", "-", "삭제"};
+        QTest::newRow("expired, reactivatable") << expiredRow("e", true) << false << true
+                                                << QStringList{"열기", "재활성화", "-", "삭제"};
+        QTest::newRow("expired, past its window") << expiredRow("e", false) << false << false
+                                                  << QStringList{"열기", "-", "삭제"};
+    }
+    void rowControlsFollowTheCard()
+    {
+        QFETCH(QJsonObject, row);
+        QFETCH(bool, download);
+        QFETCH(bool, reactivate);
+        QFETCH(QStringList, menu);
+        DashboardFixture f;
+        f.open(QJsonArray{row});
+        NodeListView *list = f.view->listView();
+        const NodeListModel *model = f.view->listModel();
+        QCOMPARE(NodeRowLayout::showsDownload(model->node(0)), download);
+        const QRect rect = list->visualRect(model->index(0));
+        const NodeRowLayout layout = NodeRowLayout::of(
+            rect, download, reactivate ? NodeRowDelegate::capsuleWidth(list->font()) : 0);
+        QCOMPARE(layout.reactivate.isEmpty(), !reactivate);
+        QCOMPARE(NodeRowDelegate::partAt(model, 0, rect, layout.trash.center(), list->font()),
+                 NodeRowDelegate::Part::Trash);
+        QCOMPARE(NodeRowDelegate::partAt(model, 0, rect, layout.texts.center(), list->font()),
+                 NodeRowDelegate::Part::Row);
+        std::unique_ptr<QMenu> rowMenu(list->menuFor(0));
+        QCOMPARE(menuTexts(rowMenu.get()), menu);
+    }
+
+    void urgentExpiryIsMarked()
+    {
+        DashboardFixture f;
+        f.open(QJsonArray{fileRow("soon", QString(), 1800), fileRow("later", QString(), 3 * 86400)});
+        const NodeListModel *model = f.view->listModel();
+        QVERIFY(model->index(model->rowOf("soon")).data(NodeListModel::ExpiryUrgentRole).toBool());
+        QVERIFY(!model->index(model->rowOf("later")).data(NodeListModel::ExpiryUrgentRole).toBool());
+    }
+
+    void downloadControlThroughItsStates()
+    {
+        DashboardFixture f;
+        const QString base = f.up.backend.server.url().toString();
+        f.up.backend.server.on("GET", QStringLiteral("/files/ok.png"), FakeResponse{200, "PNGDATA", {}, {}, 0});
+        f.up.backend.server.on("GET", QStringLiteral("/files/held.png"), FakeResponse::neverAnswer());
+        f.up.backend.server.on("GET", QStringLiteral("/files/gone.png"), FakeResponse::json(404, QByteArray("{}")));
+        f.open(QJsonArray{fileRow("ok", base + "/files/ok.png"), fileRow("held", base + "/files/held.png"),
+                          fileRow("gone", base + "/files/gone.png")});
+        const NodeListModel *model = f.view->listModel();
+        auto tip = [&](const char *id) {
+            return NodeRowDelegate::toolTipOf(model, model->rowOf(id), NodeRowDelegate::Part::Download);
+        };
+        auto kind = [&](const char *id) {
+            return model->index(model->rowOf(id)).data(NodeListModel::DownloadKindRole).toInt();
+        };
+        QCOMPARE(tip("ok"), QStringLiteral("Downloads 폴더에 저장"));
+        QCOMPARE(kind("ok"), -1);
+
+        NodeListView *list = f.view->listView();
+        for (const char *id : {"ok", "held", "gone"})
+            Q_EMIT list->downloadRequested(model->rowOf(id));
+        QTRY_COMPARE(kind("ok"), int(DownloadState::Kind::Done));
+        QTRY_COMPARE(kind("gone"), int(DownloadState::Kind::Failed));
+        QCOMPARE(kind("held"), int(DownloadState::Kind::Downloading));
+        QCOMPARE(tip("ok"), QStringLiteral("다운로드 완료 — Finder에서 보기"));
+        QCOMPARE(tip("gone"), QStringLiteral("다운로드에 실패했습니다 — 클릭해서 다시 시도"));
+        QVERIFY(tip("held").isEmpty());
+        QVERIFY(QFile::exists(QDir(f.downloadsDir.path()).filePath(QStringLiteral("ok.png"))));
+
+        // The check mark reveals the file; closing the window forgets the finished download.
+        Q_EMIT list->revealRequested(model->rowOf("ok"));
+        QCOMPARE(f.reveal.revealed.size(), 1);
+        f.shell->dashboard()->close();
+        QCOMPARE(kind("ok"), -1);
+        QCOMPARE(kind("gone"), int(DownloadState::Kind::Failed));
+    }
+
+    void deleteAsksFirst()
+    {
+        DashboardFixture f;
+        f.up.backend.server.on("DELETE", QStringLiteral("/rest/v1/cards"), FakeResponse::empty(204));
+        f.open(QJsonArray{BoardFixtures::cardRow("t")});
+        f.dialogs.nextAnswers = {1};  // "취소"
+        f.view->confirmDelete(0);
+        QCOMPARE(f.dialogs.questions.last().title, QStringLiteral("이 파일을 삭제할까요?"));
+        QCOMPARE(f.dialogs.questions.last().buttons, (QStringList{"삭제", "취소"}));
+        QCOMPARE(f.up.backend.server.countOf("DELETE", QStringLiteral("/rest/v1/cards")), 0);
+        QCOMPARE(f.nodes.nodes().size(), 1);
+
+        f.dialogs.nextAnswers = {0};  // "삭제"
+        f.view->confirmDelete(0);
+        QTRY_COMPARE(f.up.backend.server.countOf("DELETE", QStringLiteral("/rest/v1/cards")), 1);
+    }
+
+    void uploadSheetFollowsThePhase()
+    {
+        DashboardFixture f;
+        f.up.backend.server.on("GET", QStringLiteral("/rest/v1/tier_policies"),
+                               FakeResponse::json(200, BoardFixtures::policyRow(QStringLiteral("free"), 3,
+                                                                                QJsonArray{3, 24}, 3, 1,
+                                                                                QJsonArray{"*"})));
+        f.open(QJsonArray{});
+        QVERIFY(!f.view->uploadSheet());
+        const DropItem big = f.up.file(QStringLiteral("big.bin"), QByteArray(2 * 1024 * 1024, 'x'));
+        f.shell->openFiles({big.url});
+        QVERIFY(f.view->uploadSheet() && f.view->uploadSheet()->isVisible());
+        UploadSheet *sheet = f.view->uploadSheet();
+        QCOMPARE(sheet->currentPage(), sheet->formPage());
+        QTRY_VERIFY(f.uploads.hasLimits());  // prepared when shown
+        QVERIFY(sheet->violationLabel()->isVisibleTo(sheet));
+        QVERIFY(!sheet->violationLabel()->text().isEmpty());
+        QVERIFY(!sheet->uploadButton()->isEnabled());
+
+        // Escape in the form drops the queue and the sheet.
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QCOMPARE(f.uploads.phase(), UploadQueueModel::Phase::Idle);
+        QVERIFY(!sheet->isVisible());
+    }
+
+    void percentIsTruncated_data()
+    {
+        QTest::addColumn<double>("progress");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << 0.0 << "0%";
+        QTest::newRow("0.999") << 0.999 << "99%";
+        QTest::newRow("0.5") << 0.5 << "50%";
+        QTest::newRow("1") << 1.0 << "100%";
+    }
+    void percentIsTruncated()
+    {
+        QFETCH(double, progress);
+        QFETCH(QString, text);
+        QCOMPARE(UploadSheet::percentText(progress), text);
+    }
+
+    void escapeWhileUploadingGoesToTheBackground()
+    {
+        DashboardFixture f;
+        f.open(QJsonArray{});
+        f.up.backend.server.setFallback([&f](const RecordedRequest &r) {
+            if (r.method == "POST" && r.path.startsWith(QLatin1String(UploadFixture::kStoragePrefix)))
+                return FakeResponse::neverAnswer();
+            return f.up.answer(r);
+        });
+        f.shell->openFiles({f.up.file(QStringLiteral("a.txt"), "a").url});
+        UploadSheet *sheet = f.view->uploadSheet();
+        QTRY_VERIFY(sheet->uploadButton()->isEnabled());
+        QTest::mouseClick(sheet->uploadButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.uploads.phase(), UploadQueueModel::Phase::Uploading);
+        QCOMPARE(sheet->currentPage(), sheet->progressPage());
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QVERIFY(f.uploads.backgrounded());
+        QCOMPARE(f.uploads.phase(), UploadQueueModel::Phase::Uploading);
+        QVERIFY(!sheet->isVisible());
+    }
+
+    void retryStartsAtTheFailedFile()
+    {
+        DashboardFixture f;
+        f.open(QJsonArray{});
+        f.up.storageStatuses = {200, 403};
+        const QList<DropItem> files{f.up.file(QStringLiteral("1.txt"), "1"), f.up.file(QStringLiteral("2.txt"), "2"),
+                                    f.up.file(QStringLiteral("3.txt"), "3")};
+        f.shell->openFiles({files[0].url, files[1].url, files[2].url});
+        UploadSheet *sheet = f.view->uploadSheet();
+        QTRY_VERIFY(sheet->uploadButton()->isEnabled());
+        QTest::mouseClick(sheet->uploadButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.uploads.phase(), UploadQueueModel::Phase::Failed);
+        QCOMPARE(sheet->currentPage(), sheet->failedPage());
+        QVERIFY(!sheet->failureLabel()->text().isEmpty());
+        QCOMPARE(f.uploads.queueCount(), 2);
+        const int before = f.up.storageUploads().size();
+        QTest::mouseClick(sheet->retryButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.uploads.phase(), UploadQueueModel::Phase::Done);
+        QCOMPARE(sheet->currentPage(), sheet->donePage());
+        const QList<RecordedRequest> uploads = f.up.storageUploads().mid(before);
+        QCOMPARE(uploads.size(), 2);
+        QVERIFY(uploads[0].body.contains("2.txt") && uploads[1].body.contains("3.txt"));
+        QTest::mouseClick(sheet->closeDoneButton(), Qt::LeftButton);
+        QCOMPARE(f.uploads.phase(), UploadQueueModel::Phase::Idle);
+    }
+};
+
+QTEST_MAIN(TestDashboardView)
+#include "tst_dashboardview.moc"

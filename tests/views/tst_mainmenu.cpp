@@ -1,0 +1,145 @@
+#include "shellfixture.h"
+
+#include "views/mainmenu.h"
+#include "views/trayicon.h"
+
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace {
+
+struct Shown {
+    bool enabled;
+    QString text;
+};
+
+QStringList texts(const QMenu *menu)
+{
+    QStringList out;
+    for (const QAction *a : menu->actions()) {
+        out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    }
+    return out;
+}
+
+// What a panel does before it shows the menu.
+void aboutToShow(MainMenu &menu)
+{
+    Q_EMIT menu.menu()->aboutToShow();
+}
+
+} // namespace
+
+class TestMainMenu : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void signedOut()
+    {
+        ShellFixture f;
+        f.restoreSignedOut();
+        MainMenu menu(f.shell.get(), MainMenu::Kind::Full);
+        aboutToShow(menu);
+        QCOMPARE(texts(menu.menu()),
+                 (QStringList{"로그인이 필요합니다", "-", "로그인…", "-", "파일 업로드…", "클립보드에서 업로드",
+                              "텍스트 업로드…", "-", "웹에서 보기", "설정", "업데이트 확인", "-", "Corvane 종료"}));
+        QVERIFY(!menu.header()->isEnabled());
+        for (QAction *off : {menu.pickFiles(), menu.clipboard(), menu.textUpload(), menu.webPage()})
+            QVERIFY2(!off->isEnabled(), qPrintable(off->text()));
+        for (QAction *on : {menu.dashboard(), menu.settings(), menu.checkUpdates(), menu.quit()})
+            QVERIFY2(on->isEnabled(), qPrintable(on->text()));
+        QCOMPARE(f.boardLoads(), 0);
+    }
+
+    void signedInHeaderStartsTheFirstLoad()
+    {
+        ShellFixture f;
+        f.signIn();
+        MainMenu menu(f.shell.get(), MainMenu::Kind::Full);
+        // Built while the board is unknown: the first refresh already asked for it.
+        const int loadsAtBuild = f.boardLoads();
+        QTRY_VERIFY(!f.nodes.isLoading());
+        QVERIFY(loadsAtBuild <= 1);
+
+        f.nodes.setBoardId(std::nullopt);
+        aboutToShow(menu);
+        QCOMPARE(menu.header()->text(), QStringLiteral("demo"));
+        QVERIFY(f.nodes.isLoading());
+        aboutToShow(menu);  // a load is running: no second one
+        QTRY_VERIFY(!f.nodes.isLoading());
+        const int loads = f.boardLoads();
+        aboutToShow(menu);
+        QCOMPARE(menu.header()->text(), QStringLiteral("demo \u00B7 0/3"));
+        QCOMPARE(menu.dashboard()->text(), QStringLiteral("대시보드 열기"));
+        QCOMPARE(f.boardLoads(), loads);
+        for (QAction *on : {menu.pickFiles(), menu.clipboard(), menu.textUpload(), menu.webPage()})
+            QVERIFY2(on->isEnabled(), qPrintable(on->text()));
+    }
+
+    void settingsChecksFollowTheTruth()
+    {
+        ShellFixture f;
+        MainMenu menu(f.shell.get(), MainMenu::Kind::Full);
+        aboutToShow(menu);
+        QVERIFY(!menu.launchAtLogin()->isChecked());
+        QVERIFY(!menu.showInTaskbar()->isChecked());
+        QVERIFY(!menu.betaUpdates()->isChecked());
+
+        menu.launchAtLogin()->trigger();
+        menu.showInTaskbar()->trigger();
+        menu.betaUpdates()->trigger();
+        QVERIFY(f.autostart.isEnabled());
+        QCOMPARE(f.up.backend.settings->standard().value("cv.mac.showDock").toBool(), true);
+        QCOMPARE(f.up.backend.settings->standard().value("cv.mac.betaUpdates").toBool(), true);
+        aboutToShow(menu);
+        QVERIFY(menu.launchAtLogin()->isChecked() && menu.showInTaskbar()->isChecked() && menu.betaUpdates()->isChecked());
+
+        // The entry removed behind the program's back: the check mark says so.
+        QFile::remove(f.autostart.filePath());
+        aboutToShow(menu);
+        QVERIFY(!menu.launchAtLogin()->isChecked());
+    }
+
+    void compactMenuForTheWindows()
+    {
+        ShellFixture f;
+        MainMenu menu(f.shell.get(), MainMenu::Kind::Compact);
+        QCOMPARE(texts(menu.menu()), (QStringList{"업데이트 확인", "-", "Corvane 종료"}));
+        QSignalSpy quit(f.shell.get(), &ShellController::quitRequested);
+        menu.quit()->trigger();
+        QCOMPARE(quit.count(), 1);
+    }
+
+    void uploadingDisablesFilesAndTurnsTheIcon()
+    {
+        ShellFixture f;
+        f.signIn();
+        TrayIcon tray(f.shell.get());
+        QVERIFY(!tray.icon()->icon().isNull());
+        QVERIFY(!tray.showsUploading());
+        QCOMPARE(tray.icon()->contextMenu(), tray.menu()->menu());
+
+        // The storage upload is held: the phase stays "uploading" until the test lets go.
+        f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{}));
+        f.up.backend.server.setFallback([&f](const RecordedRequest &r) {
+            if (r.method == "POST" && r.path.startsWith(QLatin1String(UploadFixture::kStoragePrefix)))
+                return FakeResponse::neverAnswer();
+            return f.up.answer(r);
+        });
+        f.uploads.enqueue({f.up.file(QStringLiteral("a.txt"), "hello")});
+        QCoro::waitFor(f.uploads.prepare(f.session.user()->id, QStringLiteral("free")));
+        f.uploads.startUpload(f.session.user()->id);
+        QTRY_COMPARE(f.uploads.phase(), UploadQueueModel::Phase::Uploading);
+        QVERIFY(tray.showsUploading());
+        QVERIFY(!tray.icon()->icon().isNull());
+        aboutToShow(*tray.menu());
+        QVERIFY(!tray.menu()->pickFiles()->isEnabled());
+        QVERIFY(!tray.menu()->clipboard()->isEnabled());
+        QVERIFY(tray.menu()->textUpload()->isEnabled());
+
+        f.uploads.reset();
+        QVERIFY(!tray.showsUploading());
+    }
+};
+
+QTEST_MAIN(TestMainMenu)
+#include "tst_mainmenu.moc"

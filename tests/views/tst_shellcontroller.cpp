@@ -1,0 +1,221 @@
+#include "shellfixture.h"
+
+#include "views/dashboardview.h"
+#include "views/dashboardwindow.h"
+#include "views/gearbutton.h"
+#include "views/mainmenu.h"
+#include "views/textuploadwindow.h"
+
+#include <QDialog>
+#include <QMenu>
+#include <QPlainTextEdit>
+
+namespace {
+
+QList<QUrl> queued(const UploadQueueModel &uploads)
+{
+    QList<QUrl> urls;
+    for (const DropItem &item : uploads.queue())
+        urls << item.url;
+    return urls;
+}
+
+void touch(const QString &path, const QDateTime &modified)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+class TestShellController : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void openingTheDashboardRefreshesOnlyWhenItWasHidden()
+    {
+        ShellFixture f;
+        f.signIn();
+        QVERIFY(!f.shell->dashboard());
+        f.nodes.setErrorMessage(QStringLiteral("old"));
+        f.shell->openDashboard();
+        DashboardWindow *window = f.shell->dashboard();
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(window->size(), QSize(360, 480));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Corvane"));
+        QVERIFY(!f.nodes.errorMessage());
+        QTRY_VERIFY(!f.nodes.isLoading());
+        QCOMPARE(f.boardLoads(), 1);
+
+        // Already visible: brought forward only.
+        f.nodes.setErrorMessage(QStringLiteral("kept"));
+        f.shell->openDashboard();
+        QCOMPARE(f.nodes.errorMessage(), std::optional<QString>(QStringLiteral("kept")));
+        QCOMPARE(f.boardLoads(), 1);
+
+        // Escape hides the same window; opening it again clears and reloads.
+        QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
+        f.shell->openDashboard();
+        QCOMPARE(f.shell->dashboard(), window);
+        QVERIFY(!f.nodes.errorMessage());
+        QTRY_COMPARE(f.boardLoads(), 2);
+    }
+
+    void signedOutShowsTheFormAndLoadsNothing()
+    {
+        ShellFixture f;
+        QVERIFY(f.session.isRestoringSession());
+        f.shell->openDashboard();
+        QVERIFY(f.shell->dashboard()->currentContent() != f.shell->dashboard()->loginView());
+        f.restoreSignedOut();
+        QCOMPARE(f.shell->dashboard()->currentContent(), static_cast<QWidget *>(f.shell->dashboard()->loginView()));
+        QCOMPARE(f.boardLoads(), 0);
+    }
+
+    void clipboardFilesComeFirst()
+    {
+        ShellFixture f;
+        f.signIn();
+        const DropItem file = f.up.file(QStringLiteral("report.pdf"), "%PDF");
+        f.clipboard = std::make_unique<QMimeData>();
+        f.clipboard->setUrls({file.url});
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        f.clipboard->setImageData(image);
+        f.shell->uploadFromClipboard();
+        QCOMPARE(queued(f.uploads), QList<QUrl>{file.url});
+        QVERIFY(f.shell->dashboard()->isVisible());
+        QVERIFY(QDir(f.images.path()).isEmpty());
+    }
+
+    void clipboardImageIsSavedUnderItsTimeAndQueued()
+    {
+        ShellFixture f;
+        f.signIn();
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        f.clipboard = std::make_unique<QMimeData>();
+        f.clipboard->setImageData(image);
+        f.shell->uploadFromClipboard();
+        f.up.clock.advance(1);
+        f.uploads.reset();
+        f.shell->uploadFromClipboard();
+        const QStringList saved = QDir(f.images.path()).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(saved.size(), 2);
+        const qint64 ms = f.up.clock.now().toMSecsSinceEpoch();
+        QCOMPARE(saved.last(), QStringLiteral("클립보드 이미지 %1.png").arg(ms));
+        QCOMPARE(queued(f.uploads), QList<QUrl>{QUrl::fromLocalFile(QDir(f.images.path()).filePath(saved.last()))});
+        QCOMPARE(QImage(QDir(f.images.path()).filePath(saved.last())).pixelColor(0, 0), QColor(Qt::blue));
+    }
+
+    void clipboardFolderKeepsADay_data()
+    {
+        QTest::addColumn<qint64>("ageSecs");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("a minute") << qint64(60) << true;
+        QTest::newRow("just under a day") << qint64(86'399) << true;
+        QTest::newRow("just over a day") << qint64(86'401) << false;
+        QTest::newRow("a week") << qint64(7 * 86'400) << false;
+    }
+    void clipboardFolderKeepsADay()
+    {
+        QFETCH(qint64, ageSecs);
+        QFETCH(bool, kept);
+        ShellFixture f;
+        QDir().mkpath(f.images.path());
+        const QString old = QDir(f.images.path()).filePath(QStringLiteral("earlier.png"));
+        touch(old, f.up.clock.now().addSecs(-ageSecs));
+        QVERIFY(f.images.save("png").has_value());
+        QCOMPARE(QFile::exists(old), kept);
+    }
+
+    void clipboardImageIgnoredWhileUploadingAndTextOpensTheWindow()
+    {
+        ShellFixture f;
+        f.signIn();
+        f.clipboard = std::make_unique<QMimeData>();
+        f.clipboard->setText(QStringLiteral("  a note\n"));
+        f.shell->uploadFromClipboard();
+        QVERIFY(f.shell->textUpload() && f.shell->textUpload()->isVisible());
+        QCOMPARE(f.shell->textUpload()->textEdit()->toPlainText(), QStringLiteral("  a note\n"));
+        QVERIFY(!f.shell->dashboard());
+
+        // A visible window keeps what it holds.
+        f.clipboard->setText(QStringLiteral("other"));
+        f.shell->uploadFromClipboard();
+        QCOMPARE(f.shell->textUpload()->textEdit()->toPlainText(), QStringLiteral("  a note\n"));
+
+        // Signing out closes it.
+        QCoro::waitFor(f.session.signOut());
+        QVERIFY(!f.shell->textUpload()->isVisible());
+    }
+
+    void pickedFilesAreQueuedAfterTheDialog()
+    {
+        ShellFixture f;
+        f.signIn();
+        const DropItem a = f.up.file(QStringLiteral("a.txt"), "a");
+        const DropItem b = f.up.file(QStringLiteral("b.txt"), "b");
+        f.dialogs.nextFiles.push_back({a.url, b.url});
+        f.shell->pickFiles();
+        QCOMPARE(f.dialogs.filePickers, 1);
+        QTRY_COMPARE(queued(f.uploads), (QList<QUrl>{a.url, b.url}));
+
+        // A sheet already open on the dashboard: only brought forward.
+        QDialog sheet(f.shell->dashboard());
+        sheet.setWindowModality(Qt::WindowModal);
+        sheet.show();
+        f.shell->pickFiles();
+        QCOMPARE(f.dialogs.filePickers, 1);
+    }
+
+    void webPageIsTheUsersOwn()
+    {
+        ShellFixture f;
+        f.shell->openWebPage();
+        QVERIFY(f.dialogs.opened.isEmpty());
+        f.signIn();
+        f.shell->openDashboard();
+        f.shell->openWebPage();
+        QCOMPARE(f.dialogs.opened, QList<QUrl>{QUrl(QStringLiteral("https://corvane.example/demo"))});
+        QVERIFY(!f.shell->dashboard()->isVisible());
+    }
+
+    void withoutATrayTheWindowsCarryTheWholeMenu()
+    {
+        ShellFixture f(false);
+        f.signIn();
+        f.shell->openDashboard();
+        const auto gears = f.shell->dashboard()->dashboardView()->findChildren<GearButton *>();
+        QCOMPARE(gears.size(), 1);
+        QCOMPARE(gears.first()->accessibleName(), QStringLiteral("설정"));
+        QCOMPARE(gears.first()->menu(), f.shell->gearMenu()->menu());
+        QVERIFY(f.shell->gearMenu()->dashboard() != nullptr);  // the full menu
+
+        ShellFixture withTray;
+        withTray.signIn();
+        withTray.shell->openDashboard();
+        QVERIFY(withTray.shell->dashboard()->dashboardView()->findChildren<GearButton *>().isEmpty());
+        QVERIFY(withTray.shell->gearMenu()->dashboard() == nullptr);  // update check and quit only
+    }
+
+    void signOutEmptiesTheBoardAndShowsTheForm()
+    {
+        ShellFixture f;
+        f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"),
+                               FakeResponse::json(200, QJsonArray{BoardFixtures::cardRow(QStringLiteral("c1"))}));
+        f.up.backend.server.on("POST", QStringLiteral("/auth/v1/logout"), FakeResponse::empty(204));
+        f.signIn();
+        f.shell->openDashboard();
+        QTRY_COMPARE(f.nodes.nodes().size(), 1);
+        QCOMPARE(f.shell->dashboard()->dashboardView()->usageText(), QStringLiteral("1/3"));
+        QCoro::waitFor(f.shell->dashboard()->dashboardView()->signOut());
+        QVERIFY(f.nodes.nodes().isEmpty());
+        QCOMPARE(f.shell->dashboard()->currentContent(), static_cast<QWidget *>(f.shell->dashboard()->loginView()));
+    }
+};
+
+QTEST_MAIN(TestShellController)
+#include "tst_shellcontroller.moc"
