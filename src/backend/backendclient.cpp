@@ -1,7 +1,7 @@
 #include "backendclient.h"
 
 #include "buildconfig.h"
-#include "platform/mackeychainlocalstorage.h"
+#include "platform/secretservicesessionstorage.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -38,7 +38,7 @@ BackendClient &BackendClient::shared()
 {
     // Lives until the process ends, like the network manager it uses.
     static auto *network = new QNetworkAccessManager();
-    static auto *storage = new MacKeychainLocalStorage();
+    static auto *storage = new SecretServiceSessionStorage();
     static auto *client = new BackendClient(BackendConfig::current(), network, storage);
     return *client;
 }

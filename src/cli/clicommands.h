@@ -3,7 +3,7 @@
 #include "cliarguments.h"
 #include "clipinreader.h"
 
-#include "board/macnodeactionmodel.h"
+#include "board/nodeactionmodel.h"
 #include "board/nodestore.h"
 #include "session/sessionstore.h"
 
@@ -43,7 +43,7 @@ private:
     // Signed in, board loaded, and the card the command names (CARD_ID).
     QCoro::Task<std::optional<NodeVM>> namedNode();
     // Asks for the PIN and checks it, as the PIN sheet does for one attempt.
-    QCoro::Task<MacPinConfirmResult> confirmPin();
+    QCoro::Task<PinConfirmResult> confirmPin();
     // Answers the action model's PIN request; false when it was not confirmed.
     QCoro::Task<bool> answerPinRequest();
     // "--hours" must be one of the plan's durations.
@@ -61,5 +61,5 @@ private:
     QTextStream m_err;
     SessionStore m_session;
     NodeStore m_nodes;
-    MacNodeActionModel m_actions;
+    NodeActionModel m_actions;
 };

@@ -1,4 +1,4 @@
-#include "board/mactextcopymodel.h"
+#include "board/textcopymodel.h"
 #include "board/textclipboard.h"
 
 #include "boardfixtures.h"
@@ -32,20 +32,20 @@ class TestTextCopy : public QObject {
 
     FakeClipboard clipboard;
     std::unique_ptr<FakeClock> clock;
-    std::unique_ptr<MacTextCopyModel> model;
+    std::unique_ptr<TextCopyModel> model;
 
 private Q_SLOTS:
     void init()
     {
         clipboard.written.clear();
         clock = std::make_unique<FakeClock>(testNow());
-        model = std::make_unique<MacTextCopyModel>(&clipboard, clock.get());
+        model = std::make_unique<TextCopyModel>(&clipboard, clock.get());
     }
     void cleanup() { model.reset(); }
 
     void copiesTheTextAndShowsFeedback()
     {
-        QSignalSpy changed(model.get(), &MacTextCopyModel::copiedNodeIdChanged);
+        QSignalSpy changed(model.get(), &TextCopyModel::copiedNodeIdChanged);
         QVERIFY(!model->copiedNodeId());
         QVERIFY(model->copy(textNode("t1", "hello\nworld ")));
         QCOMPARE(clipboard.written, QStringList{"hello\nworld "});
@@ -53,7 +53,7 @@ private Q_SLOTS:
         QVERIFY(model->isShowingFeedback("t1"));
         QVERIFY(model->hasHideTask());
         QCOMPARE(changed.size(), 1);
-        QCOMPARE(MacTextCopyModel::feedbackText(), QStringLiteral("텍스트를 복사했어요."));
+        QCOMPARE(TextCopyModel::feedbackText(), QStringLiteral("텍스트를 복사했어요."));
     }
 
     void feedbackEndsAfterOneAndAHalfSeconds()
@@ -127,7 +127,7 @@ private Q_SLOTS:
     void resetClearsAtOnceAndTheCancelledHideDoesNothing()
     {
         QVERIFY(model->copy(textNode("t1", "x")));
-        QSignalSpy changed(model.get(), &MacTextCopyModel::copiedNodeIdChanged);
+        QSignalSpy changed(model.get(), &TextCopyModel::copiedNodeIdChanged);
         model->reset();
         QVERIFY(!model->copiedNodeId());
         QVERIFY(!model->hasHideTask());
@@ -141,8 +141,8 @@ private Q_SLOTS:
 
     void theHideTimerFiresOnTheSystemClock()
     {
-        MacTextCopyModel real(&clipboard);  // the system clock
-        QSignalSpy changed(&real, &MacTextCopyModel::copiedNodeIdChanged);
+        TextCopyModel real(&clipboard);  // the system clock
+        QSignalSpy changed(&real, &TextCopyModel::copiedNodeIdChanged);
         QElapsedTimer elapsed;
         elapsed.start();
         QVERIFY(real.copy(textNode("t1", "x")));
@@ -154,7 +154,7 @@ private Q_SLOTS:
 
     void aReleasedModelEndsItsFeedbackSilently()
     {
-        auto *m = new MacTextCopyModel(&clipboard);
+        auto *m = new TextCopyModel(&clipboard);
         QVERIFY(m->copy(textNode("t1", "x")));
         delete m;
         QTest::qWait(10);  // nothing left to fire

@@ -2,8 +2,8 @@
 #include "../transfers/testfiles.h"
 
 #include "board/nodestore.h"
-#include "transfers/macdownloadmodel.h"
-#include "transfers/macuploadmodel.h"
+#include "transfers/downloadmodel.h"
+#include "transfers/uploadqueuemodel.h"
 
 #include <QCryptographicHash>
 #include <QSignalSpy>
@@ -29,7 +29,7 @@ private Q_SLOTS:
         const DropItem item = writeDropItem(files, QStringLiteral("archive.tar"), bytes);
         bytes.clear();
 
-        MacUploadModel upload{UploadCoordinator(user.client())};
+        UploadQueueModel upload{UploadCoordinator(user.client())};
         upload.enqueue({item});
         QCoro::waitFor(upload.prepare(user.userId(), QStringLiteral("free")));
         QVERIFY2(upload.canUpload(), qPrintable(upload.errorMessage()));
@@ -42,8 +42,8 @@ private Q_SLOTS:
         QCOMPARE(node.card.fileSize, std::optional<qint64>(50 * 1024 * 1024));
 
         QTemporaryDir downloads;
-        MacDownloadModel model(downloads.path());
-        QSignalSpy finished(&model, &MacDownloadModel::downloadFinished);
+        DownloadModel model(downloads.path());
+        QSignalSpy finished(&model, &DownloadModel::downloadFinished);
         model.download(node);
         QVERIFY(finished.wait(120000));
         QFile saved(finished.first().at(1).toString());

@@ -16,13 +16,13 @@ class TextClipboard;
 // it. The 1.5 s are measured on the monotonic clock: the hide
 // timer checks the clock when it fires and waits again if the time has not
 // come. A copy during the feedback restarts it for the newly copied card.
-class MacTextCopyModel : public QObject {
+class TextCopyModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString copiedNodeId READ copiedNodeIdText NOTIFY copiedNodeIdChanged)
 public:
     static constexpr qint64 kFeedbackDurationMs = 1500;
 
-    explicit MacTextCopyModel(TextClipboard *clipboard = nullptr, Clock *clock = nullptr, QObject *parent = nullptr);
+    explicit TextCopyModel(TextClipboard *clipboard = nullptr, Clock *clock = nullptr, QObject *parent = nullptr);
 
     const std::optional<QString> &copiedNodeId() const { return m_copiedNodeId; }
     QString copiedNodeIdText() const { return m_copiedNodeId.value_or(QString()); }

@@ -1,11 +1,11 @@
-#include "mactextcopymodel.h"
+#include "textcopymodel.h"
 
 #include "textclipboard.h"
 
 #include "platform/clock.h"
 #include "platform/texts.h"
 
-MacTextCopyModel::MacTextCopyModel(TextClipboard *clipboard, Clock *clock, QObject *parent)
+TextCopyModel::TextCopyModel(TextClipboard *clipboard, Clock *clock, QObject *parent)
     : QObject(parent), m_clipboard(clipboard ? clipboard : &TextClipboard::system()),
       m_clock(clock ? clock : &Clock::system())
 {
@@ -13,16 +13,16 @@ MacTextCopyModel::MacTextCopyModel(TextClipboard *clipboard, Clock *clock, QObje
     // model ends its feedback silently.
     m_hideTimer.setSingleShot(true);
     m_hideTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_hideTimer, &QTimer::timeout, this, &MacTextCopyModel::hideIfDue);
+    connect(&m_hideTimer, &QTimer::timeout, this, &TextCopyModel::hideIfDue);
 }
 
-QString MacTextCopyModel::feedbackText()
+QString TextCopyModel::feedbackText()
 {
     static const QString text = cvTr("텍스트를 복사했어요.");
     return text;
 }
 
-bool MacTextCopyModel::copy(const NodeVM &node)
+bool TextCopyModel::copy(const NodeVM &node)
 {
     if (!node.canCopyText())
         return false;
@@ -34,13 +34,13 @@ bool MacTextCopyModel::copy(const NodeVM &node)
     return true;
 }
 
-void MacTextCopyModel::reset()
+void TextCopyModel::reset()
 {
     m_hideTimer.stop();
     setCopiedNodeId(std::nullopt);
 }
 
-void MacTextCopyModel::hideIfDue()
+void TextCopyModel::hideIfDue()
 {
     if (!m_copiedNodeId)
         return;
@@ -52,13 +52,13 @@ void MacTextCopyModel::hideIfDue()
     }
 }
 
-void MacTextCopyModel::armHideTimer()
+void TextCopyModel::armHideTimer()
 {
     const qint64 remaining = std::max<qint64>(m_hideAtMs - m_clock->monotonicMs(), 1);
     m_hideTimer.start(int(std::min<qint64>(remaining, kFeedbackDurationMs)));
 }
 
-void MacTextCopyModel::setCopiedNodeId(std::optional<QString> id)
+void TextCopyModel::setCopiedNodeId(std::optional<QString> id)
 {
     if (m_copiedNodeId == id)
         return;
