@@ -9,7 +9,7 @@
 
 #include "transfers/downloadmodel.h"
 
-#include "platform/filereveal.h"
+#include "common/filereveal.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,7 +1,7 @@
 #include "nodeactionmodel.h"
 
 #include "nodestore.h"
-#include "platform/texts.h"
+#include "common/texts.h"
 #include "session/sessionstore.h"
 
 #include <QPointer>

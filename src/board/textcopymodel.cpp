@@ -1,19 +1,12 @@
 #include "textcopymodel.h"
 
-#include "textclipboard.h"
-
-#include "platform/clock.h"
-#include "platform/texts.h"
+#include "common/clock.h"
+#include "common/texts.h"
+#include "common/textclipboard.h"
 
 TextCopyModel::TextCopyModel(TextClipboard *clipboard, Clock *clock, QObject *parent)
-    : QObject(parent), m_clipboard(clipboard ? clipboard : &TextClipboard::system()),
-      m_clock(clock ? clock : &Clock::system())
+    : QObject(parent), m_clipboard(clipboard), m_clock(clock)
 {
-    // The timer is the model's own: it goes with the model, so a released
-    // model ends its feedback silently.
-    m_hideTimer.setSingleShot(true);
-    m_hideTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_hideTimer, &QTimer::timeout, this, &TextCopyModel::hideIfDue);
 }
 
 QString TextCopyModel::feedbackText()
@@ -27,35 +20,20 @@ bool TextCopyModel::copy(const NodeVM &node)
     if (!node.canCopyText())
         return false;
     m_clipboard->writeText(*node.contentText);
-    m_hideTimer.stop();
+    const quint64 feedback = ++m_feedback;
     setCopiedNodeId(node.card.id);
-    m_hideAtMs = m_clock->monotonicMs() + kFeedbackDurationMs;
-    armHideTimer();
+    // The model is the context: a released model's hide never runs.
+    m_clock->callAfter(kFeedbackDurationMs, this, [this, feedback] {
+        if (feedback == m_feedback)
+            setCopiedNodeId(std::nullopt);
+    });
     return true;
 }
 
 void TextCopyModel::reset()
 {
-    m_hideTimer.stop();
+    ++m_feedback;
     setCopiedNodeId(std::nullopt);
-}
-
-void TextCopyModel::hideIfDue()
-{
-    if (!m_copiedNodeId)
-        return;
-    if (m_clock->monotonicMs() >= m_hideAtMs) {
-        m_hideTimer.stop();
-        setCopiedNodeId(std::nullopt);
-    } else if (!m_hideTimer.isActive()) {
-        armHideTimer();  // woke early: wait for the rest
-    }
-}
-
-void TextCopyModel::armHideTimer()
-{
-    const qint64 remaining = std::max<qint64>(m_hideAtMs - m_clock->monotonicMs(), 1);
-    m_hideTimer.start(int(std::min<qint64>(remaining, kFeedbackDurationMs)));
 }
 
 void TextCopyModel::setCopiedNodeId(std::optional<QString> id)

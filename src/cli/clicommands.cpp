@@ -2,9 +2,11 @@
 
 #include "cliboardprinter.h"
 
+#include "backend/backendclient.h"
 #include "board/nodeactionpolicy.h"
 #include "board/nodeformatting.h"
-#include "platform/texts.h"
+#include "transfers/filenames.h"
+#include "common/texts.h"
 #include "transfers/dropitem.h"
 #include "transfers/downloadmodel.h"
 #include "transfers/uploadqueuemodel.h"
@@ -37,8 +39,10 @@ QString readAllStdin()
 }
 } // namespace
 
-CliCommands::CliCommands(CliArguments args)
-    : m_args(std::move(args)), m_pins(m_args.pinFromStdin), m_out(stdout), m_err(stderr)
+CliCommands::CliCommands(CliArguments args, CliContext context)
+    : m_args(std::move(args)), m_context(context), m_pins(m_args.pinFromStdin), m_out(stdout), m_err(stderr),
+      m_session(AuthService(context.client, context.settings), context.settings),
+      m_nodes(NodeService(context.client, context.clock), TierService(context.client, context.clock), context.clock)
 {
 }
 
@@ -213,7 +217,7 @@ QCoro::Task<int> CliCommands::put()
     if (!ready)
         co_return 1;
 
-    UploadQueueModel model;
+    UploadQueueModel model(UploadCoordinator(m_context.client, m_context.clock));
     model.enqueue(items);
     co_await model.prepare(userId(), tier());
     if (!model.hasLimits())
@@ -257,7 +261,7 @@ QCoro::Task<int> CliCommands::note()
     if (!hours)
         co_return 2;
 
-    TextUploadModel upload(&m_nodes);
+    TextUploadModel upload(&m_nodes, UploadCoordinator(m_context.client, m_context.clock));
     const QString title = NodeFormatting::truncatedUTF16(m_args.title.value_or(QString()).trimmed(),
                                                          TextUploadModel::kTitleLimit);
     const bool uploaded = co_await upload.upload(userId(), tier(), title, text, *hours);
@@ -283,9 +287,9 @@ QCoro::Task<int> CliCommands::get()
     if (!url)
         co_return fail(cvTr("파일을 불러오지 못했습니다."));
 
-    DownloadModel downloads(directory);
+    DownloadModel downloads(directory, m_context.reveal, m_context.client->network());
     const QString cardId = node->card.id;
-    const QString name = NodeFormatting::downloadFileName(
+    const QString name = FileNames::downloadFileName(
         node->card.content ? node->card.content->fileName : std::nullopt, node->title, url);
     downloads.download(cardId, *url, name, node->card.fileSize);
     while (downloads.state(cardId) && downloads.state(cardId)->isDownloading())

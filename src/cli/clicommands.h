@@ -11,11 +11,24 @@
 
 #include <optional>
 
+class AppSettings;
+class BackendClient;
+class Clock;
+class FileReveal;
+
+// What the commands work with, made once by the program's main().
+struct CliContext {
+    BackendClient *client;
+    AppSettings *settings;
+    Clock *clock;
+    FileReveal *reveal;
+};
+
 // The commands of corvane-cli, each driving the same stores as the desktop
 // program. Returns the exit status: 0 done, 1 refused or failed, 2 usage.
 class CliCommands {
 public:
-    explicit CliCommands(CliArguments args);
+    CliCommands(CliArguments args, CliContext context);
 
     QCoro::Task<int> run();
 
@@ -56,6 +69,7 @@ private:
     bool progressOnTerminal() const;
 
     CliArguments m_args;
+    CliContext m_context;
     CliPinReader m_pins;
     QTextStream m_out;
     QTextStream m_err;

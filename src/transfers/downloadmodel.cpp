@@ -1,9 +1,8 @@
 #include "downloadmodel.h"
 
-#include "backend/backendclient.h"
-#include "board/nodeformatting.h"
+#include "filenames.h"
 #include "board/nodevm.h"
-#include "platform/filereveal.h"
+#include "common/filereveal.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,8 +84,7 @@ QString moveToFreeName(const QString &from, const QString &directory, const QStr
 DownloadModel::DownloadModel(QString destinationDirectory, FileReveal *reveal, QNetworkAccessManager *network,
                                    QObject *parent)
     : QObject(parent), m_directory(std::move(destinationDirectory)),
-      m_reveal(reveal ? reveal : &FileReveal::desktop()),
-      m_network(network ? network : BackendClient::shared().network())
+      m_reveal(reveal), m_network(network)
 {
 }
 
@@ -111,7 +109,7 @@ QString DownloadModel::numberedName(const QString &fileName, int n)
 {
     if (n <= 1)
         return fileName;
-    const QString ext = NodeFormatting::pathExtension(fileName);
+    const QString ext = FileNames::pathExtension(fileName);
     const QString base = ext.isEmpty() ? fileName : fileName.left(fileName.size() - ext.size() - 1);
     QString name = base + QStringLiteral(" (%1)").arg(n);
     if (!ext.isEmpty())
@@ -125,7 +123,7 @@ void DownloadModel::download(const NodeVM &node)
     if (!url)
         return;
     const std::optional<QString> preferred = node.card.content ? node.card.content->fileName : std::nullopt;
-    download(node.id(), *url, NodeFormatting::downloadFileName(preferred, node.title, url), node.card.fileSize);
+    download(node.id(), *url, FileNames::downloadFileName(preferred, node.title, url), node.card.fileSize);
 }
 
 void DownloadModel::download(const QString &cardId, const QUrl &fileUrl, const QString &fileName,

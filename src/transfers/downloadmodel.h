@@ -26,9 +26,9 @@ class DownloadModel : public QObject {
     Q_PROPERTY(QString destinationDirectory READ destinationDirectory CONSTANT)
     Q_PROPERTY(int runningCount READ runningCount NOTIFY statesChanged)
 public:
-    // `network` defaults to the backend client's, `reveal` to the desktop's file manager.
-    explicit DownloadModel(QString destinationDirectory = defaultDirectory(), FileReveal *reveal = nullptr,
-                              QNetworkAccessManager *network = nullptr, QObject *parent = nullptr);
+    // Saves into `destinationDirectory` (the programs give defaultDirectory()).
+    DownloadModel(QString destinationDirectory, FileReveal *reveal, QNetworkAccessManager *network,
+                  QObject *parent = nullptr);
 
     // The user's Downloads folder (xdg-user-dirs), or the home folder when there is none.
     static QString defaultDirectory();

@@ -31,7 +31,7 @@ public:
     enum class Phase { Idle, Form, Uploading, Done, Failed };
     Q_ENUM(Phase)
 
-    explicit UploadQueueModel(UploadCoordinator coordinator = UploadCoordinator(), QObject *parent = nullptr);
+    explicit UploadQueueModel(UploadCoordinator coordinator, QObject *parent = nullptr);
 
     Phase phase() const { return m_phase; }
     bool backgrounded() const { return m_backgrounded; }

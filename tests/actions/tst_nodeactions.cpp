@@ -2,7 +2,7 @@
 #include "board/nodeactionmodel.h"
 #include "board/nodeactionpolicy.h"
 #include "board/nodestore.h"
-#include "platform/clock.h"
+#include "fakeclock.h"
 #include "session/sessionstore.h"
 #include "testbackend.h"
 

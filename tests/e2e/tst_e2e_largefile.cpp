@@ -1,3 +1,4 @@
+#include "fakefilereveal.h"
 #include "../board/localboard.h"
 #include "../transfers/testfiles.h"
 
@@ -29,20 +30,21 @@ private Q_SLOTS:
         const DropItem item = writeDropItem(files, QStringLiteral("archive.tar"), bytes);
         bytes.clear();
 
-        UploadQueueModel upload{UploadCoordinator(user.client())};
+        UploadQueueModel upload{UploadCoordinator(user.client(), user.clock())};
         upload.enqueue({item});
         QCoro::waitFor(upload.prepare(user.userId(), QStringLiteral("free")));
         QVERIFY2(upload.canUpload(), qPrintable(upload.errorMessage()));
         QVERIFY2(QCoro::waitFor(upload.startUpload(user.userId())), qPrintable(upload.errorMessage()));
 
-        NodeStore nodes(NodeService(user.client()), TierService(user.client()));
+        NodeStore nodes(NodeService(user.client(), user.clock()), TierService(user.client(), user.clock()), user.clock());
         QCoro::waitFor(nodes.load(user.userId(), QStringLiteral("free")));
         QCOMPARE(nodes.nodes().size(), 1);
         const NodeVM node = nodes.nodes().first();
         QCOMPARE(node.card.fileSize, std::optional<qint64>(50 * 1024 * 1024));
 
         QTemporaryDir downloads;
-        DownloadModel model(downloads.path());
+        FakeFileReveal reveal;
+        DownloadModel model(downloads.path(), &reveal, user.client()->network());
         QSignalSpy finished(&model, &DownloadModel::downloadFinished);
         model.download(node);
         QVERIFY(finished.wait(120000));

@@ -1,4 +1,4 @@
-#include "platform/appsettings.h"
+#include "common/appsettings.h"
 #include "session/authservice.h"
 #include "testbackend.h"
 

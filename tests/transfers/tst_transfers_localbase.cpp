@@ -39,10 +39,10 @@ class TestTransfersLocalbase : public QObject {
         return user->signUpAndIn(QStringLiteral("xfer"), tier);
     }
     DropItem file(const QString &name, const QByteArray &bytes) { return writeDropItem(files, name, bytes); }
-    UploadCoordinator coordinator() { return UploadCoordinator(user->client()); }
+    UploadCoordinator coordinator() { return UploadCoordinator(user->client(), user->clock()); }
     QList<NodeVM> loadNodes()
     {
-        NodeStore store(NodeService(user->client()), TierService(user->client()));
+        NodeStore store(NodeService(user->client(), user->clock()), TierService(user->client(), user->clock()), user->clock());
         QCoro::waitFor(store.load(user->userId(), QStringLiteral("free")));
         return store.nodes();
     }
@@ -114,7 +114,7 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(uploads.startUpload(user->userId())));
         const NodeVM node = loadNodes().first();
         const QString folder = NodeService::storageFolder(user->userId(), node.id());
-        QCoro::waitFor(NodeService(user->client()).removeStoredFiles(user->userId(), node.id()));
+        QCoro::waitFor(NodeService(user->client(), user->clock()).removeStoredFiles(user->userId(), node.id()));
         QCOMPARE(user->listFolder(folder), QStringList());
 
         QTemporaryDir downloads;
@@ -184,7 +184,7 @@ private Q_SLOTS:
     // Text cards: written and shown; refused by the plan once three are active.
     void textUploads()
     {
-        NodeStore store(NodeService(user->client()), TierService(user->client()));
+        NodeStore store(NodeService(user->client(), user->clock()), TierService(user->client(), user->clock()), user->clock());
         TextUploadModel text(&store, coordinator());
         for (int i = 1; i <= 3; ++i) {
             QVERIFY2(QCoro::waitFor(text.upload(user->userId(), QStringLiteral("free"), QStringLiteral(" 제목 "),
