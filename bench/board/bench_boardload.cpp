@@ -102,7 +102,7 @@ int main(int argc, char **argv)
         return 1;
     }
     BackendClient *client = board.client();
-    NodeService nodes(client);
+    NodeService nodes(client, board.clock());
     const auto made = QCoro::waitFor(nodes.fetchOrCreateBoard(board.userId()));
     if (!made) {
         std::fprintf(stderr, "bench_boardload: no board\n");
@@ -124,7 +124,7 @@ int main(int argc, char **argv)
         }
     }
 
-    NodeStore store(nodes, TierService(client));
+    NodeStore store(nodes, TierService(client, board.clock()), board.clock());
     QCoro::waitFor(store.load(board.userId(), QStringLiteral("pro")));  // warm-up
     if (store.nodes().size() != kCards || store.loadErrorMessage()) {
         std::fprintf(stderr, "bench_boardload: the store shows %lld cards\n", qlonglong(store.nodes().size()));

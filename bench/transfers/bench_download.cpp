@@ -7,9 +7,9 @@
 //   scripts/with-test-services.sh BUILD BUILD/bench/transfers/bench_download
 #include "benchsupport.h"
 
-#include "transfers/macdownloadmodel.h"
+#include "transfers/downloadmodel.h"
 
-#include "platform/filereveal.h"
+#include "common/filereveal.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -26,13 +26,13 @@ public:
 };
 
 // One download through the model; the saved path, empty on failure.
-QString downloadOnce(MacDownloadModel &model, const QString &cardId, const QUrl &url)
+QString downloadOnce(DownloadModel &model, const QString &cardId, const QUrl &url)
 {
     QString saved;
     QEventLoop loop;
-    QObject::connect(&model, &MacDownloadModel::downloadFinished, &loop,
+    QObject::connect(&model, &DownloadModel::downloadFinished, &loop,
                      [&](const QString &, const QString &path) { saved = path; loop.quit(); });
-    QObject::connect(&model, &MacDownloadModel::downloadFailed, &loop, &QEventLoop::quit);
+    QObject::connect(&model, &DownloadModel::downloadFailed, &loop, &QEventLoop::quit);
     QTimer::singleShot(600'000, &loop, &QEventLoop::quit);
     model.download(cardId, url, QStringLiteral("big.bin"), kSize);
     loop.exec();
@@ -64,7 +64,7 @@ int main(int argc, char **argv)
     const QUrl url(user->client()->storagePublicUrl(QStringLiteral("user-files"), path));
     const QString into = dir.filePath(QStringLiteral("Downloads"));
     NoReveal reveal;
-    MacDownloadModel model(into, &reveal, user->client()->network());
+    DownloadModel model(into, &reveal, user->client()->network());
     const double base = BenchSupport::peakMiB();
 
     QList<qint64> ours, curl;

@@ -41,9 +41,6 @@ public:
     // whatever the server answers (except for scope Others, which keeps ours).
     QCoro::Task<VoidResult> signOut(SignOutScope scope);
 
-    // What the last successful exchange left in memory, without any I/O.
-    std::optional<AuthSession> cachedSession() const { return m_session; }
-
     // The headers every request to the auth server carries.
     QNetworkRequest request(const QString &path) const;
 

@@ -1,7 +1,6 @@
 #include "backendclient.h"
 
 #include "buildconfig.h"
-#include "platform/mackeychainlocalstorage.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,15 +32,6 @@ BackendClient::BackendClient(BackendConfig config, QNetworkAccessManager *networ
 }
 
 BackendClient::~BackendClient() = default;
-
-BackendClient &BackendClient::shared()
-{
-    // Lives until the process ends, like the network manager it uses.
-    static auto *network = new QNetworkAccessManager();
-    static auto *storage = new MacKeychainLocalStorage();
-    static auto *client = new BackendClient(BackendConfig::current(), network, storage);
-    return *client;
-}
 
 QCoro::Task<Result<QNetworkRequest>> BackendClient::authorizedRequest(QString path, QString query)
 {

@@ -25,10 +25,6 @@ public:
                   QObject *parent = nullptr);
     ~BackendClient() override;
 
-    // The process-wide client, made on first use from BackendConfig::current()
-    // with the keychain session storage.
-    static BackendClient &shared();
-
     const BackendConfig &config() const { return m_config; }
     QNetworkAccessManager *network() const { return m_network; }
     AuthClient &auth() { return *m_auth; }

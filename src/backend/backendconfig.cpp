@@ -3,12 +3,6 @@
 #include "buildconfig.h"
 
 namespace {
-BackendConfig &processConfig()
-{
-    static BackendConfig config = BackendConfig::compiled();
-    return config;
-}
-
 bool takeOption(const QStringList &args, int &i, const QString &name, QString *value, QString *error)
 {
     const QString &arg = args.at(i);
@@ -88,14 +82,4 @@ QString BackendConfig::sessionStorageKey() const
 {
     const QString label = projectUrl.host().section(QLatin1Char('.'), 0, 0);
     return QStringLiteral("sb-%1-auth-token").arg(label);
-}
-
-const BackendConfig &BackendConfig::current()
-{
-    return processConfig();
-}
-
-void BackendConfig::setCurrent(const BackendConfig &config)
-{
-    processConfig() = config;
 }

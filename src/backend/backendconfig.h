@@ -26,9 +26,4 @@ struct BackendConfig {
 
     // The key under which the session item is stored: sb-<first host label>-auth-token.
     QString sessionStorageKey() const;
-
-    // The configuration of this process: compiled values, replaced once at start by
-    // setCurrent() after the command line was read.
-    static const BackendConfig &current();
-    static void setCurrent(const BackendConfig &config);
 };

@@ -8,21 +8,21 @@
 
 // The error of the session storage: the raw result code of the keychain
 // (on Linux the QtKeychain error value). No message text is attached.
-struct MacKeychainError {
+struct KeychainError {
     int status = 0;
-    bool operator==(const MacKeychainError &) const = default;
+    bool operator==(const KeychainError &) const = default;
 };
 
 struct KeychainRead {
     std::optional<QByteArray> value;         // absent: no such item
-    std::optional<MacKeychainError> error;   // present: the read failed
+    std::optional<KeychainError> error;   // present: the read failed
 };
 
 // Where the backend client keeps its session between runs.
 class SessionStorage {
 public:
     virtual ~SessionStorage() = default;
-    virtual QCoro::Task<std::optional<MacKeychainError>> store(QString key, QByteArray value) = 0;
+    virtual QCoro::Task<std::optional<KeychainError>> store(QString key, QByteArray value) = 0;
     virtual QCoro::Task<KeychainRead> retrieve(QString key) = 0;
-    virtual QCoro::Task<std::optional<MacKeychainError>> remove(QString key) = 0;
+    virtual QCoro::Task<std::optional<KeychainError>> remove(QString key) = 0;
 };

@@ -3,7 +3,7 @@
 #include "recentresults.h"
 
 #include "backend/timestamp.h"
-#include "platform/texts.h"
+#include "common/texts.h"
 
 #include <QTextBoundaryFinder>
 
@@ -113,20 +113,6 @@ QString oneDecimal(qint64 n, qint64 unit, const char *suffix)
     return QString::fromLatin1(text, end - text + suffixLength);
 }
 
-bool isForbidden(QChar c)
-{
-    switch (c.unicode()) {
-    case '/': case '\\': case ':': case '?': case '%': case '*': case '|': case '"': case '<': case '>':
-        return true;
-    default:
-        return c.category() == QChar::Other_Control;
-    }
-}
-
-bool isSpaceOrTab(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
 } // namespace
 
 const QLocale &displayLocale()
@@ -214,49 +200,6 @@ Expiry expiryMSecs(std::optional<qint64> expiresAt, qint64 now)
     if (hours <= 23)
         return {counted(hoursLeft, "%1시간 후 만료", hours), false, true};
     return {counted(daysLeft, "%1일 후 만료", days), false, false};
-}
-
-QString sanitizedFileName(const QString &name)
-{
-    QString out = name;
-    for (QChar &c : out) {
-        if (isForbidden(c))
-            c = QLatin1Char('_');
-    }
-    qsizetype begin = 0, end = out.size();
-    while (begin < end && isSpaceOrTab(out.at(begin)))
-        ++begin;
-    while (end > begin && isSpaceOrTab(out.at(end - 1)))
-        --end;
-    return out.mid(begin, end - begin);
-}
-
-QString pathExtension(const QString &name)
-{
-    const QString component = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
-    const qsizetype dot = component.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)
-        return QString();  // no dot, or a leading dot (".profile")
-    if (component == QLatin1String(".."))
-        return QString();
-    return component.mid(dot + 1);
-}
-
-QString downloadFileName(const std::optional<QString> &preferred, const QString &fallback,
-                         const std::optional<QUrl> &url)
-{
-    QString name = (preferred && !preferred->isEmpty()) ? *preferred : fallback;
-    name = sanitizedFileName(name);
-    if (name.isEmpty())
-        name = QStringLiteral("download");
-    if (!pathExtension(name).isEmpty())
-        return name;
-    if (url) {
-        const QString ext = pathExtension(url->path());
-        if (!ext.isEmpty())
-            return name + QLatin1Char('.') + ext;
-    }
-    return name;
 }
 
 QString truncatedUTF16(const QString &text, qsizetype limit)

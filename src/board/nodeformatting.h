@@ -8,7 +8,7 @@
 #include <optional>
 
 // The pure formatting helpers of the board: sizes, relative dates,
-// expiry texts, file names and duration labels. Every text is Korean, looked
+// expiry texts and duration labels. Every text is Korean, looked
 // up through cvTr(); numbers inside are plain decimals.
 namespace NodeFormatting {
 
@@ -38,25 +38,11 @@ Expiry expiry(const std::optional<QDateTime> &expiresAt, const QDateTime &now);
 QString relativeCreatedMSecs(std::optional<qint64> created, qint64 now, const QLocale &locale = displayLocale());
 Expiry expiryMSecs(std::optional<qint64> expiresAt, qint64 now);
 
-// Each of / \ : ? % * | " < > and every control character becomes "_";
-// spaces and tabs are trimmed from both ends.
-QString sanitizedFileName(const QString &name);
-
-// The name a download is saved under: the preferred name (else the fallback)
-// sanitised, "download" when nothing is left, with the URL's extension added
-// when the name has none.
-QString downloadFileName(const std::optional<QString> &preferred, const QString &fallback,
-                         const std::optional<QUrl> &url);
-
 // At most `limit` UTF-16 units, never cutting a character (grapheme) in half.
 QString truncatedUTF16(const QString &text, qsizetype limit);
 
 // "1시간 미만", "N시간", "N일", "N주", "N개월".
 QString durationLabel(qint64 hours);
-
-// The extension of the last path component as the platform's path rules give
-// it: the text after its last dot; none ("") for a leading dot or a trailing dot.
-QString pathExtension(const QString &name);
 
 // A card's timestamp text as a date (Timestamp::parse); none when absent or unreadable.
 std::optional<QDateTime> parseDate(const std::optional<QString> &text);

@@ -7,7 +7,7 @@
 #include "backend/postgrestquery.h"
 #include "backend/recorddecoding.h"
 #include "backend/timestamp.h"
-#include "platform/clock.h"
+#include "common/clock.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -27,7 +27,7 @@ PostgrestQuery cardById(const QString &cardId)
 } // namespace
 
 NodeService::NodeService(BackendClient *client, Clock *clock)
-    : m_client(client ? client : &BackendClient::shared()), m_clock(clock ? clock : &Clock::system())
+    : m_client(client), m_clock(clock)
 {
 }
 

@@ -26,7 +26,7 @@ class NodeService {
 public:
     static constexpr const char *kBucket = "user-files";
 
-    explicit NodeService(BackendClient *client = nullptr, Clock *clock = nullptr);
+    NodeService(BackendClient *client, Clock *clock);
 
     BackendClient *client() const { return m_client; }
     Clock *clock() const { return m_clock; }

@@ -1,8 +1,8 @@
 #include "nodestore.h"
 
 #include "backend/timestamp.h"
-#include "platform/clock.h"
-#include "platform/texts.h"
+#include "common/clock.h"
+#include "common/texts.h"
 
 #include <QPointer>
 
@@ -12,7 +12,7 @@
 
 NodeStore::NodeStore(NodeService nodeService, TierService tierService, Clock *clock, QObject *parent)
     : QObject(parent), m_nodeService(nodeService), m_tierService(tierService),
-      m_clock(clock ? clock : &Clock::system()), m_coordinator(m_nodeService.client(), m_clock)
+      m_clock(clock)
 {
 }
 

@@ -5,8 +5,6 @@
 #include "tierlimits.h"
 #include "tierservice.h"
 
-#include "transfers/uploadcoordinator.h"
-
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -36,8 +34,7 @@ class NodeStore : public QObject {
     Q_PROPERTY(QString loadErrorMessage READ loadErrorMessageText NOTIFY loadErrorMessageChanged)
     Q_PROPERTY(TierLimits limits READ limits NOTIFY limitsChanged)
 public:
-    explicit NodeStore(NodeService nodeService = NodeService(), TierService tierService = TierService(),
-                       Clock *clock = nullptr, QObject *parent = nullptr);
+    NodeStore(NodeService nodeService, TierService tierService, Clock *clock, QObject *parent = nullptr);
 
     // --- published ---
     const QList<NodeVM> &nodes() const { return m_nodes; }
@@ -59,8 +56,6 @@ public:
     // --- plain ---
     NodeService &nodeService() { return m_nodeService; }
     TierService &tierService() { return m_tierService; }
-    // Made over the same client and clock; used by the upload code through the store.
-    UploadCoordinator &coordinator() { return m_coordinator; }
     Clock *clock() const { return m_clock; }
     const std::optional<QString> &boardId() const { return m_boardId; }
     void setBoardId(std::optional<QString> boardId) { m_boardId = std::move(boardId); }
@@ -116,7 +111,6 @@ private:
     NodeService m_nodeService;
     TierService m_tierService;
     Clock *m_clock;
-    UploadCoordinator m_coordinator;
 
     QList<NodeVM> m_nodes;
     bool m_isLoading = false;

@@ -3,7 +3,7 @@
 #include "recentresults.h"
 
 #include "backend/timestamp.h"
-#include "platform/texts.h"
+#include "common/texts.h"
 
 namespace {
 constexpr qint64 kReactivationWindowSecs = 259200;  // 3 days, whatever the plan says

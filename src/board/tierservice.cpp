@@ -3,7 +3,7 @@
 #include "backend/backendclient.h"
 #include "backend/postgrestquery.h"
 #include "backend/timestamp.h"
-#include "platform/clock.h"
+#include "common/clock.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -17,7 +17,7 @@ bool isIdRow(const QJsonValue &value)
 } // namespace
 
 TierService::TierService(BackendClient *client, Clock *clock)
-    : m_client(client ? client : &BackendClient::shared()), m_clock(clock ? clock : &Clock::system())
+    : m_client(client), m_clock(clock)
 {
 }
 

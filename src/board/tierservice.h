@@ -18,7 +18,7 @@ class Clock;
 // read is none (the default plan), a count that cannot be made is 0.
 class TierService {
 public:
-    explicit TierService(BackendClient *client = nullptr, Clock *clock = nullptr);
+    TierService(BackendClient *client, Clock *clock);
 
     BackendClient *client() const { return m_client; }
     Clock *clock() const { return m_clock; }

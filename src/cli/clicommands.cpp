@@ -2,12 +2,14 @@
 
 #include "cliboardprinter.h"
 
-#include "board/macnodeactionpolicy.h"
+#include "backend/backendclient.h"
+#include "board/nodeactionpolicy.h"
 #include "board/nodeformatting.h"
-#include "platform/texts.h"
+#include "transfers/filenames.h"
+#include "common/texts.h"
 #include "transfers/dropitem.h"
-#include "transfers/macdownloadmodel.h"
-#include "transfers/macuploadmodel.h"
+#include "transfers/downloadmodel.h"
+#include "transfers/uploadqueuemodel.h"
 #include "transfers/textuploadmodel.h"
 
 #include <QDir>
@@ -37,8 +39,10 @@ QString readAllStdin()
 }
 } // namespace
 
-CliCommands::CliCommands(CliArguments args)
-    : m_args(std::move(args)), m_pins(m_args.pinFromStdin), m_out(stdout), m_err(stderr)
+CliCommands::CliCommands(CliArguments args, CliContext context)
+    : m_args(std::move(args)), m_context(context), m_pins(m_args.pinFromStdin), m_out(stdout), m_err(stderr),
+      m_session(AuthService(context.client, context.settings), context.settings),
+      m_nodes(NodeService(context.client, context.clock), TierService(context.client, context.clock), context.clock)
 {
 }
 
@@ -213,7 +217,7 @@ QCoro::Task<int> CliCommands::put()
     if (!ready)
         co_return 1;
 
-    MacUploadModel model;
+    UploadQueueModel model(UploadCoordinator(m_context.client, m_context.clock));
     model.enqueue(items);
     co_await model.prepare(userId(), tier());
     if (!model.hasLimits())
@@ -227,7 +231,7 @@ QCoro::Task<int> CliCommands::put()
         co_return fail(model.errorMessage());
 
     if (progressOnTerminal()) {
-        QObject::connect(&model, &MacUploadModel::progressChanged, &model, [this, &model] {
+        QObject::connect(&model, &UploadQueueModel::progressChanged, &model, [this, &model] {
             m_err << '\r' << qRound(model.progress() * 100) << '%';
             m_err.flush();
         });
@@ -257,7 +261,7 @@ QCoro::Task<int> CliCommands::note()
     if (!hours)
         co_return 2;
 
-    TextUploadModel upload(&m_nodes);
+    TextUploadModel upload(&m_nodes, UploadCoordinator(m_context.client, m_context.clock));
     const QString title = NodeFormatting::truncatedUTF16(m_args.title.value_or(QString()).trimmed(),
                                                          TextUploadModel::kTitleLimit);
     const bool uploaded = co_await upload.upload(userId(), tier(), title, text, *hours);
@@ -269,7 +273,7 @@ QCoro::Task<int> CliCommands::note()
 
 QCoro::Task<int> CliCommands::get()
 {
-    QString directory = MacDownloadModel::defaultDirectory();
+    QString directory = DownloadModel::defaultDirectory();
     if (m_args.dir) {
         const QFileInfo dir(*m_args.dir);
         if (!dir.isDir())
@@ -283,13 +287,13 @@ QCoro::Task<int> CliCommands::get()
     if (!url)
         co_return fail(cvTr("파일을 불러오지 못했습니다."));
 
-    MacDownloadModel downloads(directory);
+    DownloadModel downloads(directory, m_context.reveal, m_context.client->network());
     const QString cardId = node->card.id;
-    const QString name = NodeFormatting::downloadFileName(
+    const QString name = FileNames::downloadFileName(
         node->card.content ? node->card.content->fileName : std::nullopt, node->title, url);
     downloads.download(cardId, *url, name, node->card.fileSize);
     while (downloads.state(cardId) && downloads.state(cardId)->isDownloading())
-        co_await qCoro(&downloads, &MacDownloadModel::stateChanged);
+        co_await qCoro(&downloads, &DownloadModel::stateChanged);
     const auto state = downloads.state(cardId);
     if (!state || !state->isDone())
         co_return fail(cvTr("다운로드에 실패했습니다"));
@@ -308,34 +312,34 @@ QCoro::Task<int> CliCommands::remove()
     co_return 0;
 }
 
-QCoro::Task<MacPinConfirmResult> CliCommands::confirmPin()
+QCoro::Task<PinConfirmResult> CliCommands::confirmPin()
 {
     const QString pin = m_pins.read(cvTr("PIN 확인") + QStringLiteral(": ")).value_or(QString());
     const PinVerifyOutcome outcome = co_await m_session.auth().verifyPin(pin);
     switch (outcome.kind) {
     case PinVerifyOutcome::Kind::Verified:
-        co_return MacPinConfirmResult::confirmed();
+        co_return PinConfirmResult::confirmed();
     case PinVerifyOutcome::Kind::Locked:
-        co_return MacPinConfirmResult::locked(outcome.remainingMinutes);
+        co_return PinConfirmResult::locked(outcome.remainingMinutes);
     case PinVerifyOutcome::Kind::Wrong:
     case PinVerifyOutcome::Kind::Failed:
         fail(AuthService::outcomeMessage(outcome).value_or(QString()));
         break;
     }
-    co_return MacPinConfirmResult::cancelled();
+    co_return PinConfirmResult::cancelled();
 }
 
 QCoro::Task<bool> CliCommands::answerPinRequest()
 {
-    const MacPinConfirmResult result = co_await confirmPin();
+    const PinConfirmResult result = co_await confirmPin();
     m_actions.handlePinResult(result);
     // The confirmed action and the lock notice arrive on a later turn.
-    if (result.kind == MacPinConfirmResult::Kind::Locked) {
-        co_await qCoro(&m_actions, &MacNodeActionModel::noticeChanged);
+    if (result.kind == PinConfirmResult::Kind::Locked) {
+        co_await qCoro(&m_actions, &NodeActionModel::noticeChanged);
         fail(m_actions.notice() ? m_actions.notice()->message : QString());
         co_return false;
     }
-    co_return result.kind == MacPinConfirmResult::Kind::Confirmed;
+    co_return result.kind == PinConfirmResult::Kind::Confirmed;
 }
 
 QCoro::Task<int> CliCommands::edit()
@@ -347,8 +351,8 @@ QCoro::Task<int> CliCommands::edit()
         co_return usage(QStringLiteral("a text card has --text, not --memo"));
     if (!node->isText && m_args.text)
         co_return usage(QStringLiteral("a file card has --memo, not --text"));
-    if (!MacNodeActionPolicy::availableActions(*node).contains(MacNodeActionPolicy::Action::Edit))
-        co_return fail(MacNodeActionModel::editFailedMessage());
+    if (!NodeActionPolicy::availableActions(*node).contains(NodeActionPolicy::Action::Edit))
+        co_return fail(NodeActionModel::editFailedMessage());
 
     // The edit form's rules: a title of at most 20 UTF-16 units, both values
     // trimmed, a title always and a text card's text never empty.
@@ -365,7 +369,7 @@ QCoro::Task<int> CliCommands::edit()
     if (!confirmed)
         co_return 1;
     if (!m_actions.editing())
-        co_await qCoro(&m_actions, &MacNodeActionModel::editingChanged);
+        co_await qCoro(&m_actions, &NodeActionModel::editingChanged);
     const NodeVM editing = *m_actions.editing();
     m_actions.clearEditing();
     co_await m_actions.save(editing, title, text, &m_nodes, userId(), tier());
@@ -380,7 +384,7 @@ QCoro::Task<int> CliCommands::reactivate()
     if (!node)
         co_return 1;
     // The dashboard offers reactivation only where the card's rules allow it.
-    if (!MacNodeActionPolicy::availableActions(*node).contains(MacNodeActionPolicy::Action::Reactivate))
+    if (!NodeActionPolicy::availableActions(*node).contains(NodeActionPolicy::Action::Reactivate))
         co_return fail(NodeStore::reactivationWindowMessage());
 
     m_actions.requestReactivate(*node, &m_nodes, &m_session);
@@ -390,9 +394,9 @@ QCoro::Task<int> CliCommands::reactivate()
     if (!confirmed)
         co_return 1;
     if (!m_actions.isBusy())
-        co_await qCoro(&m_actions, &MacNodeActionModel::isBusyChanged);
+        co_await qCoro(&m_actions, &NodeActionModel::isBusyChanged);
     while (m_actions.isBusy())
-        co_await qCoro(&m_actions, &MacNodeActionModel::isBusyChanged);
+        co_await qCoro(&m_actions, &NodeActionModel::isBusyChanged);
     if (m_nodes.errorMessage())
         co_return fail(*m_nodes.errorMessage());
     co_return 0;

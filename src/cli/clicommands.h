@@ -3,7 +3,7 @@
 #include "cliarguments.h"
 #include "clipinreader.h"
 
-#include "board/macnodeactionmodel.h"
+#include "board/nodeactionmodel.h"
 #include "board/nodestore.h"
 #include "session/sessionstore.h"
 
@@ -11,11 +11,24 @@
 
 #include <optional>
 
+class AppSettings;
+class BackendClient;
+class Clock;
+class FileReveal;
+
+// What the commands work with, made once by the program's main().
+struct CliContext {
+    BackendClient *client;
+    AppSettings *settings;
+    Clock *clock;
+    FileReveal *reveal;
+};
+
 // The commands of corvane-cli, each driving the same stores as the desktop
 // program. Returns the exit status: 0 done, 1 refused or failed, 2 usage.
 class CliCommands {
 public:
-    explicit CliCommands(CliArguments args);
+    CliCommands(CliArguments args, CliContext context);
 
     QCoro::Task<int> run();
 
@@ -43,7 +56,7 @@ private:
     // Signed in, board loaded, and the card the command names (CARD_ID).
     QCoro::Task<std::optional<NodeVM>> namedNode();
     // Asks for the PIN and checks it, as the PIN sheet does for one attempt.
-    QCoro::Task<MacPinConfirmResult> confirmPin();
+    QCoro::Task<PinConfirmResult> confirmPin();
     // Answers the action model's PIN request; false when it was not confirmed.
     QCoro::Task<bool> answerPinRequest();
     // "--hours" must be one of the plan's durations.
@@ -56,10 +69,11 @@ private:
     bool progressOnTerminal() const;
 
     CliArguments m_args;
+    CliContext m_context;
     CliPinReader m_pins;
     QTextStream m_out;
     QTextStream m_err;
     SessionStore m_session;
     NodeStore m_nodes;
-    MacNodeActionModel m_actions;
+    NodeActionModel m_actions;
 };

@@ -1,9 +1,15 @@
 #include "cliarguments.h"
 #include "clicommands.h"
 
+#include "backend/backendclient.h"
 #include "backend/backendconfig.h"
+#include "common/appsettings.h"
+#include "common/clock.h"
+#include "platform/desktopfilereveal.h"
+#include "platform/secretservicesessionstorage.h"
 
 #include <QCoreApplication>
+#include <QNetworkAccessManager>
 #include <QTimer>
 
 #include <cstdio>
@@ -29,7 +35,6 @@ int main(int argc, char *argv[])
         std::fputs(qPrintable(CliArguments::usage()), error.isEmpty() ? stdout : stderr);
         return error.isEmpty() ? 0 : 2;
     }
-
     BackendConfig config = BackendConfig::compiled();
     config.applyOverrides(args->backendOverrides, &error);
     if (!error.isEmpty()) {
@@ -37,9 +42,17 @@ int main(int argc, char *argv[])
         std::fputs(qPrintable(CliArguments::usage()), stderr);
         return 2;
     }
-    BackendConfig::setCurrent(config);
 
-    CliCommands commands(*args);
+    // What the terminal client is made of. The network manager lives as long
+    // as the application (QCoro wants it long-lived, never on the stack).
+    auto *network = new QNetworkAccessManager(&app);
+    SecretServiceSessionStorage sessionStorage;
+    BackendClient client(config, network, &sessionStorage);
+    AppSettings settings(AppSettings::defaultDirectory());
+    SystemClock clock;
+    DesktopFileReveal reveal;
+    CliCommands commands(*args, CliContext{&client, &settings, &clock, &reveal});
+
     QTimer::singleShot(0, &app, [&commands] { runAndQuit(&commands); });
     return app.exec();
 }

@@ -14,17 +14,12 @@ void openFolderOf(const QString &filePath)
 }
 } // namespace
 
-FileReveal &FileReveal::desktop()
-{
-    static DesktopFileReveal reveal;
-    return reveal;
-}
-
 void DesktopFileReveal::reveal(const QString &filePath)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         openFolderOf(filePath);
+        Q_EMIT settled(filePath, false);
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -32,10 +27,12 @@ void DesktopFileReveal::reveal(const QString &filePath)
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     const QString uri = QString::fromUtf8(QUrl::fromLocalFile(filePath).toEncoded());
     call << QStringList{uri} << QString();
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [filePath](QDBusPendingCallWatcher *w) {
-        if (w->isError())
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, filePath](QDBusPendingCallWatcher *w) {
+        const bool shown = !w->isError();
+        if (!shown)
             openFolderOf(filePath);
         w->deleteLater();
+        Q_EMIT settled(filePath, shown);
     });
 }

@@ -3,8 +3,8 @@
 #include "backend/backendclient.h"
 #include "backend/orderedjson.h"
 #include "backend/recorddecoding.h"
-#include "platform/appsettings.h"
-#include "platform/texts.h"
+#include "common/appsettings.h"
+#include "common/texts.h"
 
 #include <QTextBoundaryFinder>
 
@@ -13,8 +13,7 @@ const QString kProofSessionPending = QStringLiteral("cv.proofSessionPending");
 }
 
 AuthService::AuthService(BackendClient *client, AppSettings *settings)
-    : m_client(client ? client : &BackendClient::shared()),
-      m_settings(settings ? settings : &AppSettings::standardInstance())
+    : m_client(client), m_settings(settings)
 {
 }
 

@@ -15,7 +15,7 @@ class BackendClient;
 // through "verify_user_pin". Keeps no state; the session lives in the client.
 class AuthService {
 public:
-    explicit AuthService(BackendClient *client = nullptr, AppSettings *settings = nullptr);
+    AuthService(BackendClient *client, AppSettings *settings);
 
     QCoro::Task<LoginResult> login(QString username, QString pin);
     QCoro::Task<std::optional<UserDTO>> restoreSession();

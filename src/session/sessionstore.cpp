@@ -2,7 +2,7 @@
 
 #include "backend/backendclient.h"
 #include "biometrics.h"
-#include "platform/appsettings.h"
+#include "common/appsettings.h"
 
 #include <QPointer>
 
@@ -17,7 +17,7 @@ const QString sharedTier = QStringLiteral("cv.shared.tier");
 } // namespace Keys
 
 SessionStore::SessionStore(AuthService auth, AppSettings *settings, QObject *parent)
-    : QObject(parent), m_auth(std::move(auth)), m_settings(settings ? settings : &AppSettings::standardInstance())
+    : QObject(parent), m_auth(std::move(auth)), m_settings(settings)
 {
     m_hasSeenWelcome = m_settings->boolValue(Keys::hasSeenWelcome);
     m_biometricEnrolled = m_settings->boolValue(Keys::biometricEnrolled);

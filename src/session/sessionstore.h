@@ -22,7 +22,7 @@ class SessionStore : public QObject {
     Q_PROPERTY(bool biometricEnrolled READ biometricEnrolled NOTIFY biometricEnrolledChanged)
     Q_PROPERTY(bool pendingBiometricOffer READ pendingBiometricOffer NOTIFY pendingBiometricOfferChanged)
 public:
-    explicit SessionStore(AuthService auth = AuthService(), AppSettings *settings = nullptr, QObject *parent = nullptr);
+    SessionStore(AuthService auth, AppSettings *settings, QObject *parent = nullptr);
 
     const std::optional<UserDTO> &user() const { return m_user; }
     bool isSignedIn() const { return m_user.has_value(); }

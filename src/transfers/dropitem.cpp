@@ -1,6 +1,6 @@
 #include "dropitem.h"
 
-#include "board/nodeformatting.h"
+#include "filenames.h"
 
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -26,7 +26,7 @@ std::optional<DropItem> DropItem::fromUrl(const QUrl &url)
 
 QString DropItem::mimeTypeForFileName(const QString &fileName)
 {
-    const QString ext = NodeFormatting::pathExtension(fileName).toLower();
+    const QString ext = FileNames::pathExtension(fileName).toLower();
     if (ext.isEmpty())
         return kOctetStream;
     const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + ext, QMimeDatabase::MatchExtension);

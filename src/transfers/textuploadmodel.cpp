@@ -2,7 +2,7 @@
 
 #include "board/nodeformatting.h"
 #include "board/nodestore.h"
-#include "platform/texts.h"
+#include "common/texts.h"
 
 #include <QLocale>
 #include <QTextBoundaryFinder>

@@ -24,8 +24,7 @@ public:
     static constexpr qsizetype kWarningCharacters = 62'259;  // 95 % of the maximum, rounded down
     static constexpr qsizetype kTitleLimit = 20;             // UTF-16 units
 
-    explicit TextUploadModel(NodeStore *nodes, UploadCoordinator coordinator = UploadCoordinator(),
-                             QObject *parent = nullptr);
+    TextUploadModel(NodeStore *nodes, UploadCoordinator coordinator, QObject *parent = nullptr);
 
     bool isUploading() const { return m_isUploading; }
     QString errorMessage() const { return m_errorMessage; }  // empty: none

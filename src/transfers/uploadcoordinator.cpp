@@ -1,15 +1,14 @@
 #include "uploadcoordinator.h"
 
 #include "backend/backendclient.h"
-#include "board/nodeformatting.h"
-#include "platform/clock.h"
-#include "platform/texts.h"
+#include "filenames.h"
+#include "common/clock.h"
+#include "common/texts.h"
 
 #include <QUuid>
 
 UploadCoordinator::UploadCoordinator(BackendClient *client, Clock *clock)
-    : m_nodes(client, clock), m_tiers(client, clock), m_uploads(client),
-      m_clock(clock ? clock : &Clock::system())
+    : m_nodes(client, clock), m_tiers(client, clock), m_uploads(client), m_clock(clock)
 {
 }
 
@@ -18,7 +17,7 @@ std::optional<UploadError> UploadCoordinator::validate(qint64 fileSize, const QS
 {
     if (limits.isTooLarge(fileSize))
         return UploadError::fileTooLarge(limits.maxFileSizeMB);
-    if (!limits.allowsExtension(NodeFormatting::pathExtension(fileName).toLower()))
+    if (!limits.allowsExtension(FileNames::pathExtension(fileName).toLower()))
         return UploadError::unsupportedType(limits.allowedFileTypes);
     return std::nullopt;
 }
@@ -38,7 +37,7 @@ QString UploadCoordinator::objectName(const QString &fileName, const QDateTime &
 {
     const QString random = QUuid::createUuid().toString(QUuid::Id128).left(8).toLower();
     QString name = QString::number(now.toMSecsSinceEpoch()) + QLatin1Char('_') + random;
-    const QString ext = NodeFormatting::pathExtension(fileName).toLower();
+    const QString ext = FileNames::pathExtension(fileName).toLower();
     if (!ext.isEmpty())
         name += QLatin1Char('.') + ext;
     return name;

@@ -29,7 +29,7 @@ using UploadResult = Result<void, UploadFailure>;
 // every operation gets the board id and the limits it works with.
 class UploadCoordinator {
 public:
-    explicit UploadCoordinator(BackendClient *client = nullptr, Clock *clock = nullptr);
+    UploadCoordinator(BackendClient *client, Clock *clock);
 
     // Size first (a size equal to the limit passes), then the type by the
     // lower-case extension; none when the file may be uploaded.

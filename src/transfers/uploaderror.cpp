@@ -1,6 +1,6 @@
 #include "uploaderror.h"
 
-#include "platform/texts.h"
+#include "common/texts.h"
 
 QString UploadError::description() const
 {

@@ -2,7 +2,7 @@
 
 #include "uploadservice.h"
 
-#include "platform/texts.h"
+#include "common/texts.h"
 
 UploadFailure UploadFailure::fileUnreadable(const QString &fileName)
 {

@@ -1,7 +1,7 @@
 #include "uploadservice.h"
 
 #include "backend/backendclient.h"
-#include "platform/texts.h"
+#include "common/texts.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -20,7 +20,7 @@ QString utf8OrEmpty(const QByteArray &bytes)
 }
 } // namespace
 
-UploadService::UploadService(BackendClient *client) : m_client(client ? client : &BackendClient::shared()) {}
+UploadService::UploadService(BackendClient *client) : m_client(client) {}
 
 QByteArray UploadService::newBoundary()
 {

@@ -25,7 +25,7 @@ public:
 
     using Progress = std::function<void(double)>;
 
-    explicit UploadService(BackendClient *client = nullptr);
+    explicit UploadService(BackendClient *client);
 
     // Stores `data` at `path` (no leading slash) in the bucket, the file part
     // named `fileName` with Content-Type `mimeType`. Succeeds on 200 to 299;

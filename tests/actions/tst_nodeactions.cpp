@@ -1,8 +1,8 @@
 #include "../board/boardfixtures.h"
-#include "board/macnodeactionmodel.h"
-#include "board/macnodeactionpolicy.h"
+#include "board/nodeactionmodel.h"
+#include "board/nodeactionpolicy.h"
 #include "board/nodestore.h"
-#include "platform/clock.h"
+#include "fakeclock.h"
 #include "session/sessionstore.h"
 #include "testbackend.h"
 
@@ -20,7 +20,7 @@ struct Fixture {
     FakeClock clock{testNow()};
     std::unique_ptr<SessionStore> session;
     std::unique_ptr<NodeStore> nodes;
-    MacNodeActionModel actions;
+    NodeActionModel actions;
 
     Fixture()
     {
@@ -70,9 +70,9 @@ private Q_SLOTS:
     {
         QFETCH(QJsonObject, row);
         const NodeVM node(card(row), testNow());
-        const auto actions = MacNodeActionPolicy::availableActions(node);
-        QTEST(actions.contains(MacNodeActionPolicy::Action::Edit), "edit");
-        QTEST(actions.contains(MacNodeActionPolicy::Action::Reactivate), "reactivate");
+        const auto actions = NodeActionPolicy::availableActions(node);
+        QTEST(actions.contains(NodeActionPolicy::Action::Edit), "edit");
+        QTEST(actions.contains(NodeActionPolicy::Action::Reactivate), "reactivate");
     }
 
     void reactivateAtTheCachedLimitShowsANoticeAndAsksNoPin()
@@ -95,14 +95,14 @@ private Q_SLOTS:
         const NodeVM node(card(cardRow(QStringLiteral("a"))), testNow());
         f.actions.requestEdit(node, f.nodes.get());
         QVERIFY(f.actions.pinRequest());
-        f.actions.handlePinResult(MacPinConfirmResult::cancelled());
+        f.actions.handlePinResult(PinConfirmResult::cancelled());
         QVERIFY(!f.actions.pinRequest());
         QTest::qWait(0);
         QVERIFY(!f.actions.editing() && !f.actions.notice() && !f.actions.isBusy());
 
         f.actions.requestEdit(node, f.nodes.get());
-        QSignalSpy notices(&f.actions, &MacNodeActionModel::noticeChanged);
-        f.actions.handlePinResult(MacPinConfirmResult::locked(5));
+        QSignalSpy notices(&f.actions, &NodeActionModel::noticeChanged);
+        f.actions.handlePinResult(PinConfirmResult::locked(5));
         QVERIFY(!f.actions.pinRequest());
         QVERIFY(!f.actions.notice());  // not before a later turn
         QVERIFY(notices.wait());
@@ -122,9 +122,9 @@ private Q_SLOTS:
         f.t.server.setFallback([](const RecordedRequest &) { return FakeResponse::json(200, QByteArray("[]")); });
 
         f.actions.requestEdit(node, f.nodes.get());
-        f.actions.handlePinResult(MacPinConfirmResult::confirmed());
+        f.actions.handlePinResult(PinConfirmResult::confirmed());
         QVERIFY(!f.actions.editing());
-        QSignalSpy editing(&f.actions, &MacNodeActionModel::editingChanged);
+        QSignalSpy editing(&f.actions, &NodeActionModel::editingChanged);
         QVERIFY(editing.wait());
         QCOMPARE(f.actions.editing()->card.id, QStringLiteral("f"));
 
@@ -148,7 +148,7 @@ private Q_SLOTS:
         Fixture f;
         const NodeVM node(card(cardRow(QStringLiteral("t"))), testNow());
         f.t.server.on("PATCH", QStringLiteral("/rest/v1/cards"), FakeResponse::json(500, QByteArray("{}")));
-        QSignalSpy busy(&f.actions, &MacNodeActionModel::isBusyChanged);
+        QSignalSpy busy(&f.actions, &NodeActionModel::isBusyChanged);
         QCoro::waitFor(f.actions.save(node, QStringLiteral("t"), QStringLiteral("body"), f.nodes.get(),
                                       f.session->user()->id, QStringLiteral("free")));
         QCOMPARE(f.nodes->errorMessageText(), QStringLiteral("수정에 실패했습니다."));
@@ -173,8 +173,8 @@ private Q_SLOTS:
 
         f.actions.requestReactivate(node, f.nodes.get(), f.session.get());
         QVERIFY(f.actions.pinRequest());
-        QSignalSpy busy(&f.actions, &MacNodeActionModel::isBusyChanged);
-        f.actions.handlePinResult(MacPinConfirmResult::confirmed());
+        QSignalSpy busy(&f.actions, &NodeActionModel::isBusyChanged);
+        f.actions.handlePinResult(PinConfirmResult::confirmed());
         QVERIFY(busy.wait());
         QVERIFY(f.actions.isBusy());
         QVERIFY(busy.wait());

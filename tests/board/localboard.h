@@ -5,7 +5,8 @@
 #include "backend/orderedjson.h"
 #include "backend/timestamp.h"
 #include "localbaseenv.h"
-#include "platform/appsettings.h"
+#include "common/appsettings.h"
+#include "common/clock.h"
 #include "session/authservice.h"
 
 #include <QJsonArray>
@@ -28,6 +29,7 @@ public:
     }
 
     BackendClient *client() { return m_client.client.get(); }
+    Clock *clock() { return &m_clock; }
     const QString &userId() const { return m_userId; }
     const QString &username() const { return m_username; }
 
@@ -135,5 +137,6 @@ private:
     LocalbaseClient m_client;
     QTemporaryDir m_settingsDir;
     std::unique_ptr<AppSettings> m_settings;
+    SystemClock m_clock;
     QString m_userId, m_username;
 };

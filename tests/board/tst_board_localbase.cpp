@@ -3,7 +3,7 @@
 #include "board/nodestore.h"
 
 #include "localboard.h"
-#include "platform/clock.h"
+#include "common/clock.h"
 
 #include <QtTest>
 
@@ -30,7 +30,8 @@ class TestBoardLocalbase : public QObject {
             QTest::qFail("could not sign a new user in", __FILE__, __LINE__);
             return false;
         }
-        store = std::make_unique<NodeStore>(NodeService(board->client()), TierService(board->client()));
+        store = std::make_unique<NodeStore>(NodeService(board->client(), board->clock()),
+                                            TierService(board->client(), board->clock()), board->clock());
         const auto made = QCoro::waitFor(store->nodeService().fetchOrCreateBoard(board->userId()));
         if (!made) {
             QTest::qFail("no board", __FILE__, __LINE__);
@@ -60,7 +61,7 @@ private Q_SLOTS:
     {
         if (!start())
             return;
-        NodeService nodes(board->client());
+        NodeService nodes(board->client(), board->clock());
         const auto again = QCoro::waitFor(nodes.fetchOrCreateBoard(board->userId()));
         QVERIFY(again.ok());
         QCOMPARE(again->id, boardId);
@@ -75,7 +76,7 @@ private Q_SLOTS:
     {
         if (!start())
             return;
-        NodeService nodes(board->client());
+        NodeService nodes(board->client(), board->clock());
         CardContent content;
         content.text = QStringLiteral("안녕하세요\n");
         const auto text = QCoro::waitFor(nodes.createCard(boardId, "text", "", content, std::nullopt, std::nullopt, 3));
@@ -131,7 +132,7 @@ private Q_SLOTS:
         QJsonObject stale = LocalBoard::cardBody(boardId, "text", "stale", 86400, -60, now);
         stale["is_active"] = true;
         QVERIFY(!board->insertCard(stale).isEmpty());
-        TierService tiers(board->client());
+        TierService tiers(board->client(), board->clock());
         QCOMPARE(QCoro::waitFor(tiers.countActiveCards(boardId)), qint64(2));
         const TierLimits l = QCoro::waitFor(tiers.limits("pro", boardId));
         QCOMPARE(l, (TierLimits{"pro", 50, 2, {3, 24, 72, 168}, 500, {"*"}}));

@@ -1,5 +1,6 @@
 #include "board/filekind.h"
 #include "board/nodeformatting.h"
+#include "transfers/filenames.h"
 
 #include "backend/timestamp.h"
 
@@ -195,7 +196,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(QString, sanitized);
-        QCOMPARE(NodeFormatting::sanitizedFileName(name), sanitized);
+        QCOMPARE(FileNames::sanitizedFileName(name), sanitized);
     }
 
     void downloadFileName_data()
@@ -225,7 +226,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         const std::optional<QString> pref = preferred.isValid() ? std::optional(preferred.toString()) : std::nullopt;
         const std::optional<QUrl> u = url.isEmpty() ? std::nullopt : std::optional(QUrl(url));
-        QCOMPARE(NodeFormatting::downloadFileName(pref, fallback, u), name);
+        QCOMPARE(FileNames::downloadFileName(pref, fallback, u), name);
     }
 
     void pathExtension_data()
@@ -244,7 +245,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(QString, ext);
-        QCOMPARE(NodeFormatting::pathExtension(name), ext);
+        QCOMPARE(FileNames::pathExtension(name), ext);
     }
 
     void truncatedUTF16_data()

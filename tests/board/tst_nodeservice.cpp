@@ -2,7 +2,7 @@
 
 #include "backend/timestamp.h"
 #include "boardfixtures.h"
-#include "platform/clock.h"
+#include "fakeclock.h"
 #include "testbackend.h"
 
 #include <QJsonArray>

@@ -2,7 +2,7 @@
 
 #include "backend/timestamp.h"
 #include "boardfixtures.h"
-#include "platform/clock.h"
+#include "fakeclock.h"
 #include "testbackend.h"
 
 #include <QJsonArray>
@@ -83,7 +83,6 @@ private Q_SLOTS:
         QCOMPARE(store->limits(), (TierLimits{"free", 3, 0, {3, 24}, 50, {"*"}}));
         QVERIFY(!store->boardId());
         QCOMPARE(store->loadGeneration(), qint64(0));
-        QCOMPARE(store->coordinator().nodeService().client(), b->client.get());
         QCOMPARE(store->nodeService().client(), b->client.get());
     }
 

@@ -1,11 +1,11 @@
-#include "board/mactextcopymodel.h"
-#include "board/textclipboard.h"
+#include "board/textcopymodel.h"
+#include "platform/systemtextclipboard.h"
 
 #include "boardfixtures.h"
-#include "platform/clock.h"
+#include "fakeclipboard.h"
+#include "fakeclock.h"
 
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QtTest>
@@ -13,12 +13,6 @@
 using namespace BoardFixtures;
 
 namespace {
-class FakeClipboard final : public TextClipboard {
-public:
-    QStringList written;
-    void writeText(const QString &text) override { written << text; }
-};
-
 NodeVM textNode(const QString &id, const QString &text, qint64 lifeSecs = 3600)
 {
     CardDTO c = card(cardRow(id, "text", 60, lifeSecs));
@@ -32,40 +26,40 @@ class TestTextCopy : public QObject {
 
     FakeClipboard clipboard;
     std::unique_ptr<FakeClock> clock;
-    std::unique_ptr<MacTextCopyModel> model;
+    std::unique_ptr<TextCopyModel> model;
 
 private Q_SLOTS:
     void init()
     {
         clipboard.written.clear();
         clock = std::make_unique<FakeClock>(testNow());
-        model = std::make_unique<MacTextCopyModel>(&clipboard, clock.get());
+        model = std::make_unique<TextCopyModel>(&clipboard, clock.get());
     }
     void cleanup() { model.reset(); }
 
     void copiesTheTextAndShowsFeedback()
     {
-        QSignalSpy changed(model.get(), &MacTextCopyModel::copiedNodeIdChanged);
+        QSignalSpy changed(model.get(), &TextCopyModel::copiedNodeIdChanged);
         QVERIFY(!model->copiedNodeId());
         QVERIFY(model->copy(textNode("t1", "hello\nworld ")));
         QCOMPARE(clipboard.written, QStringList{"hello\nworld "});
         QCOMPARE(model->copiedNodeId(), std::optional<QString>("t1"));
         QVERIFY(model->isShowingFeedback("t1"));
-        QVERIFY(model->hasHideTask());
+        QCOMPARE(clock->pendingCalls(), 1);
         QCOMPARE(changed.size(), 1);
-        QCOMPARE(MacTextCopyModel::feedbackText(), QStringLiteral("텍스트를 복사했어요."));
+        QCOMPARE(TextCopyModel::feedbackText(), QStringLiteral("텍스트를 복사했어요."));
     }
 
     void feedbackEndsAfterOneAndAHalfSeconds()
     {
+        QSignalSpy changed(model.get(), &TextCopyModel::copiedNodeIdChanged);
         QVERIFY(model->copy(textNode("t1", "x")));
         clock->advance(1499);
-        model->hideIfDue();
         QCOMPARE(model->copiedNodeId(), std::optional<QString>("t1"));
         clock->advance(1);
-        model->hideIfDue();
         QVERIFY(!model->copiedNodeId());
-        QVERIFY(!model->hasHideTask());
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(clock->pendingCalls(), 0);
     }
 
     void copyingAgainRestartsTheFeedback()
@@ -75,10 +69,8 @@ private Q_SLOTS:
         QVERIFY(model->copy(textNode("t2", "y")));
         QCOMPARE(model->copiedNodeId(), std::optional<QString>("t2"));
         clock->advance(1000);  // 2 s after the first copy
-        model->hideIfDue();
         QCOMPARE(model->copiedNodeId(), std::optional<QString>("t2"));
         clock->advance(500);  // 1.5 s after the second
-        model->hideIfDue();
         QVERIFY(!model->copiedNodeId());
 
         // The same card twice: still set until 1.5 s after the second copy.
@@ -86,8 +78,9 @@ private Q_SLOTS:
         clock->advance(1400);
         QVERIFY(model->copy(textNode("t1", "x")));
         clock->advance(1400);
-        model->hideIfDue();
         QCOMPARE(model->copiedNodeId(), std::optional<QString>("t1"));
+        clock->advance(100);
+        QVERIFY(!model->copiedNodeId());
         QCOMPARE(clipboard.written.size(), 4);
     }
 
@@ -127,43 +120,32 @@ private Q_SLOTS:
     void resetClearsAtOnceAndTheCancelledHideDoesNothing()
     {
         QVERIFY(model->copy(textNode("t1", "x")));
-        QSignalSpy changed(model.get(), &MacTextCopyModel::copiedNodeIdChanged);
+        QSignalSpy changed(model.get(), &TextCopyModel::copiedNodeIdChanged);
         model->reset();
         QVERIFY(!model->copiedNodeId());
-        QVERIFY(!model->hasHideTask());
         QCOMPARE(changed.size(), 1);
         clock->advance(2000);
-        model->hideIfDue();
         QCOMPARE(changed.size(), 1);
         model->reset();  // idle: nothing to announce
         QCOMPARE(changed.size(), 1);
     }
 
-    void theHideTimerFiresOnTheSystemClock()
+    // The hide waits on the model: once the model is gone, nothing of it
+    // is left waiting on the clock.
+    void aReleasedModelLeavesNothingWaiting()
     {
-        MacTextCopyModel real(&clipboard);  // the system clock
-        QSignalSpy changed(&real, &MacTextCopyModel::copiedNodeIdChanged);
-        QElapsedTimer elapsed;
-        elapsed.start();
-        QVERIFY(real.copy(textNode("t1", "x")));
-        QCOMPARE(changed.size(), 1);
-        QVERIFY(changed.wait(5000));
-        QVERIFY(!real.copiedNodeId());
-        QVERIFY(elapsed.elapsed() >= 1490);
-    }
-
-    void aReleasedModelEndsItsFeedbackSilently()
-    {
-        auto *m = new MacTextCopyModel(&clipboard);
+        auto *m = new TextCopyModel(&clipboard, clock.get());
         QVERIFY(m->copy(textNode("t1", "x")));
+        QCOMPARE(clock->pendingCalls(), 1);
         delete m;
-        QTest::qWait(10);  // nothing left to fire
+        QCOMPARE(clock->pendingCalls(), 0);
+        clock->advance(2000);
     }
 
     void theSystemClipboardGetsPlainText()
     {
         QGuiApplication::clipboard()->setText(QStringLiteral("old"));
-        TextClipboard::system().writeText(QStringLiteral("새 텍스트"));
+        SystemTextClipboard().writeText(QStringLiteral("새 텍스트"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("새 텍스트"));
     }
 };

@@ -1,7 +1,7 @@
 #include "board/tierservice.h"
 
 #include "boardfixtures.h"
-#include "platform/clock.h"
+#include "fakeclock.h"
 #include "testbackend.h"
 
 #include <QJsonArray>

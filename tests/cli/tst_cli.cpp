@@ -1,7 +1,7 @@
 #include "backend/orderedjson.h"
 #include "backend/timestamp.h"
 #include "localbaseenv.h"
-#include "platform/appsettings.h"
+#include "common/appsettings.h"
 #include "session/authservice.h"
 
 #include <QJsonArray>

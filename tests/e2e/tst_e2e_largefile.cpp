@@ -1,9 +1,10 @@
+#include "fakefilereveal.h"
 #include "../board/localboard.h"
 #include "../transfers/testfiles.h"
 
 #include "board/nodestore.h"
-#include "transfers/macdownloadmodel.h"
-#include "transfers/macuploadmodel.h"
+#include "transfers/downloadmodel.h"
+#include "transfers/uploadqueuemodel.h"
 
 #include <QCryptographicHash>
 #include <QSignalSpy>
@@ -29,21 +30,22 @@ private Q_SLOTS:
         const DropItem item = writeDropItem(files, QStringLiteral("archive.tar"), bytes);
         bytes.clear();
 
-        MacUploadModel upload{UploadCoordinator(user.client())};
+        UploadQueueModel upload{UploadCoordinator(user.client(), user.clock())};
         upload.enqueue({item});
         QCoro::waitFor(upload.prepare(user.userId(), QStringLiteral("free")));
         QVERIFY2(upload.canUpload(), qPrintable(upload.errorMessage()));
         QVERIFY2(QCoro::waitFor(upload.startUpload(user.userId())), qPrintable(upload.errorMessage()));
 
-        NodeStore nodes(NodeService(user.client()), TierService(user.client()));
+        NodeStore nodes(NodeService(user.client(), user.clock()), TierService(user.client(), user.clock()), user.clock());
         QCoro::waitFor(nodes.load(user.userId(), QStringLiteral("free")));
         QCOMPARE(nodes.nodes().size(), 1);
         const NodeVM node = nodes.nodes().first();
         QCOMPARE(node.card.fileSize, std::optional<qint64>(50 * 1024 * 1024));
 
         QTemporaryDir downloads;
-        MacDownloadModel model(downloads.path());
-        QSignalSpy finished(&model, &MacDownloadModel::downloadFinished);
+        FakeFileReveal reveal;
+        DownloadModel model(downloads.path(), &reveal, user.client()->network());
+        QSignalSpy finished(&model, &DownloadModel::downloadFinished);
         model.download(node);
         QVERIFY(finished.wait(120000));
         QFile saved(finished.first().at(1).toString());

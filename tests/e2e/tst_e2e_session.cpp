@@ -1,5 +1,5 @@
 #include "localbaseenv.h"
-#include "platform/appsettings.h"
+#include "common/appsettings.h"
 #include "session/authservice.h"
 #include "session/sessionstore.h"
 

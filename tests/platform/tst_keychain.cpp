@@ -1,5 +1,5 @@
 #include "backend/backendclient.h"
-#include "platform/mackeychainlocalstorage.h"
+#include "platform/secretservicesessionstorage.h"
 #include "session/biometrics.h"
 #include "testbackend.h"
 
@@ -26,7 +26,7 @@ private Q_SLOTS:
 
     void storeReplacesRetrieveAndRemove()
     {
-        MacKeychainLocalStorage storage(m_service);
+        SecretServiceSessionStorage storage(m_service);
         const QString key = QStringLiteral("sb-127-auth-token");
 
         const KeychainRead missing = QCoro::waitFor(storage.retrieve(key));
@@ -56,12 +56,12 @@ private Q_SLOTS:
         server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QByteArray("[]")));
         auto *network = new QNetworkAccessManager(this);
         {
-            MacKeychainLocalStorage storage(m_service);
+            SecretServiceSessionStorage storage(m_service);
             BackendClient first(config, network, &storage);
             QVERIFY(QCoro::waitFor(first.auth().verifyOtp(QStringLiteral("h"))).ok());
         }
         // A new process: new client, new storage object, same keychain.
-        MacKeychainLocalStorage storage(m_service);
+        SecretServiceSessionStorage storage(m_service);
         BackendClient second(config, network, &storage);
         QVERIFY(QCoro::waitFor(second.select(PostgrestQuery(QStringLiteral("cards")))).ok());
         QCOMPARE(server.requests().last().header("authorization"), QByteArray("Bearer kept-access"));

@@ -1,4 +1,4 @@
-#include "platform/appsettings.h"
+#include "common/appsettings.h"
 #include "session/authservice.h"
 #include "testbackend.h"
 
@@ -224,7 +224,7 @@ private Q_SLOTS:
         t.settings->standard().setValue(QStringLiteral("cv.proofSessionPending"), true);
         t.storeSession(QStringLiteral("a1"));
         if (sessionSurvives)
-            t.storage.failRemove = MacKeychainError{7};
+            t.storage.failRemove = KeychainError{7};
         t.server.on("POST", QStringLiteral("/auth/v1/logout"), FakeResponse::empty(204));
         t.server.on("GET", QStringLiteral("/rest/v1/users"), FakeResponse::json(200, kUserRow));
 

@@ -1,4 +1,4 @@
-#include "platform/appsettings.h"
+#include "common/appsettings.h"
 #include "session/biometrics.h"
 #include "session/sessionstore.h"
 #include "testbackend.h"

@@ -8,12 +8,12 @@
 class MemorySessionStorage final : public SessionStorage {
 public:
     QMap<QString, QByteArray> items;
-    std::optional<MacKeychainError> failStore, failRetrieve, failRemove;
+    std::optional<KeychainError> failStore, failRetrieve, failRemove;
 
-    QCoro::Task<std::optional<MacKeychainError>> store(QString key, QByteArray value) override
+    QCoro::Task<std::optional<KeychainError>> store(QString key, QByteArray value) override
     {
         if (failStore)
-            co_return MacKeychainError(*failStore);
+            co_return KeychainError(*failStore);
         items.insert(key, value);
         co_return std::nullopt;
     }
@@ -26,10 +26,10 @@ public:
             read.value = items.value(key);
         co_return read;
     }
-    QCoro::Task<std::optional<MacKeychainError>> remove(QString key) override
+    QCoro::Task<std::optional<KeychainError>> remove(QString key) override
     {
         if (failRemove)
-            co_return MacKeychainError(*failRemove);
+            co_return KeychainError(*failRemove);
         items.remove(key);
         co_return std::nullopt;
     }

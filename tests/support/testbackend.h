@@ -3,7 +3,7 @@
 #include "backend/backendclient.h"
 #include "fakeserver.h"
 #include "memorysessionstorage.h"
-#include "platform/appsettings.h"
+#include "common/appsettings.h"
 
 #include <QJsonObject>
 #include <QNetworkAccessManager>

@@ -1,4 +1,4 @@
-#include "transfers/macdownloadmodel.h"
+#include "transfers/downloadmodel.h"
 
 #include "../board/boardfixtures.h"
 #include "board/nodevm.h"
@@ -35,7 +35,7 @@ struct Fixture {
     QString downloads = root.filePath(QStringLiteral("home/다운로드"));  // missing until the first download
     FakeFileReveal reveal;
     QNetworkAccessManager network;
-    std::unique_ptr<MacDownloadModel> model = std::make_unique<MacDownloadModel>(downloads, &reveal, &network);
+    std::unique_ptr<DownloadModel> model = std::make_unique<DownloadModel>(downloads, &reveal, &network);
 
     QUrl url(const QString &path) const { return QUrl(server.url().toString() + path); }
 
@@ -44,8 +44,8 @@ struct Fixture {
                                                  std::optional<qint64> known = std::nullopt)
     {
         QEventLoop loop;
-        QObject::connect(model.get(), &MacDownloadModel::downloadFinished, &loop, &QEventLoop::quit);
-        QObject::connect(model.get(), &MacDownloadModel::downloadFailed, &loop, &QEventLoop::quit);
+        QObject::connect(model.get(), &DownloadModel::downloadFinished, &loop, &QEventLoop::quit);
+        QObject::connect(model.get(), &DownloadModel::downloadFailed, &loop, &QEventLoop::quit);
         QTimer::singleShot(30000, &loop, &QEventLoop::quit);
         model->download(cardId, fileUrl, fileName, known);
         if (const auto s = model->state(cardId); s && s->isDownloading())
@@ -130,7 +130,7 @@ private Q_SLOTS:
         if (closeAtOnce)
             f.server.on("GET", QStringLiteral("/f/x"), FakeResponse::closeConnection());
         const QUrl url = rawAnswer.isEmpty() ? f.url(QStringLiteral("/f/x")) : raw.url(QStringLiteral("/f/x"));
-        QSignalSpy failed(f.model.get(), &MacDownloadModel::downloadFailed);
+        QSignalSpy failed(f.model.get(), &DownloadModel::downloadFailed);
 
         const auto state = f.downloadAndWait(QStringLiteral("card-1"), url, QStringLiteral("report.pdf"));
         QCOMPARE(state, std::optional(DownloadState::failed()));
@@ -164,7 +164,7 @@ private Q_SLOTS:
         row.insert("file_url", f.url(QStringLiteral("/storage/v1/object/public/user-files/uploads/u/c/1_ab.png")).toString());
         const NodeVM node(BoardFixtures::card(row), BoardFixtures::testNow());
 
-        QSignalSpy finished(f.model.get(), &MacDownloadModel::downloadFinished);
+        QSignalSpy finished(f.model.get(), &DownloadModel::downloadFinished);
         f.model->download(node);
         QVERIFY(finished.wait(30000));
         QCOMPARE(finished.first().at(1).toString(), QDir(f.downloads).filePath(savedAs));
@@ -180,7 +180,7 @@ private Q_SLOTS:
         Fixture f;
         f.server.on("GET", QStringLiteral("/f/a"), FakeResponse::json(200, QByteArray("a")).delayed(300));
         f.server.on("GET", QStringLiteral("/f/b"), FakeResponse::json(200, QByteArray("b")).delayed(300));
-        QSignalSpy finished(f.model.get(), &MacDownloadModel::downloadFinished);
+        QSignalSpy finished(f.model.get(), &DownloadModel::downloadFinished);
         f.model->download(QStringLiteral("a"), f.url(QStringLiteral("/f/a")), QStringLiteral("a.txt"), std::nullopt);
         f.model->download(QStringLiteral("a"), f.url(QStringLiteral("/f/a")), QStringLiteral("a.txt"), std::nullopt);
         f.model->download(QStringLiteral("b"), f.url(QStringLiteral("/f/b")), QStringLiteral("b.txt"), std::nullopt);
@@ -216,7 +216,7 @@ private Q_SLOTS:
         Fixture f;
         RawHttpServer raw("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + pattern(2'000'000));
         QList<DownloadState> seen;
-        connect(f.model.get(), &MacDownloadModel::stateChanged, this, [&](const QString &id) {
+        connect(f.model.get(), &DownloadModel::stateChanged, this, [&](const QString &id) {
             if (auto s = f.model->state(id))
                 seen.append(*s);
         });
@@ -257,7 +257,7 @@ private Q_SLOTS:
         QFETCH(qint64, expected);
         QFETCH(std::optional<qint64>, known);
         QFETCH(double, fraction);
-        const auto got = MacDownloadModel::progressFraction(written, expected, known);
+        const auto got = DownloadModel::progressFraction(written, expected, known);
         QCOMPARE(got.has_value(), fraction >= 0);
         if (got)
             QCOMPARE(*got, fraction);
@@ -278,7 +278,7 @@ private Q_SLOTS:
         f.model->reveal(QStringLiteral("ok"));
         QCOMPARE(f.reveal.revealed, QStringList{QDir(f.downloads).filePath(QStringLiteral("ok.txt"))});
 
-        QSignalSpy changed(f.model.get(), &MacDownloadModel::stateChanged);
+        QSignalSpy changed(f.model.get(), &DownloadModel::stateChanged);
         f.model->dashboardClosed();
         QCOMPARE(changed.size(), 1);
         QCOMPARE(f.model->state(QStringLiteral("ok")), std::nullopt);
@@ -289,7 +289,7 @@ private Q_SLOTS:
         QCOMPARE(f.reveal.revealed.size(), 1);
 
         // The running download goes on and lands.
-        QSignalSpy finished(f.model.get(), &MacDownloadModel::downloadFinished);
+        QSignalSpy finished(f.model.get(), &DownloadModel::downloadFinished);
         QVERIFY(finished.wait(30000));
         QVERIFY(f.model->state(QStringLiteral("slow"))->isDone());
     }

@@ -53,9 +53,11 @@ private Q_SLOTS:
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (bus.isConnected() && bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.FileManager1")))
             QSKIP("a real file manager is on this session bus");
-        QSignalSpy spy(&opened, &OpenedUrls::opened);
-        DesktopFileReveal().reveal(file);
-        QVERIFY(spy.count() == 1 || spy.wait(10000));
+        DesktopFileReveal reveal;
+        QSignalSpy settled(&reveal, &DesktopFileReveal::settled);
+        reveal.reveal(file);
+        QVERIFY(settled.count() == 1 || settled.wait(10000));
+        QCOMPARE(settled.first().at(1).toBool(), false);
         QCOMPARE(opened.urls.last(), QUrl::fromLocalFile(QString::fromUtf8("/tmp/다운로드 폴더")));
     }
 
@@ -72,13 +74,15 @@ private Q_SLOTS:
         QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
                                    QDBusConnection::ExportAllSlots));
         const qsizetype openedBefore = opened.urls.size();
-        QSignalSpy spy(&manager, &FakeFileManager::called);
-        DesktopFileReveal().reveal(file);
-        QVERIFY(spy.wait(10000));
+        DesktopFileReveal reveal;
+        QSignalSpy settled(&reveal, &DesktopFileReveal::settled);
+        reveal.reveal(file);
+        // Only once the file manager's answer is back is "nothing opened" the final word.
+        QVERIFY(settled.wait(10000));
+        QCOMPARE(settled.first().at(1).toBool(), true);
         QCOMPARE(manager.shown,
                  QStringList{"file:///tmp/%EB%8B%A4%EC%9A%B4%EB%A1%9C%EB%93%9C%20%ED%8F%B4%EB%8D%94/"
                              "%EB%B3%B4%EA%B3%A0%EC%84%9C%20(2).pdf"});
-        QCoreApplication::processEvents();
         QCOMPARE(opened.urls.size(), openedBefore);
         bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
         bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));

@@ -5,8 +5,8 @@
 #include "testfiles.h"
 
 #include "board/nodestore.h"
-#include "transfers/macdownloadmodel.h"
-#include "transfers/macuploadmodel.h"
+#include "transfers/downloadmodel.h"
+#include "transfers/uploadqueuemodel.h"
 #include "transfers/textuploadmodel.h"
 
 #include <QSignalSpy>
@@ -39,10 +39,10 @@ class TestTransfersLocalbase : public QObject {
         return user->signUpAndIn(QStringLiteral("xfer"), tier);
     }
     DropItem file(const QString &name, const QByteArray &bytes) { return writeDropItem(files, name, bytes); }
-    UploadCoordinator coordinator() { return UploadCoordinator(user->client()); }
+    UploadCoordinator coordinator() { return UploadCoordinator(user->client(), user->clock()); }
     QList<NodeVM> loadNodes()
     {
-        NodeStore store(NodeService(user->client()), TierService(user->client()));
+        NodeStore store(NodeService(user->client(), user->clock()), TierService(user->client(), user->clock()), user->clock());
         QCoro::waitFor(store.load(user->userId(), QStringLiteral("free")));
         return store.nodes();
     }
@@ -62,21 +62,21 @@ private Q_SLOTS:
         const QByteArray pdf = pattern(3 * 1024 * 1024 + 17, 1);
         const DropItem report = file(QStringLiteral("보고서 최종.PDF"), pdf);
         const DropItem notes = file(QStringLiteral("notes"), "plain notes");
-        MacUploadModel uploads(coordinator());
+        UploadQueueModel uploads(coordinator());
         uploads.enqueue({report, notes});
         QCoro::waitFor(uploads.prepare(user->userId(), QStringLiteral("free")));
         QVERIFY(uploads.canUpload());
         uploads.setMemo(QStringLiteral("메모"));
         QVERIFY2(QCoro::waitFor(uploads.startUpload(user->userId())), qPrintable(uploads.errorMessage()));
-        QCOMPARE(uploads.phase(), MacUploadModel::Phase::Done);
+        QCOMPARE(uploads.phase(), UploadQueueModel::Phase::Done);
 
         const QList<NodeVM> nodes = loadNodes();
         QCOMPARE(nodes.size(), 2);
         QTemporaryDir downloadsRoot;
         const QString downloads = downloadsRoot.filePath(QStringLiteral("Downloads"));
         FakeFileReveal reveal;
-        MacDownloadModel model(downloads, &reveal, user->client()->network());
-        QSignalSpy finished(&model, &MacDownloadModel::downloadFinished);
+        DownloadModel model(downloads, &reveal, user->client()->network());
+        QSignalSpy finished(&model, &DownloadModel::downloadFinished);
         for (const NodeVM &node : nodes) {
             QVERIFY(node.fileURL());
             QCOMPARE(node.memo, std::optional<QString>(QString::fromUtf8("메모")));
@@ -108,19 +108,19 @@ private Q_SLOTS:
     void missingObjectLeavesNoFile()
     {
         const DropItem gone = file(QStringLiteral("gone.txt"), "soon gone");
-        MacUploadModel uploads(coordinator());
+        UploadQueueModel uploads(coordinator());
         uploads.enqueue({gone});
         QCoro::waitFor(uploads.prepare(user->userId(), QStringLiteral("free")));
         QVERIFY(QCoro::waitFor(uploads.startUpload(user->userId())));
         const NodeVM node = loadNodes().first();
         const QString folder = NodeService::storageFolder(user->userId(), node.id());
-        QCoro::waitFor(NodeService(user->client()).removeStoredFiles(user->userId(), node.id()));
+        QCoro::waitFor(NodeService(user->client(), user->clock()).removeStoredFiles(user->userId(), node.id()));
         QCOMPARE(user->listFolder(folder), QStringList());
 
         QTemporaryDir downloads;
         FakeFileReveal reveal;
-        MacDownloadModel model(downloads.path(), &reveal, user->client()->network());
-        QSignalSpy failed(&model, &MacDownloadModel::downloadFailed);
+        DownloadModel model(downloads.path(), &reveal, user->client()->network());
+        QSignalSpy failed(&model, &DownloadModel::downloadFailed);
         model.download(node);
         QVERIFY(failed.wait(60000));
         QCOMPARE(model.state(node.id()), std::optional(DownloadState::failed()));
@@ -162,7 +162,7 @@ private Q_SLOTS:
         const DropItem one = file(QStringLiteral("1.txt"), "one");
         const DropItem two = file(QStringLiteral("2.txt"), "two");
         const DropItem three = file(QStringLiteral("3.txt"), "three");
-        MacUploadModel uploads(coordinator());
+        UploadQueueModel uploads(coordinator());
         uploads.enqueue({one, two, three});
         QCoro::waitFor(uploads.prepare(user->userId(), QStringLiteral("free")));
         QVERIFY(QFile::rename(two.url.toLocalFile(), files.filePath(QStringLiteral("away"))));
@@ -184,7 +184,7 @@ private Q_SLOTS:
     // Text cards: written and shown; refused by the plan once three are active.
     void textUploads()
     {
-        NodeStore store(NodeService(user->client()), TierService(user->client()));
+        NodeStore store(NodeService(user->client(), user->clock()), TierService(user->client(), user->clock()), user->clock());
         TextUploadModel text(&store, coordinator());
         for (int i = 1; i <= 3; ++i) {
             QVERIFY2(QCoro::waitFor(text.upload(user->userId(), QStringLiteral("free"), QStringLiteral(" 제목 "),

@@ -1,18 +1,18 @@
 #include "uploadfixture.h"
 
-#include "transfers/macuploadmodel.h"
+#include "transfers/uploadqueuemodel.h"
 
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QtTest>
 #include <qcoro/qcorotask.h>
 
-using Phase = MacUploadModel::Phase;
+using Phase = UploadQueueModel::Phase;
 
 namespace {
 // A model whose board and limits are loaded, with `files` queued.
 struct ModelFixture : UploadFixture {
-    std::unique_ptr<MacUploadModel> model = std::make_unique<MacUploadModel>(coordinator());
+    std::unique_ptr<UploadQueueModel> model = std::make_unique<UploadQueueModel>(coordinator());
 
     void prepared(const QList<DropItem> &queued)
     {
@@ -29,10 +29,10 @@ private Q_SLOTS:
     void queueRules()
     {
         UploadFixture f;
-        MacUploadModel model(f.coordinator());
+        UploadQueueModel model(f.coordinator());
         const DropItem a = f.file(QStringLiteral("a.pdf"), "a");
         const DropItem b = f.file(QStringLiteral("b.pdf"), "b");
-        QSignalSpy phases(&model, &MacUploadModel::phaseChanged);
+        QSignalSpy phases(&model, &UploadQueueModel::phaseChanged);
 
         model.enqueue({});
         QCOMPARE(model.phase(), Phase::Idle);
@@ -90,7 +90,7 @@ private Q_SLOTS:
         f.prepared({a, b});
         f.model->setMemo(QStringLiteral("메모"));
         QList<double> progress;
-        connect(f.model.get(), &MacUploadModel::progressChanged, this, [&] { progress << f.model->progress(); });
+        connect(f.model.get(), &UploadQueueModel::progressChanged, this, [&] { progress << f.model->progress(); });
 
         QVERIFY(f.upload());
         QCOMPARE(f.model->phase(), Phase::Done);

@@ -4,7 +4,7 @@
 #include "testbackend.h"
 #include "testfiles.h"
 
-#include "platform/clock.h"
+#include "fakeclock.h"
 #include "transfers/dropitem.h"
 #include "transfers/uploadcoordinator.h"
 

@@ -6,10 +6,10 @@
 
 // Which guarded actions a card offers: editing while it is active and not
 // expired, reactivation when the card's rules allow it.
-namespace MacNodeActionPolicy {
+namespace NodeActionPolicy {
 
 enum class Action { Edit, Reactivate };
 
 QSet<Action> availableActions(const NodeVM &node);
 
-} // namespace MacNodeActionPolicy
+} // namespace NodeActionPolicy

@@ -21,14 +21,14 @@ class NodeVM;
 // in the destination folder as it arrives and is moved to the first free name
 // when complete, so the Downloads folder never holds a partial file under a
 // real name and memory stays flat whatever the file's size.
-class MacDownloadModel : public QObject {
+class DownloadModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString destinationDirectory READ destinationDirectory CONSTANT)
     Q_PROPERTY(int runningCount READ runningCount NOTIFY statesChanged)
 public:
-    // `network` defaults to the backend client's, `reveal` to the desktop's file manager.
-    explicit MacDownloadModel(QString destinationDirectory = defaultDirectory(), FileReveal *reveal = nullptr,
-                              QNetworkAccessManager *network = nullptr, QObject *parent = nullptr);
+    // Saves into `destinationDirectory` (the programs give defaultDirectory()).
+    DownloadModel(QString destinationDirectory, FileReveal *reveal, QNetworkAccessManager *network,
+                  QObject *parent = nullptr);
 
     // The user's Downloads folder (xdg-user-dirs), or the home folder when there is none.
     static QString defaultDirectory();

@@ -6,12 +6,12 @@
 //   store:    writes the item, replacing an existing one;
 //   retrieve: nothing for a missing item, the error code for any other failure;
 //   remove:   a missing item is success.
-class MacKeychainLocalStorage final : public SessionStorage {
+class SecretServiceSessionStorage final : public SessionStorage {
 public:
     // `service` names the keychain items; `accessGroup` is kept for the programs
     // that share the session (on the Secret Service every program of the user
     // can read the item, so it selects nothing here).
-    explicit MacKeychainLocalStorage(QString service = defaultService(),
+    explicit SecretServiceSessionStorage(QString service = defaultService(),
                                      QString accessGroup = QStringLiteral("K7R3WQ58LM.com.valdenworks.corvane.macos.shared"));
 
     static QString defaultService() { return QStringLiteral("io.corvane.session"); }
@@ -19,9 +19,9 @@ public:
     QString service() const { return m_service; }
     QString accessGroup() const { return m_accessGroup; }
 
-    QCoro::Task<std::optional<MacKeychainError>> store(QString key, QByteArray value) override;
+    QCoro::Task<std::optional<KeychainError>> store(QString key, QByteArray value) override;
     QCoro::Task<KeychainRead> retrieve(QString key) override;
-    QCoro::Task<std::optional<MacKeychainError>> remove(QString key) override;
+    QCoro::Task<std::optional<KeychainError>> remove(QString key) override;
 
 private:
     QString m_service;

@@ -1,42 +1,42 @@
-#include "macnodeactionmodel.h"
+#include "nodeactionmodel.h"
 
 #include "nodestore.h"
-#include "platform/texts.h"
+#include "common/texts.h"
 #include "session/sessionstore.h"
 
 #include <QPointer>
 #include <QTimer>
 
-MacNodeActionModel::MacNodeActionModel(QObject *parent) : QObject(parent) {}
+NodeActionModel::NodeActionModel(QObject *parent) : QObject(parent) {}
 
-QString MacNodeActionModel::limitNoticeTitle()
+QString NodeActionModel::limitNoticeTitle()
 {
     static const QString text = cvTr("재활성화할 수 없어요");
     return text;
 }
 
-QString MacNodeActionModel::lockNoticeTitle()
+QString NodeActionModel::lockNoticeTitle()
 {
     static const QString text = cvTr("PIN 확인");
     return text;
 }
 
-QString MacNodeActionModel::editFailedMessage()
+QString NodeActionModel::editFailedMessage()
 {
     return cvTr("수정에 실패했습니다.");
 }
 
-void MacNodeActionModel::requestEdit(const NodeVM &node, NodeStore *nodes)
+void NodeActionModel::requestEdit(const NodeVM &node, NodeStore *nodes)
 {
     nodes->setErrorMessage(std::nullopt);
-    QPointer<MacNodeActionModel> self(this);
+    QPointer<NodeActionModel> self(this);
     setPinRequest(PinRequest{QUuid::createUuid(), [self, node] {
                                  if (self)
                                      self->setEditing(node);
                              }});
 }
 
-void MacNodeActionModel::requestReactivate(const NodeVM &node, NodeStore *nodes, SessionStore *session)
+void NodeActionModel::requestReactivate(const NodeVM &node, NodeStore *nodes, SessionStore *session)
 {
     if (!session->user())
         return;
@@ -49,7 +49,7 @@ void MacNodeActionModel::requestReactivate(const NodeVM &node, NodeStore *nodes,
     }
     const QString userId = session->user()->id;
     const QString tier = session->user()->tier.isEmpty() ? QStringLiteral("free") : session->user()->tier;
-    QPointer<MacNodeActionModel> self(this);
+    QPointer<NodeActionModel> self(this);
     QPointer<NodeStore> store(nodes);
     setPinRequest(PinRequest{QUuid::createUuid(), [self, store, node, userId, tier] {
                                  if (self && store)
@@ -57,27 +57,27 @@ void MacNodeActionModel::requestReactivate(const NodeVM &node, NodeStore *nodes,
                              }});
 }
 
-QCoro::Task<void> MacNodeActionModel::runReactivation(NodeVM node, NodeStore *nodes, QString userId, QString tier)
+QCoro::Task<void> NodeActionModel::runReactivation(NodeVM node, NodeStore *nodes, QString userId, QString tier)
 {
-    QPointer<MacNodeActionModel> self(this);
+    QPointer<NodeActionModel> self(this);
     setBusy(true);
     co_await nodes->reactivate(node, userId, tier);
     if (self)
         setBusy(false);
 }
 
-void MacNodeActionModel::handlePinResult(const MacPinConfirmResult &result)
+void NodeActionModel::handlePinResult(const PinConfirmResult &result)
 {
     std::optional<PinRequest> request = m_pinRequest;
     setPinRequest(std::nullopt);
-    QPointer<MacNodeActionModel> self(this);
+    QPointer<NodeActionModel> self(this);
     switch (result.kind) {
-    case MacPinConfirmResult::Kind::Confirmed:
+    case PinConfirmResult::Kind::Confirmed:
         // On a later turn, after the sheet has gone with the request.
         if (request && request->onConfirmed)
             QTimer::singleShot(0, this, [action = request->onConfirmed] { action(); });
         break;
-    case MacPinConfirmResult::Kind::Locked: {
+    case PinConfirmResult::Kind::Locked: {
         const qint64 minutes = result.remainingMinutes;
         QTimer::singleShot(0, this, [self, minutes] {
             if (self)
@@ -86,15 +86,15 @@ void MacNodeActionModel::handlePinResult(const MacPinConfirmResult &result)
         });
         break;
     }
-    case MacPinConfirmResult::Kind::Cancelled:
+    case PinConfirmResult::Kind::Cancelled:
         break;
     }
 }
 
-QCoro::Task<void> MacNodeActionModel::save(NodeVM node, QString title, QString text, NodeStore *nodes, QString userId,
+QCoro::Task<void> NodeActionModel::save(NodeVM node, QString title, QString text, NodeStore *nodes, QString userId,
                                            QString tier)
 {
-    QPointer<MacNodeActionModel> self(this);
+    QPointer<NodeActionModel> self(this);
     QPointer<NodeStore> store(nodes);
     setBusy(true);
     nodes->setErrorMessage(std::nullopt);
@@ -116,19 +116,19 @@ QCoro::Task<void> MacNodeActionModel::save(NodeVM node, QString title, QString t
         setBusy(false);
 }
 
-void MacNodeActionModel::setPinRequest(std::optional<PinRequest> request)
+void NodeActionModel::setPinRequest(std::optional<PinRequest> request)
 {
     m_pinRequest = std::move(request);
     Q_EMIT pinRequestChanged();
 }
 
-void MacNodeActionModel::setEditing(std::optional<NodeVM> node)
+void NodeActionModel::setEditing(std::optional<NodeVM> node)
 {
     m_editing = std::move(node);
     Q_EMIT editingChanged();
 }
 
-void MacNodeActionModel::setNotice(std::optional<Notice> notice)
+void NodeActionModel::setNotice(std::optional<Notice> notice)
 {
     if (m_notice == notice)
         return;
@@ -136,7 +136,7 @@ void MacNodeActionModel::setNotice(std::optional<Notice> notice)
     Q_EMIT noticeChanged();
 }
 
-void MacNodeActionModel::setBusy(bool busy)
+void NodeActionModel::setBusy(bool busy)
 {
     if (m_isBusy == busy)
         return;

@@ -1,6 +1,6 @@
-#include "macnodeactionpolicy.h"
+#include "nodeactionpolicy.h"
 
-namespace MacNodeActionPolicy {
+namespace NodeActionPolicy {
 
 QSet<Action> availableActions(const NodeVM &node)
 {
@@ -12,4 +12,4 @@ QSet<Action> availableActions(const NodeVM &node)
     return actions;
 }
 
-} // namespace MacNodeActionPolicy
+} // namespace NodeActionPolicy

@@ -8,8 +8,4 @@ public:
     virtual ~TextClipboard() = default;
     // Clears the clipboard, then puts `text` on it as plain text.
     virtual void writeText(const QString &text) = 0;
-
-    // The desktop clipboard of the running QGuiApplication (does nothing
-    // without one, as in the terminal program).
-    static TextClipboard &system();
 };

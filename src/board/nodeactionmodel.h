@@ -1,6 +1,6 @@
 #pragma once
 
-#include "macpinconfirmresult.h"
+#include "pinconfirmresult.h"
 #include "nodevm.h"
 
 #include <QObject>
@@ -17,7 +17,7 @@ class SessionStore;
 // an answer, the card being edited, a notice to show and whether a guarded
 // operation runs. Views present the PIN sheet, the editor and the notice from
 // these; the terminal program answers the PIN request itself.
-class MacNodeActionModel : public QObject {
+class NodeActionModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool hasPinRequest READ hasPinRequest NOTIFY pinRequestChanged)
     Q_PROPERTY(bool isEditing READ isEditing NOTIFY editingChanged)
@@ -35,7 +35,7 @@ public:
         std::function<void()> onConfirmed;
     };
 
-    explicit MacNodeActionModel(QObject *parent = nullptr);
+    explicit NodeActionModel(QObject *parent = nullptr);
 
     const std::optional<PinRequest> &pinRequest() const { return m_pinRequest; }
     const std::optional<NodeVM> &editing() const { return m_editing; }
@@ -50,7 +50,7 @@ public:
     // Checks the cached active-card limit, asks for the PIN, then reactivates.
     void requestReactivate(const NodeVM &node, NodeStore *nodes, SessionStore *session);
     // Ends the PIN request with the sheet's answer.
-    void handlePinResult(const MacPinConfirmResult &result);
+    void handlePinResult(const PinConfirmResult &result);
     // Writes an edit and reloads the board; `text` is a text card's body or a
     // file card's memo.
     QCoro::Task<void> save(NodeVM node, QString title, QString text, NodeStore *nodes, QString userId, QString tier);

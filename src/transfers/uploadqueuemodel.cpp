@@ -1,4 +1,4 @@
-#include "macuploadmodel.h"
+#include "uploadqueuemodel.h"
 
 #include <QFile>
 #include <QPointer>
@@ -19,24 +19,24 @@ std::optional<QByteArray> readWhole(const DropItem &item)
 }
 } // namespace
 
-MacUploadModel::MacUploadModel(UploadCoordinator coordinator, QObject *parent)
+UploadQueueModel::UploadQueueModel(UploadCoordinator coordinator, QObject *parent)
     : QObject(parent), m_coordinator(std::move(coordinator))
 {
     m_hours = defaultHours();
 }
 
-QList<qint64> MacUploadModel::availableDurations() const
+QList<qint64> UploadQueueModel::availableDurations() const
 {
     return m_limits ? m_limits->availableDurations : TierLimits::defaultDurations();
 }
 
-int MacUploadModel::defaultHours() const
+int UploadQueueModel::defaultHours() const
 {
     return UploadCoordinator::defaultHours(availableDurations());
 }
 
 template<typename T>
-void MacUploadModel::assign(T &field, T value, void (MacUploadModel::*notify)())
+void UploadQueueModel::assign(T &field, T value, void (UploadQueueModel::*notify)())
 {
     if (field == value)
         return;
@@ -45,54 +45,54 @@ void MacUploadModel::assign(T &field, T value, void (MacUploadModel::*notify)())
     Q_EMIT changed();
 }
 
-void MacUploadModel::setPhase(Phase phase)
+void UploadQueueModel::setPhase(Phase phase)
 {
     if (phase != Phase::Uploading)
         setBackgrounded(false);
-    assign(m_phase, phase, &MacUploadModel::phaseChanged);
+    assign(m_phase, phase, &UploadQueueModel::phaseChanged);
 }
 
-void MacUploadModel::setBackgrounded(bool backgrounded)
+void UploadQueueModel::setBackgrounded(bool backgrounded)
 {
-    assign(m_backgrounded, backgrounded, &MacUploadModel::backgroundedChanged);
+    assign(m_backgrounded, backgrounded, &UploadQueueModel::backgroundedChanged);
 }
 
-void MacUploadModel::setQueue(QList<DropItem> queue)
+void UploadQueueModel::setQueue(QList<DropItem> queue)
 {
-    assign(m_queue, std::move(queue), &MacUploadModel::queueChanged);
+    assign(m_queue, std::move(queue), &UploadQueueModel::queueChanged);
 }
 
-void MacUploadModel::setMemo(const QString &memo)
+void UploadQueueModel::setMemo(const QString &memo)
 {
-    assign(m_memo, memo, &MacUploadModel::memoChanged);
+    assign(m_memo, memo, &UploadQueueModel::memoChanged);
 }
 
-void MacUploadModel::setHours(int hours)
+void UploadQueueModel::setHours(int hours)
 {
-    assign(m_hours, hours, &MacUploadModel::hoursChanged);
+    assign(m_hours, hours, &UploadQueueModel::hoursChanged);
 }
 
-void MacUploadModel::setProgress(double progress)
+void UploadQueueModel::setProgress(double progress)
 {
-    assign(m_progress, progress, &MacUploadModel::progressChanged);
+    assign(m_progress, progress, &UploadQueueModel::progressChanged);
 }
 
-void MacUploadModel::setErrorMessage(const QString &message)
+void UploadQueueModel::setErrorMessage(const QString &message)
 {
-    assign(m_errorMessage, message, &MacUploadModel::errorMessageChanged);
+    assign(m_errorMessage, message, &UploadQueueModel::errorMessageChanged);
 }
 
-void MacUploadModel::setLimits(std::optional<TierLimits> limits)
+void UploadQueueModel::setLimits(std::optional<TierLimits> limits)
 {
-    assign(m_limits, std::move(limits), &MacUploadModel::limitsChanged);
+    assign(m_limits, std::move(limits), &UploadQueueModel::limitsChanged);
 }
 
-void MacUploadModel::setBoardId(std::optional<QString> boardId)
+void UploadQueueModel::setBoardId(std::optional<QString> boardId)
 {
-    assign(m_boardId, std::move(boardId), &MacUploadModel::boardIdChanged);
+    assign(m_boardId, std::move(boardId), &UploadQueueModel::boardIdChanged);
 }
 
-void MacUploadModel::enqueue(const QList<DropItem> &items)
+void UploadQueueModel::enqueue(const QList<DropItem> &items)
 {
     if (items.isEmpty() || m_phase == Phase::Uploading)
         return;
@@ -110,7 +110,7 @@ void MacUploadModel::enqueue(const QList<DropItem> &items)
         setPhase(Phase::Form);
 }
 
-void MacUploadModel::reset()
+void UploadQueueModel::reset()
 {
     ++m_generation;
     setPhase(Phase::Idle);
@@ -121,15 +121,15 @@ void MacUploadModel::reset()
     setErrorMessage({});
 }
 
-bool MacUploadModel::canUpload() const
+bool UploadQueueModel::canUpload() const
 {
     return (m_phase == Phase::Form || m_phase == Phase::Failed) && !m_queue.isEmpty() && m_limits
         && !UploadCoordinator::validateQueue(m_queue, *m_limits);
 }
 
-QCoro::Task<void> MacUploadModel::prepare(QString userId, QString tier)
+QCoro::Task<void> UploadQueueModel::prepare(QString userId, QString tier)
 {
-    QPointer<MacUploadModel> self(this);
+    QPointer<UploadQueueModel> self(this);
     NodeService nodes = m_coordinator.nodeService();
     TierService tiers = m_coordinator.tierService();
 
@@ -153,18 +153,18 @@ QCoro::Task<void> MacUploadModel::prepare(QString userId, QString tier)
     setHours(defaultHours());
 }
 
-void MacUploadModel::setFileProgress(quint64 generation, int index, int count, double fraction)
+void UploadQueueModel::setFileProgress(quint64 generation, int index, int count, double fraction)
 {
     if (generation != m_generation || m_phase != Phase::Uploading)
         return;
     setProgress((index + std::clamp(fraction, 0.0, 1.0)) / count);
 }
 
-QCoro::Task<bool> MacUploadModel::startUpload(QString userId)
+QCoro::Task<bool> UploadQueueModel::startUpload(QString userId)
 {
     if (!m_boardId || !m_limits || !canUpload())
         co_return false;
-    QPointer<MacUploadModel> self(this);
+    QPointer<UploadQueueModel> self(this);
     const quint64 generation = m_generation;
     const UploadCoordinator coordinator = m_coordinator;
     const QString boardId = *m_boardId;

@@ -16,7 +16,7 @@
 // The application's one upload queue: the files waiting, the memo and expiry
 // chosen for them, and the upload that runs them one after the other through
 // the coordinator, with its phase, overall progress and failure text.
-class MacUploadModel : public QObject {
+class UploadQueueModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
     Q_PROPERTY(bool backgrounded READ backgrounded WRITE setBackgrounded NOTIFY backgroundedChanged)
@@ -31,7 +31,7 @@ public:
     enum class Phase { Idle, Form, Uploading, Done, Failed };
     Q_ENUM(Phase)
 
-    explicit MacUploadModel(UploadCoordinator coordinator = UploadCoordinator(), QObject *parent = nullptr);
+    explicit UploadQueueModel(UploadCoordinator coordinator, QObject *parent = nullptr);
 
     Phase phase() const { return m_phase; }
     bool backgrounded() const { return m_backgrounded; }
@@ -85,7 +85,7 @@ Q_SIGNALS:
 private:
     // Stores `value` and announces it when it differs from what `field` holds.
     template<typename T>
-    void assign(T &field, T value, void (MacUploadModel::*notify)());
+    void assign(T &field, T value, void (UploadQueueModel::*notify)());
     void setPhase(Phase phase);
     void setQueue(QList<DropItem> queue);
     void setProgress(double progress);

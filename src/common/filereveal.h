@@ -7,7 +7,4 @@ class FileReveal {
 public:
     virtual ~FileReveal() = default;
     virtual void reveal(const QString &filePath) = 0;
-
-    // The desktop's file manager (DesktopFileReveal), for the whole process.
-    static FileReveal &desktop();
 };

@@ -17,9 +17,3 @@ QString AppSettings::defaultDirectory()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/corvane");
 }
-
-AppSettings &AppSettings::standardInstance()
-{
-    static AppSettings settings;
-    return settings;
-}

@@ -1,9 +1,8 @@
-#include "macdownloadmodel.h"
+#include "downloadmodel.h"
 
-#include "backend/backendclient.h"
-#include "board/nodeformatting.h"
+#include "filenames.h"
 #include "board/nodevm.h"
-#include "platform/filereveal.h"
+#include "common/filereveal.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,7 +69,7 @@ QString moveToFreeName(const QString &from, const QString &directory, const QStr
 {
     const QDir dir(directory);
     for (int n = 1; n < 10'000; ++n) {
-        const QString candidate = dir.filePath(MacDownloadModel::numberedName(fileName, n));
+        const QString candidate = dir.filePath(DownloadModel::numberedName(fileName, n));
         if (QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink())
             continue;
         if (QFile::rename(from, candidate))
@@ -82,21 +81,20 @@ QString moveToFreeName(const QString &from, const QString &directory, const QStr
 }
 } // namespace
 
-MacDownloadModel::MacDownloadModel(QString destinationDirectory, FileReveal *reveal, QNetworkAccessManager *network,
+DownloadModel::DownloadModel(QString destinationDirectory, FileReveal *reveal, QNetworkAccessManager *network,
                                    QObject *parent)
     : QObject(parent), m_directory(std::move(destinationDirectory)),
-      m_reveal(reveal ? reveal : &FileReveal::desktop()),
-      m_network(network ? network : BackendClient::shared().network())
+      m_reveal(reveal), m_network(network)
 {
 }
 
-QString MacDownloadModel::defaultDirectory()
+QString DownloadModel::defaultDirectory()
 {
     const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     return downloads.isEmpty() ? QDir::homePath() : downloads;
 }
 
-std::optional<double> MacDownloadModel::progressFraction(qint64 written, qint64 expected,
+std::optional<double> DownloadModel::progressFraction(qint64 written, qint64 expected,
                                                          std::optional<qint64> knownTotal)
 {
     qint64 total = expected;
@@ -107,11 +105,11 @@ std::optional<double> MacDownloadModel::progressFraction(qint64 written, qint64 
     return std::min(1.0, double(written) / double(total));
 }
 
-QString MacDownloadModel::numberedName(const QString &fileName, int n)
+QString DownloadModel::numberedName(const QString &fileName, int n)
 {
     if (n <= 1)
         return fileName;
-    const QString ext = NodeFormatting::pathExtension(fileName);
+    const QString ext = FileNames::pathExtension(fileName);
     const QString base = ext.isEmpty() ? fileName : fileName.left(fileName.size() - ext.size() - 1);
     QString name = base + QStringLiteral(" (%1)").arg(n);
     if (!ext.isEmpty())
@@ -119,16 +117,16 @@ QString MacDownloadModel::numberedName(const QString &fileName, int n)
     return name;
 }
 
-void MacDownloadModel::download(const NodeVM &node)
+void DownloadModel::download(const NodeVM &node)
 {
     const std::optional<QUrl> url = node.fileURL();
     if (!url)
         return;
     const std::optional<QString> preferred = node.card.content ? node.card.content->fileName : std::nullopt;
-    download(node.id(), *url, NodeFormatting::downloadFileName(preferred, node.title, url), node.card.fileSize);
+    download(node.id(), *url, FileNames::downloadFileName(preferred, node.title, url), node.card.fileSize);
 }
 
-void MacDownloadModel::download(const QString &cardId, const QUrl &fileUrl, const QString &fileName,
+void DownloadModel::download(const QString &cardId, const QUrl &fileUrl, const QString &fileName,
                                 std::optional<qint64> knownTotalBytes)
 {
     if (!fileUrl.isValid() || fileUrl.isEmpty())
@@ -139,14 +137,14 @@ void MacDownloadModel::download(const QString &cardId, const QUrl &fileUrl, cons
     run(cardId, fileUrl, fileName, knownTotalBytes);
 }
 
-void MacDownloadModel::reveal(const QString &cardId)
+void DownloadModel::reveal(const QString &cardId)
 {
     const auto current = state(cardId);
     if (current && current->isDone())
         m_reveal->reveal(current->savedPath);
 }
 
-std::optional<DownloadState> MacDownloadModel::state(const QString &cardId) const
+std::optional<DownloadState> DownloadModel::state(const QString &cardId) const
 {
     const auto it = m_states.constFind(cardId);
     if (it == m_states.constEnd())
@@ -154,7 +152,7 @@ std::optional<DownloadState> MacDownloadModel::state(const QString &cardId) cons
     return *it;
 }
 
-void MacDownloadModel::dashboardClosed()
+void DownloadModel::dashboardClosed()
 {
     QStringList forgotten;
     for (auto it = m_states.begin(); it != m_states.end();) {
@@ -171,7 +169,7 @@ void MacDownloadModel::dashboardClosed()
         Q_EMIT statesChanged();
 }
 
-void MacDownloadModel::setState(const QString &cardId, const DownloadState &state)
+void DownloadModel::setState(const QString &cardId, const DownloadState &state)
 {
     const auto it = m_states.constFind(cardId);
     if (it != m_states.constEnd() && *it == state)
@@ -181,14 +179,14 @@ void MacDownloadModel::setState(const QString &cardId, const DownloadState &stat
     Q_EMIT statesChanged();
 }
 
-void MacDownloadModel::applyProgress(const QString &cardId, double fraction)
+void DownloadModel::applyProgress(const QString &cardId, double fraction)
 {
     // A state that changed in the meantime is not overwritten.
     if (const auto current = state(cardId); current && current->isDownloading())
         setState(cardId, DownloadState::downloading(fraction));
 }
 
-void MacDownloadModel::finish(const QString &cardId, const DownloadState &state)
+void DownloadModel::finish(const QString &cardId, const DownloadState &state)
 {
     m_running.remove(cardId);
     setState(cardId, state);
@@ -198,10 +196,10 @@ void MacDownloadModel::finish(const QString &cardId, const DownloadState &state)
         Q_EMIT downloadFailed(cardId);
 }
 
-QCoro::Task<void> MacDownloadModel::run(QString cardId, QUrl fileUrl, QString fileName,
+QCoro::Task<void> DownloadModel::run(QString cardId, QUrl fileUrl, QString fileName,
                                         std::optional<qint64> knownTotalBytes)
 {
-    QPointer<MacDownloadModel> self(this);
+    QPointer<DownloadModel> self(this);
     const QString directory = m_directory;
 
     auto sink = std::make_shared<Sink>(directory);

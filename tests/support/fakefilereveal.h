@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/filereveal.h"
+#include "common/filereveal.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "mackeychainlocalstorage.h"
+#include "secretservicesessionstorage.h"
 
 #include <qt6keychain/keychain.h>
 #include <qcoro/qcorosignal.h>
@@ -17,12 +17,12 @@ QCoro::Task<void> runJob(QKeychain::Job *job)
 }
 } // namespace
 
-MacKeychainLocalStorage::MacKeychainLocalStorage(QString service, QString accessGroup)
+SecretServiceSessionStorage::SecretServiceSessionStorage(QString service, QString accessGroup)
     : m_service(std::move(service)), m_accessGroup(std::move(accessGroup))
 {
 }
 
-QCoro::Task<std::optional<MacKeychainError>> MacKeychainLocalStorage::store(QString key, QByteArray value)
+QCoro::Task<std::optional<KeychainError>> SecretServiceSessionStorage::store(QString key, QByteArray value)
 {
     auto *job = new QKeychain::WritePasswordJob(m_service);
     job->setAutoDelete(false);
@@ -32,11 +32,11 @@ QCoro::Task<std::optional<MacKeychainError>> MacKeychainLocalStorage::store(QStr
     const QKeychain::Error error = job->error();
     job->deleteLater();
     if (error != QKeychain::NoError)
-        co_return MacKeychainError{static_cast<int>(error)};
+        co_return KeychainError{static_cast<int>(error)};
     co_return std::nullopt;
 }
 
-QCoro::Task<KeychainRead> MacKeychainLocalStorage::retrieve(QString key)
+QCoro::Task<KeychainRead> SecretServiceSessionStorage::retrieve(QString key)
 {
     auto *job = new QKeychain::ReadPasswordJob(m_service);
     job->setAutoDelete(false);
@@ -47,12 +47,12 @@ QCoro::Task<KeychainRead> MacKeychainLocalStorage::retrieve(QString key)
     if (error == QKeychain::NoError)
         read.value = job->binaryData();
     else if (error != QKeychain::EntryNotFound)
-        read.error = MacKeychainError{static_cast<int>(error)};
+        read.error = KeychainError{static_cast<int>(error)};
     job->deleteLater();
     co_return read;
 }
 
-QCoro::Task<std::optional<MacKeychainError>> MacKeychainLocalStorage::remove(QString key)
+QCoro::Task<std::optional<KeychainError>> SecretServiceSessionStorage::remove(QString key)
 {
     auto *job = new QKeychain::DeletePasswordJob(m_service);
     job->setAutoDelete(false);
@@ -61,6 +61,6 @@ QCoro::Task<std::optional<MacKeychainError>> MacKeychainLocalStorage::remove(QSt
     const QKeychain::Error error = job->error();
     job->deleteLater();
     if (error != QKeychain::NoError && error != QKeychain::EntryNotFound)
-        co_return MacKeychainError{static_cast<int>(error)};
+        co_return KeychainError{static_cast<int>(error)};
     co_return std::nullopt;
 }

@@ -1,0 +1,65 @@
+#include "filenames.h"
+
+namespace FileNames {
+
+namespace {
+bool isForbidden(QChar c)
+{
+    switch (c.unicode()) {
+    case '/': case '\\': case ':': case '?': case '%': case '*': case '|': case '"': case '<': case '>':
+        return true;
+    default:
+        return c.category() == QChar::Other_Control;
+    }
+}
+
+bool isSpaceOrTab(QChar c)
+{
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+} // namespace
+
+QString sanitizedFileName(const QString &name)
+{
+    QString out = name;
+    for (QChar &c : out) {
+        if (isForbidden(c))
+            c = QLatin1Char('_');
+    }
+    qsizetype begin = 0, end = out.size();
+    while (begin < end && isSpaceOrTab(out.at(begin)))
+        ++begin;
+    while (end > begin && isSpaceOrTab(out.at(end - 1)))
+        --end;
+    return out.mid(begin, end - begin);
+}
+
+QString pathExtension(const QString &name)
+{
+    const QString component = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = component.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return QString();  // no dot, or a leading dot (".profile")
+    if (component == QLatin1String(".."))
+        return QString();
+    return component.mid(dot + 1);
+}
+
+QString downloadFileName(const std::optional<QString> &preferred, const QString &fallback,
+                         const std::optional<QUrl> &url)
+{
+    QString name = (preferred && !preferred->isEmpty()) ? *preferred : fallback;
+    name = sanitizedFileName(name);
+    if (name.isEmpty())
+        name = QStringLiteral("download");
+    if (!pathExtension(name).isEmpty())
+        return name;
+    if (url) {
+        const QString ext = pathExtension(url->path());
+        if (!ext.isEmpty())
+            return name + QLatin1Char('.') + ext;
+    }
+    return name;
+}
+
+} // namespace FileNames
