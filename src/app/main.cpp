@@ -1,59 +1,160 @@
+#include "app/appcommandline.h"
+
 #include "backend/backendclient.h"
-#include "backend/backendconfig.h"
 #include "board/nodeservice.h"
 #include "board/nodestore.h"
-#include "board/textcopymodel.h"
 #include "board/tierservice.h"
 #include "common/appsettings.h"
 #include "common/clock.h"
+#include "buildconfig.h"
+#include "platform/appearancewatcher.h"
+#include "platform/autostartentry.h"
 #include "platform/desktopfilereveal.h"
 #include "platform/secretservicesessionstorage.h"
+#include "platform/singleinstance.h"
 #include "platform/systemtextclipboard.h"
+#include "platform/updatechecker.h"
 #include "session/authservice.h"
 #include "session/sessionstore.h"
+#include "transfers/clipboardimagefolder.h"
 #include "transfers/downloadmodel.h"
 #include "transfers/uploadcoordinator.h"
 #include "transfers/uploadqueuemodel.h"
+#include "views/appearance.h"
+#include "views/desktoppreferences.h"
+#include "views/qtdialogs.h"
+#include "views/shellcontroller.h"
+#include "views/trayicon.h"
+#include "views/updatepresenter.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QClipboard>
+#include <QDir>
 #include <QNetworkAccessManager>
+#include <QSystemTrayIcon>
 
-// The desktop program. The windows and the tray arrive with the shell; until
-// then it builds the core it will show and a window that says it is alive.
+#include <cstdio>
+
+namespace {
+
+QStringList argumentsOf(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    return arguments;
+}
+
+} // namespace
+
+// The desktop program: what it is made of, in the order it is made.
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("corvane"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.corvane.Corvane"));
-
-    BackendConfig config = BackendConfig::compiled();
-    QString error;
-    config.applyOverrides(QApplication::arguments().mid(1), &error);
-    if (!error.isEmpty()) {
-        qWarning("%s", qPrintable(error));
+    // The command line is read before anything reaches the display, the
+    // network or the keyring: --help, --version and mistakes answer at once.
+    const AppCommandLine line = AppCommandLine::parse(argumentsOf(argc, argv), BackendConfig::compiled(),
+                                                      QUrl(QStringLiteral(CORVANE_BUILD_UPDATE_FEED_URL)),
+                                                      QDir::currentPath());
+    if (!line.error.isEmpty()) {
+        std::fprintf(stderr, "corvane: %s\n%s", qPrintable(line.error), qPrintable(AppCommandLine::usage()));
         return 2;
     }
+    if (line.showHelp) {
+        std::fputs(qPrintable(AppCommandLine::usage()), stdout);
+        return 0;
+    }
+    if (line.showVersion) {
+        std::printf("corvane %s\n", CORVANE_VERSION);
+        return 0;
+    }
 
-    // The outside world: one network manager for the process (owned by the
-    // application: QCoro wants it long-lived), the keyring, the settings
-    // files, the clock, the clipboard and the file manager.
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("corvane"));
+    QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.corvane.Corvane"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
+
+    // One program per session: a second launch hands its files over and ends.
+    SingleInstance instance;
+    if (!instance.claim()) {
+        return instance.handOver(line.files) ? 0 : 1;
+    }
+
+    // Light or dark as the desktop says, followed live.
+    AppearanceWatcher appearance;
+    Appearance::install(appearance.isDark());
+    QObject::connect(&appearance, &AppearanceWatcher::darkChanged, &app, &Appearance::apply);
+
+    // The outside world.
     auto *network = new QNetworkAccessManager(&app);
     SecretServiceSessionStorage sessionStorage;
-    BackendClient client(config, network, &sessionStorage);
+    BackendClient client(line.backend, network, &sessionStorage);
     AppSettings settings(AppSettings::defaultDirectory());
     SystemClock clock;
-    SystemTextClipboard clipboard;
+    SystemTextClipboard textClipboard;
     DesktopFileReveal reveal;
+    AutostartEntry autostart;
 
-    // The stores, each over the ones before it.
+    // The three long-lived stores, in this order.
     SessionStore session(AuthService(&client, &settings), &settings);
     NodeStore nodes(NodeService(&client, &clock), TierService(&client, &clock), &clock);
     UploadQueueModel uploads(UploadCoordinator(&client, &clock));
-    DownloadModel downloads(DownloadModel::defaultDirectory(), &reveal, network);
-    TextCopyModel textCopy(&clipboard, &clock);
 
-    QLabel label(QStringLiteral("Corvane"));
-    label.show();
-    return app.exec();
+    // The shell over them.
+    DesktopPreferences preferences(&settings.standard(), &autostart);
+    QtDialogs dialogs;
+    UpdateChecker updateChecker(line.updateFeedUrl, *network, QVersionNumber::fromString(QStringLiteral(CORVANE_VERSION)),
+                                settings.standard(), [&clock] { return clock.now(); });
+    UpdatePresenter updates(&updateChecker, &dialogs);
+    ClipboardImageFolder clipboardImages(ClipboardImageFolder::defaultPath(), &clock);
+    DownloadModel downloads(DownloadModel::defaultDirectory(), &reveal, network);
+
+    ShellParts parts;
+    parts.session = &session;
+    parts.nodes = &nodes;
+    parts.uploads = &uploads;
+    parts.preferences = &preferences;
+    parts.dialogs = &dialogs;
+    parts.updates = &updates;
+    parts.settings = &settings.standard();
+    parts.clipboardImages = &clipboardImages;
+    parts.downloads = &downloads;
+    parts.textClipboard = &textClipboard;
+    parts.clock = &clock;
+    parts.network = network;
+    parts.clipboard = [] { return QGuiApplication::clipboard()->mimeData(); };
+    parts.siteUrl = line.backend.siteUrl;
+    parts.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    ShellController shell(parts);
+    QObject::connect(&shell, &ShellController::quitRequested, &app, &QCoreApplication::quit);
+    QObject::connect(&instance, &SingleInstance::activated, &shell, &ShellController::openDashboard);
+    QObject::connect(&instance, &SingleInstance::filesOpened, &shell, &ShellController::openFiles);
+
+    std::unique_ptr<TrayIcon> tray;
+    if (parts.trayAvailable) {
+        tray = std::make_unique<TrayIcon>(&shell);
+        tray->show();
+    }
+
+    // Launch: the session restored in the background; without a tray the
+    // dashboard is the only way in, so it opens at once. Files named on the
+    // command line are queued as a drop would be.
+    session.restore();
+    if (!parts.trayAvailable) {
+        shell.openDashboard();
+    }
+    if (!line.files.isEmpty()) {
+        QList<QUrl> urls;
+        for (const QString &file : line.files) {
+            urls << QUrl::fromLocalFile(file);
+        }
+        shell.openFiles(urls);
+    }
+    updates.checkInBackgroundIfDue();
+
+    const int status = app.exec();
+    tray.reset();
+    return status;
 }

@@ -44,6 +44,16 @@ ActionPresenters::~ActionPresenters()
     delete m_editSheet.data();
 }
 
+PinConfirmSheet *ActionPresenters::pinSheet() const
+{
+    return m_pinSheet;
+}
+
+QDialog *ActionPresenters::editSheet() const
+{
+    return m_editSheet;
+}
+
 void ActionPresenters::followPinRequest()
 {
     const auto &request = m_actions->pinRequest();

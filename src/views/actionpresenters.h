@@ -23,8 +23,8 @@ public:
                      QWidget *host, bool inlineEdit);
     ~ActionPresenters() override;
 
-    PinConfirmSheet *pinSheet() const { return m_pinSheet; }
-    QDialog *editSheet() const { return m_editSheet; }
+    PinConfirmSheet *pinSheet() const;
+    QDialog *editSheet() const;
 
 private:
     void followPinRequest();

@@ -203,6 +203,11 @@ DashboardView::~DashboardView()
     delete m_sheet.data();
 }
 
+UploadSheet *DashboardView::uploadSheet() const
+{
+    return m_sheet;
+}
+
 QString DashboardView::usageText() const
 {
     const NodeStore *nodes = m_shell->parts().nodes;

@@ -38,7 +38,7 @@ public:
     QLabel *errorLabel() const { return m_error; }
     BusyIndicator *busyIndicator() const { return m_busy; }
     QLabel *emptyLabel() const { return m_empty; }
-    UploadSheet *uploadSheet() const { return m_sheet; }
+    UploadSheet *uploadSheet() const;
     NodeActionModel *actions() const { return m_actions; }
     TextCopyModel *copyModel() const { return m_copy; }
 

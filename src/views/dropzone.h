@@ -4,6 +4,8 @@
 #include <QUrl>
 #include <QWidget>
 
+class QMimeData;
+
 // The dashed box where files are dropped, or clicked to choose them. Its
 // border turns to the accent colour while a drag carrying files is over it.
 // Only local files count; what a drop carries otherwise is passed over.

@@ -2,13 +2,13 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
 class BusyIndicator;
 class QNetworkAccessManager;
-class QNetworkReply;
 
 // A card's image in the viewer: fetched from its file address, decoded on a
 // worker thread at the size it is shown (a large photo is never held at

@@ -156,7 +156,7 @@ void ShellController::uploadFromClipboard()
 void ShellController::openTextUpload(const QString &initialText)
 {
     if (!m_textUpload) {
-        m_textUpload = new TextUploadWindow(m_parts.session, m_parts.nodes, m_parts.settings);
+        m_textUpload = new TextUploadWindow(m_parts.session, m_parts.nodes, m_parts.uploads->coordinator(), m_parts.settings);
         applyTaskbarVisibility();
     }
     m_textUpload->present(initialText);

@@ -36,12 +36,13 @@ int defaultHours(const QList<qint64> &durations)
 
 } // namespace
 
-TextUploadWindow::TextUploadWindow(SessionStore *session, NodeStore *nodes, QSettings *settings, QWidget *parent)
+TextUploadWindow::TextUploadWindow(SessionStore *session, NodeStore *nodes, const UploadCoordinator &coordinator,
+                                   QSettings *settings, QWidget *parent)
     : QWidget(parent),
       m_session(session),
       m_nodes(nodes),
       m_settings(settings),
-      m_model(new TextUploadModel(nodes, nodes->coordinator(), this))
+      m_model(new TextUploadModel(nodes, coordinator, this))
 {
     setWindowTitle(cvTr("텍스트 업로드"));
     resize(720, 560);

@@ -14,6 +14,7 @@ class QPushButton;
 class QSettings;
 class SessionStore;
 class TextUploadModel;
+class UploadCoordinator;
 
 // "텍스트 업로드": a note typed or brought from the clipboard, an optional
 // title (at most 20 UTF-16 units), its expiry, uploaded as a text card. A
@@ -23,7 +24,8 @@ class TextUploadWindow : public QWidget {
 public:
     static constexpr const char *kPlaceKey = "CVTextUploadWindow";
 
-    TextUploadWindow(SessionStore *session, NodeStore *nodes, QSettings *settings, QWidget *parent = nullptr);
+    TextUploadWindow(SessionStore *session, NodeStore *nodes, const UploadCoordinator &coordinator, QSettings *settings,
+                     QWidget *parent = nullptr);
     ~TextUploadWindow() override;
 
     // A visible window keeps what it holds; a hidden one starts afresh with

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "../transfers/uploadfixture.h"
+#include "fakeclipboard.h"
 #include "fakedialogs.h"
+#include "fakefilereveal.h"
 
 #include "board/nodestore.h"
 #include "platform/autostartentry.h"
 #include "platform/updatechecker.h"
 #include "session/sessionstore.h"
 #include "transfers/clipboardimagefolder.h"
+#include "transfers/downloadmodel.h"
 #include "transfers/uploadqueuemodel.h"
 #include "views/desktoppreferences.h"
 #include "views/shellcontroller.h"
@@ -28,8 +31,12 @@ struct ShellFixture {
     UploadFixture up;
     QTemporaryDir configDir;
     QTemporaryDir imagesDir;
+    QTemporaryDir downloadsDir;
+    FakeFileReveal reveal;
+    FakeClipboard textClipboard;
     SessionStore session{AuthService(up.backend.client.get(), up.backend.settings.get()), up.backend.settings.get()};
-    NodeStore nodes{NodeService(up.backend.client.get()), TierService(up.backend.client.get()), &up.clock};
+    NodeStore nodes{NodeService(up.backend.client.get(), &up.clock), TierService(up.backend.client.get(), &up.clock),
+                    &up.clock};
     UploadQueueModel uploads{up.coordinator()};
     AutostartEntry autostart{configDir.path(), QStringLiteral("/usr/bin/corvane")};
     DesktopPreferences preferences{&up.backend.settings->standard(), &autostart};
@@ -38,6 +45,8 @@ struct ShellFixture {
                           [this] { return up.clock.now(); }};
     UpdatePresenter updates{&checker, &dialogs};
     ClipboardImageFolder images{imagesDir.filePath(QStringLiteral("corvane-clipboard")), &up.clock};
+    std::unique_ptr<DownloadModel> downloads =
+        std::make_unique<DownloadModel>(downloadsDir.path(), &reveal, up.backend.network);
     std::unique_ptr<QMimeData> clipboard;
     std::unique_ptr<ShellController> shell;
 
@@ -53,6 +62,10 @@ struct ShellFixture {
         parts.updates = &updates;
         parts.settings = &up.backend.settings->standard();
         parts.clipboardImages = &images;
+        parts.downloads = downloads.get();
+        parts.textClipboard = &textClipboard;
+        parts.clock = &up.clock;
+        parts.network = up.backend.network;
         parts.clipboard = [this] { return clipboard.get(); };
         parts.siteUrl = QUrl(QStringLiteral("https://corvane.example"));
         parts.trayAvailable = trayAvailable;

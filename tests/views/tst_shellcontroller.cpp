@@ -3,6 +3,7 @@
 #include "views/dashboardview.h"
 #include "views/dashboardwindow.h"
 #include "views/gearbutton.h"
+#include "views/loginview.h"
 #include "views/mainmenu.h"
 #include "views/textuploadwindow.h"
 
@@ -25,6 +26,7 @@ void touch(const QString &path, const QDateTime &modified)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("x");
+    file.flush();  // a later flush would set the time again
     QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
 }
 
@@ -46,21 +48,24 @@ private Q_SLOTS:
         QCOMPARE(window->windowTitle(), QStringLiteral("Corvane"));
         QVERIFY(!f.nodes.errorMessage());
         QTRY_VERIFY(!f.nodes.isLoading());
-        QCOMPARE(f.boardLoads(), 1);
+        // The window's load, and the board view's first one for this user
+        // (the store keeps only the newest).
+        QCOMPARE(f.boardLoads(), 2);
 
         // Already visible: brought forward only.
         f.nodes.setErrorMessage(QStringLiteral("kept"));
         f.shell->openDashboard();
         QCOMPARE(f.nodes.errorMessage(), std::optional<QString>(QStringLiteral("kept")));
-        QCOMPARE(f.boardLoads(), 1);
+        QCOMPARE(f.boardLoads(), 2);
 
-        // Escape hides the same window; opening it again clears and reloads.
+        // Escape hides the same window; opening it again clears and reloads once.
         QTest::keyClick(window, Qt::Key_Escape);
         QVERIFY(!window->isVisible());
         f.shell->openDashboard();
         QCOMPARE(f.shell->dashboard(), window);
         QVERIFY(!f.nodes.errorMessage());
-        QTRY_COMPARE(f.boardLoads(), 2);
+        QTRY_VERIFY(!f.nodes.isLoading());
+        QCOMPARE(f.boardLoads(), 3);
     }
 
     void signedOutShowsTheFormAndLoadsNothing()
