@@ -148,7 +148,7 @@ private Q_SLOTS:
 
         f.up.backend.server.on("POST", kVerify, FakeResponse::json(200, QByteArray(R"({"success":true})")));
         actions.requestEdit(node, &f.nodes);
-        QTest::keyClicks(presenters.pinSheet(), QStringLiteral("1234"));
+        QTest::keyClicks(presenters.pinSheet()->pinField(), QStringLiteral("1234"));
         QTRY_VERIFY(actions.editing().has_value());
         QVERIFY(presenters.editSheet() && presenters.editSheet()->isVisible());
         auto *form = presenters.editSheet()->findChild<NodeEditForm *>();

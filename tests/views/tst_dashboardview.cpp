@@ -28,9 +28,9 @@ QJsonObject expiredRow(const QString &id, bool reactivatable)
 {
     QJsonObject row = BoardFixtures::cardRow(id, QStringLiteral("file"), 3 * 86400, -3600);
     row[QStringLiteral("is_active")] = false;
-    row[QStringLiteral("archived_at")] = BoardFixtures::pgTime(BoardFixtures::testNow().addSecs(-3600));
-    row[QStringLiteral("permanent_delete_at")] =
-        BoardFixtures::pgTime(BoardFixtures::testNow().addDays(reactivatable ? 2 : -1));
+    // Reactivation is possible within three days of the archiving.
+    row[QStringLiteral("archived_at")] = BoardFixtures::pgTime(BoardFixtures::testNow().addDays(reactivatable ? 0 : -4));
+    row[QStringLiteral("permanent_delete_at")] = BoardFixtures::pgTime(BoardFixtures::testNow().addDays(2));
     return row;
 }
 
@@ -127,6 +127,9 @@ private Q_SLOTS:
         QApplication::sendEvent(zone, &enterText);
         QVERIFY(!enterText.isAccepted());
 
+        // A drop follows the drag that entered with it.
+        QDragEnterEvent again(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(zone, &again);
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(zone, &drop);
         QCOMPARE(f.uploads.queueCount(), 2);  // the folder is not a file
@@ -314,13 +317,14 @@ private Q_SLOTS:
         QCOMPARE(sheet->currentPage(), sheet->failedPage());
         QVERIFY(!sheet->failureLabel()->text().isEmpty());
         QCOMPARE(f.uploads.queueCount(), 2);
-        const int before = f.up.storageUploads().size();
+        const int before = f.up.cardInserts().size();
         QTest::mouseClick(sheet->retryButton(), Qt::LeftButton);
         QTRY_COMPARE(f.uploads.phase(), UploadQueueModel::Phase::Done);
         QCOMPARE(sheet->currentPage(), sheet->donePage());
-        const QList<RecordedRequest> uploads = f.up.storageUploads().mid(before);
-        QCOMPARE(uploads.size(), 2);
-        QVERIFY(uploads[0].body.contains("2.txt") && uploads[1].body.contains("3.txt"));
+        const QList<RecordedRequest> cards = f.up.cardInserts().mid(before);
+        QCOMPARE(cards.size(), 2);
+        QCOMPARE(cards[0].json()[QLatin1String("title")].toString(), QStringLiteral("2.txt"));
+        QCOMPARE(cards[1].json()[QLatin1String("title")].toString(), QStringLiteral("3.txt"));
         QTest::mouseClick(sheet->closeDoneButton(), Qt::LeftButton);
         QCOMPARE(f.uploads.phase(), UploadQueueModel::Phase::Idle);
     }

@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -118,20 +119,21 @@ private Q_SLOTS:
 
     void expiredCardShowsTheLock_data()
     {
-        QTest::addColumn<int>("purgeDays");
+        QTest::addColumn<int>("archivedDays");  // reactivation is possible within three days
         QTest::addColumn<bool>("button");
-        QTest::newRow("within the window") << 2 << true;
-        QTest::newRow("past it") << -1 << false;
+        QTest::newRow("within the window") << 0 << true;
+        QTest::newRow("past it") << 4 << false;
     }
     void expiredCardShowsTheLock()
     {
-        QFETCH(int, purgeDays);
+        QFETCH(int, archivedDays);
         QFETCH(bool, button);
         ViewerFixture f;
         QJsonObject row = BoardFixtures::cardRow("x", "file", 3 * 86400, -3600);
         row[QStringLiteral("is_active")] = false;
-        row[QStringLiteral("archived_at")] = BoardFixtures::pgTime(BoardFixtures::testNow().addSecs(-3600));
-        row[QStringLiteral("permanent_delete_at")] = BoardFixtures::pgTime(BoardFixtures::testNow().addDays(purgeDays));
+        row[QStringLiteral("archived_at")] =
+            BoardFixtures::pgTime(BoardFixtures::testNow().addSecs(-3600).addDays(-archivedDays));
+        row[QStringLiteral("permanent_delete_at")] = BoardFixtures::pgTime(BoardFixtures::testNow().addDays(2));
         f.open(QJsonArray{row}, QStringLiteral("x"));
         QVERIFY(f.viewer->lockLabel()->isVisibleTo(f.viewer));
         QCOMPARE(f.viewer->reactivateButton()->isVisibleTo(f.viewer), button);

@@ -5,6 +5,17 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 
+// The drawings live in a static library: their resource must be registered
+// by hand, since nothing refers to its initialiser.
+static void registerDrawings()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(icons);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
 namespace Symbols {
 
 QString themeName(Symbol symbol)
@@ -66,6 +77,7 @@ QIcon bundled(Symbol symbol, const QColor &tint)
     if (auto found = made.constFind(key); found != made.constEnd()) {
         return *found;
     }
+    registerDrawings();
     QSvgRenderer renderer(resourcePath(symbol));
     QIcon icon;
     for (int side : {16, 22, 24, 32, 48, 64}) {
