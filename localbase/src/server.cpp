@@ -17,16 +17,19 @@ namespace {
 // starve the other requests; each worker streams with a small fixed buffer.
 constexpr std::size_t kWorkers = 64;
 
+// Public objects and signed URLs are fetched as a browser would, with no key.
 bool isPublicRead(const httplib::Request &req)
 {
     return (req.method == "GET" || req.method == "HEAD")
-           && (req.path == "/" || req.path.rfind("/storage/v1/object/public/", 0) == 0);
+           && (req.path == "/" || req.path.rfind("/storage/v1/object/public/", 0) == 0
+               || req.path.rfind("/storage/v1/object/sign/", 0) == 0);
 }
 
 bool isUpload(const httplib::Request &req)
 {
     return req.method == "POST" && req.path.rfind("/storage/v1/object/", 0) == 0
-           && req.path.rfind("/storage/v1/object/list/", 0) != 0;
+           && req.path.rfind("/storage/v1/object/list/", 0) != 0
+           && req.path.rfind("/storage/v1/object/sign/", 0) != 0;
 }
 
 } // namespace
