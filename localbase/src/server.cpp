@@ -103,6 +103,13 @@ bool Server::bind(int port)
     // Small answers on a reused connection would otherwise wait for the
     // client's delayed acknowledgement (about 40 ms each).
     http_.set_tcp_nodelay(true);
+    // The library's default also sets SO_REUSEPORT, which lets a second
+    // localbase bind a port already served and silently take half of its
+    // connections; a taken port must fail here instead.
+    http_.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     return http_.bind_to_port("127.0.0.1", port);
 }
 
