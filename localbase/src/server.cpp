@@ -17,16 +17,19 @@ namespace {
 // starve the other requests; each worker streams with a small fixed buffer.
 constexpr std::size_t kWorkers = 64;
 
+// Public objects and signed URLs are fetched as a browser would, with no key.
 bool isPublicRead(const httplib::Request &req)
 {
     return (req.method == "GET" || req.method == "HEAD")
-           && (req.path == "/" || req.path.rfind("/storage/v1/object/public/", 0) == 0);
+           && (req.path == "/" || req.path.rfind("/storage/v1/object/public/", 0) == 0
+               || req.path.rfind("/storage/v1/object/sign/", 0) == 0);
 }
 
 bool isUpload(const httplib::Request &req)
 {
     return req.method == "POST" && req.path.rfind("/storage/v1/object/", 0) == 0
-           && req.path.rfind("/storage/v1/object/list/", 0) != 0;
+           && req.path.rfind("/storage/v1/object/list/", 0) != 0
+           && req.path.rfind("/storage/v1/object/sign/", 0) != 0;
 }
 
 } // namespace
@@ -100,6 +103,13 @@ bool Server::bind(int port)
     // Small answers on a reused connection would otherwise wait for the
     // client's delayed acknowledgement (about 40 ms each).
     http_.set_tcp_nodelay(true);
+    // The library's default also sets SO_REUSEPORT, which lets a second
+    // localbase bind a port already served and silently take half of its
+    // connections; a taken port must fail here instead.
+    http_.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     return http_.bind_to_port("127.0.0.1", port);
 }
 
