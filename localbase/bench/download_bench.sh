@@ -18,7 +18,7 @@ cleanup() {
 trap cleanup EXIT
 
 pin=$(printf '%04d' $(( $(od -An -N2 -tu2 /dev/urandom) % 10000 )))
-"$bin" --data-dir "$work/data" --port "$port" --demo-pin "$pin" serve >"$work/log" 2>&1 &
+printf '%s\n' "$pin" | "$bin" --data-dir "$work/data" --port "$port" --demo-pin-file - serve >"$work/log" 2>&1 &
 lb_pid=$!
 for _ in $(seq 1 300); do
   [ -s "$work/data/anon-key" ] && curl -s -o /dev/null "http://127.0.0.1:$port/" && break
