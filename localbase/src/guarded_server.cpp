@@ -316,6 +316,11 @@ GuardedHttpServer::~GuardedHttpServer()
     ::close(wake_[1]);
 }
 
+void GuardedHttpServer::widenBacklog()
+{
+    ::listen(svr_sock_, SOMAXCONN);
+}
+
 void GuardedHttpServer::closeConnections()
 {
     {

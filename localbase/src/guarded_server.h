@@ -40,6 +40,10 @@ public:
     GuardedHttpServer(GuardLimits limits, BodyLimit bodyLimit);
     ~GuardedHttpServer() override;
 
+    // The library listens with a backlog of 5: a burst of connections would
+    // wait for the kernel's SYN retries. Call after binding.
+    void widenBacklog();
+
     // Closes every parked connection and waits for the workers; call after
     // listen_after_bind() has returned.
     void closeConnections();

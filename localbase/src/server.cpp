@@ -125,7 +125,10 @@ bool Server::bind(int port)
     // Small answers on a reused connection would otherwise wait for the
     // client's delayed acknowledgement (about 40 ms each).
     http_.set_tcp_nodelay(true);
-    return http_.bind_to_port("127.0.0.1", port);
+    if (!http_.bind_to_port("127.0.0.1", port))
+        return false;
+    http_.widenBacklog();
+    return true;
 }
 
 void Server::run()
