@@ -158,15 +158,15 @@ std::optional<json> readWriteBody(const httplib::Request &req, httplib::Response
                                   const httplib::ContentReader &reader, const Table &table, bool allowArray,
                                   std::vector<std::string> &keys)
 {
-    std::string text;
-    auto read = readBody(req, reader, kJsonBodyCap, text);
-    if (read == BodyRead::TooLarge) {
+    json body;
+    std::string problem;
+    auto read = readJsonBody(req, reader, kJsonBodyCap, body, problem);
+    if (read == JsonBody::TooLarge) {
         postgrestError(res, 413, "PGRST413", "Payload too large");
         return std::nullopt;
     }
-    auto body = json::parse(text, nullptr, false);
-    if (read != BodyRead::Ok || body.is_discarded() || !(body.is_object() || (allowArray && body.is_array()))) {
-        postgrestError(res, 400, "PGRST102", "Empty or invalid json");
+    if (read != JsonBody::Ok || !(body.is_object() || (allowArray && body.is_array()))) {
+        postgrestError(res, 400, "PGRST102", problem.empty() ? "Empty or invalid json" : problem);
         return std::nullopt;
     }
     if (body.is_object())
@@ -278,15 +278,15 @@ void handleRpc(Context &ctx, const Catalog &catalog, const httplib::Request &req
     auto caller = restCaller(ctx, req, res);
     if (!caller)
         return;
-    std::string text;
-    auto read = readBody(req, reader, kJsonBodyCap, text);
-    if (read == BodyRead::TooLarge) {
+    json body;
+    std::string problem;
+    auto read = readJsonBody(req, reader, kJsonBodyCap, body, problem, true);
+    if (read == JsonBody::TooLarge) {
         postgrestError(res, 413, "PGRST413", "Payload too large");
         return;
     }
-    auto body = text.empty() ? json::object() : json::parse(text, nullptr, false);
-    if (read != BodyRead::Ok || !body.is_object()) {
-        postgrestError(res, 400, "PGRST102", "Empty or invalid json");
+    if (read != JsonBody::Ok || !body.is_object()) {
+        postgrestError(res, 400, "PGRST102", problem.empty() ? "Empty or invalid json" : problem);
         return;
     }
     std::string name = req.matches[1];

@@ -4,6 +4,7 @@
 #include "http_util.h"
 
 #include <memory>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,18 +47,34 @@ namespace {
 
 std::optional<json> jsonBody(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader)
 {
-    std::string text;
-    auto read = readBody(req, reader, kJsonBodyCap, text);
-    if (read == BodyRead::TooLarge) {
+    json body;
+    std::string problem;
+    auto read = readJsonBody(req, reader, kJsonBodyCap, body, problem);
+    if (read == JsonBody::TooLarge) {
         storageError(res, 413, "EntityTooLarge", "Payload too large", "The request body is too large");
         return std::nullopt;
     }
-    auto body = json::parse(text, nullptr, false);
-    if (read != BodyRead::Ok || !body.is_object()) {
-        storageError(res, 400, "InvalidRequest", "Invalid Input", "The body must be a JSON object");
+    if (read != JsonBody::Ok || !body.is_object()) {
+        storageError(res, 400, "InvalidRequest", "Invalid Input",
+                     problem.empty() ? "The body must be a JSON object" : problem);
         return std::nullopt;
     }
     return body;
+}
+
+// Types a browser renders as a document or runs as a script.
+bool isActiveContent(const std::string &mimeType)
+{
+    std::string type = mimeType.substr(0, mimeType.find(';'));
+    type.erase(0, type.find_first_not_of(" \t"));
+    type.erase(type.find_last_not_of(" \t") + 1);
+    for (auto &c : type)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    static const std::set<std::string> active = {
+        "text/html", "application/xhtml+xml", "image/svg+xml", "text/xml", "application/xml",
+        "text/javascript", "application/javascript", "application/x-javascript", "text/ecmascript",
+        "application/ecmascript", "text/xsl", "application/xslt+xml"};
+    return active.count(type) > 0 || (type.size() > 4 && type.compare(type.size() - 4, 4, "+xml") == 0);
 }
 
 const char *const kIso = "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'";
@@ -215,6 +232,12 @@ void sendObject(const ObjectStore &store, const httplib::Request &req, httplib::
         ::close(*p);
         delete p;
     });
+    std::string mimeType = r.opt(0, 1).value_or("application/octet-stream");
+    // Anyone can open a public URL in a browser: what the uploader named as its
+    // type must not run there as a page or a script of this origin.
+    res.set_header("X-Content-Type-Options", "nosniff");
+    if (isActiveContent(mimeType))
+        res.set_header("Content-Disposition", "attachment");
     std::string etag = r.opt(0, 2).value_or("");
     res.set_header("ETag", etag);
     res.set_header("Last-Modified", r.get(0, 4));
@@ -254,7 +277,7 @@ void sendObject(const ObjectStore &store, const httplib::Request &req, httplib::
     }
     ranges.clear();
     // Streamed from the open file in small pieces: memory stays flat whatever the size.
-    res.set_content_provider(static_cast<std::size_t>(count), r.opt(0, 1).value_or("application/octet-stream"),
+    res.set_content_provider(static_cast<std::size_t>(count), mimeType,
                              [file, first](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
                                  char buf[64 * 1024];
                                  std::size_t n = std::min(length, sizeof buf);
