@@ -64,13 +64,14 @@ PUT|/rest/v1/boards|-HTransfer-Encoding:chunked
 GET|/storage/v1/object/public/user-files/x|
 CASES
 
-# Range applies to stored objects only; elsewhere, or malformed, it is ignored.
+# Range applies to stored objects only; elsewhere, or malformed, it is ignored
+# (a table read still names its rows in Content-Range, never bytes).
 req GET /rest/v1/tier_policies -H "Authorization: Bearer $K"
 whole=$body
 for range in 'bytes=0-9' 'bytes=zz' 'bytes=9-0' 'bytes=-' 'items=0-1'; do
   code=$(curl -s -D "$scratch/h" -o "$scratch/out" -w '%{http_code}' "$B/rest/v1/tier_policies" -H "apikey: $K" \
     -H "Range: $range")
-  check "Range: $range on a table" "$code $(grep -ci '^content-range' "$scratch/h") $(cmp -s "$scratch/out" <(printf '%s' "$whole") && echo whole)" \
+  check "Range: $range on a table" "$code $(grep -ci '^content-range: bytes' "$scratch/h") $(cmp -s "$scratch/out" <(printf '%s' "$whole") && echo whole)" \
     "200 0 whole"
 done
 printf '<svg xmlns="http://www.w3.org/2000/svg"><script>alert(1)</script></svg>' > "$scratch/x.svg"

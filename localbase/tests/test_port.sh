@@ -5,7 +5,7 @@
 
 port=${B##*:}
 chmod 711 "$scratch" # run as root, the cluster's own account must reach its folder
-out=$(timeout 120 "$lb_bin" --data-dir "$scratch/second" --port "$port" --demo-pin 1234 serve 2>&1)
+out=$(timeout 120 "$lb_bin" --data-dir "$scratch/second" --port "$port" serve 2>&1)
 code=$?
 check "second localbase on port $port exits with an error" "$code" 1
 check_match "it says why" "$out" "cannot listen on 127.0.0.1:$port"
