@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs every build, run and test dependency from Debian's packages.
-# Safe to run again: apt-get skips what is already installed.
+# Installs every build, run and test dependency from Debian's packages, then
+# the test-only JavaScript client of localbase's conformance test from npm.
+# Safe to run again: apt-get skips what is already installed, npm ci what is
+# already in place.
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git curl
@@ -18,10 +21,23 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# Node.js and npm from Debian, unless the machine already has a Node.js of its
+# own (whose package bundles npm and would conflict with Debian's npm).
+command -v node >/dev/null || missing+=(nodejs)
+command -v npm >/dev/null || missing+=(npm)
 
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The pinned client of localbase's conformance test, exactly as locked; done
+# again only when the lock file changed since the last install.
+conformance="$root/localbase/tests/conformance"
+if ! cmp -s "$conformance/package-lock.json" "$conformance/node_modules/.installed-lock" 2>/dev/null; then
+  (cd "$conformance" && npm ci --no-audit --no-fund --loglevel=error \
+    && cp package-lock.json node_modules/.installed-lock)
+fi

@@ -25,7 +25,7 @@ if [ -x "$localbase" ]; then
   port=${CORVANE_TEST_PORT:-54399}
   data="$scratch/localbase"
   pin=$(printf '%04d' $(( $(od -An -N2 -tu2 /dev/urandom) % 10000 )))
-  "$localbase" --data-dir "$data" --port "$port" --demo-pin "$pin" serve >"$scratch/localbase.log" 2>&1 &
+  printf '%s\n' "$pin" | "$localbase" --data-dir "$data" --port "$port" --demo-pin-file - serve >"$scratch/localbase.log" 2>&1 &
   lb_pid=$!
   for _ in $(seq 1 300); do
     if [ -s "$data/anon-key" ] && curl -s -o /dev/null "http://127.0.0.1:$port/"; then break; fi

@@ -8,32 +8,11 @@ bin=${1:-$(dirname "$0")/../../build/localbase/localbase}
 clients=${2:-32}
 size_mb=${3:-50}
 port=${BENCH_PORT:-54377}
-work=$(mktemp -d /tmp/localbase-bench.XXXXXX)
-chmod 755 "$work"
-lb_pid=""
-cleanup() {
-  if [ -n "$lb_pid" ]; then kill "$lb_pid" 2>/dev/null || true; wait "$lb_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-pin=$(printf '%04d' $(( $(od -An -N2 -tu2 /dev/urandom) % 10000 )))
-"$bin" --data-dir "$work/data" --port "$port" --demo-pin "$pin" serve >"$work/log" 2>&1 &
-lb_pid=$!
-for _ in $(seq 1 300); do
-  [ -s "$work/data/anon-key" ] && curl -s -o /dev/null "http://127.0.0.1:$port/" && break
-  sleep 0.2
-done
-base="http://127.0.0.1:$port"
-key=$(cat "$work/data/anon-key")
+. "$(dirname "$0")/bench_lib.sh"
+start_localbase "$bin" "$port"
+sign_in_demo
 hwm() { awk '/VmHWM/ {print $2, $3}' "/proc/$lb_pid/status"; }
 rss() { awk '/VmRSS/ {print $2, $3}' "/proc/$lb_pid/status"; }
-
-hash=$(curl -s -X POST "$base/functions/v1/pin-login" -H "apikey: $key" -H "Authorization: Bearer $key" \
-  -d "{\"username\":\"demo\",\"pin\":\"$pin\"}" | jq -r .tokenHash)
-session=$(curl -s -X POST "$base/auth/v1/verify" -H "apikey: $key" -d "{\"type\":\"magiclink\",\"token_hash\":\"$hash\"}")
-token=$(jq -r .access_token <<<"$session")
-uid=$(jq -r .user.id <<<"$session")
 
 head -c $((size_mb * 1024 * 1024)) /dev/urandom > "$work/object"
 path="uploads/$uid/bench/object.bin"

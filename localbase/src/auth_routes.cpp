@@ -72,15 +72,15 @@ json sessionBody(const Context &ctx, const json &user, const std::string &sessio
 std::optional<json> parseJsonObject(const httplib::Request &req, httplib::Response &res,
                                     const httplib::ContentReader &reader)
 {
-    std::string body;
-    auto read = readBody(req, reader, kJsonBodyCap, body);
-    if (read == BodyRead::TooLarge) {
+    json parsed;
+    std::string problem;
+    auto read = readJsonBody(req, reader, kJsonBodyCap, parsed, problem);
+    if (read == JsonBody::TooLarge) {
         authError(req, res, 413, "request_too_large", "Request body is too large");
         return std::nullopt;
     }
-    auto parsed = json::parse(body, nullptr, false);
-    if (read != BodyRead::Ok || !parsed.is_object()) {
-        authError(req, res, 400, "bad_json", "Could not parse request body as JSON");
+    if (read != JsonBody::Ok || !parsed.is_object()) {
+        authError(req, res, 400, "bad_json", problem.empty() ? "Could not parse request body as JSON" : problem);
         return std::nullopt;
     }
     return parsed;

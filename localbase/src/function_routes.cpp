@@ -22,14 +22,14 @@ void pinLogin(Context &ctx, const httplib::Request &req, httplib::Response &res,
                                                                                : "Invalid JWT"}});
         return;
     }
-    std::string text;
-    auto read = readBody(req, reader, 16 * 1024, text);
-    if (read == BodyRead::TooLarge) {
+    json body;
+    std::string problem;
+    auto read = readJsonBody(req, reader, 16 * 1024, body, problem);
+    if (read == JsonBody::TooLarge) {
         sendJson(res, 413, {{"success", false}, {"code", "invalid_request"}, {"error", "Request body is too large"}});
         return;
     }
-    auto body = json::parse(text, nullptr, false);
-    if (read != BodyRead::Ok || !body.is_object() || !body.value("username", json()).is_string()
+    if (read != JsonBody::Ok || !body.is_object() || !body.value("username", json()).is_string()
         || !body.value("pin", json()).is_string() || body["username"].get<std::string>().empty()) {
         sendJson(res, 400, {{"success", false}, {"code", "invalid_request"},
                             {"error", "A JSON body with string fields username and pin is required"}});

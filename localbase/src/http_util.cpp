@@ -1,5 +1,7 @@
 #include "http_util.h"
 
+#include "json_input.h"
+
 #include <cstdlib>
 
 namespace lb {
@@ -61,6 +63,25 @@ BodyRead readBody(const httplib::Request &req, const httplib::ContentReader &rea
     if (tooLarge)
         return BodyRead::TooLarge;
     return ok ? BodyRead::Ok : BodyRead::Broken;
+}
+
+JsonBody readJsonBody(const httplib::Request &req, const httplib::ContentReader &reader, std::size_t cap,
+                      nlohmann::json &out, std::string &problem, bool emptyIsObject)
+{
+    problem.clear();
+    std::string text;
+    auto read = readBody(req, reader, cap, text);
+    if (read == BodyRead::TooLarge)
+        return JsonBody::TooLarge;
+    if (read != BodyRead::Ok)
+        return JsonBody::Refused;
+    if (text.empty() && emptyIsObject) {
+        out = nlohmann::json::object();
+        return JsonBody::Ok;
+    }
+    auto status = parseUntrustedJson(text, out);
+    problem = jsonInputProblem(status);
+    return status == JsonInput::Ok ? JsonBody::Ok : JsonBody::Refused;
 }
 
 std::optional<std::string> bearerToken(const httplib::Request &req)

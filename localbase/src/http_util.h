@@ -28,6 +28,13 @@ enum class BodyRead { Ok, TooLarge, Broken };
 BodyRead readBody(const httplib::Request &req, const httplib::ContentReader &reader,
                   std::size_t cap, std::string &out);
 
+// A JSON body read under the cap and checked for depth and NUL (an empty body
+// reads as {} when emptyIsObject). On Refused, problem holds the reason when
+// there is one more telling than "not JSON".
+enum class JsonBody { Ok, TooLarge, Refused };
+JsonBody readJsonBody(const httplib::Request &req, const httplib::ContentReader &reader, std::size_t cap,
+                      nlohmann::json &out, std::string &problem, bool emptyIsObject = false);
+
 // The token of "Authorization: Bearer <token>", if any.
 std::optional<std::string> bearerToken(const httplib::Request &req);
 

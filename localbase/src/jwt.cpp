@@ -1,6 +1,7 @@
 #include "jwt.h"
 
 #include "crypto.h"
+#include "json_input.h"
 
 namespace lb {
 
@@ -25,15 +26,15 @@ JwtCheck verifyJwt(const std::string &token, const std::string &secret, long lon
         || !base64UrlDecode(std::string_view(token).substr(second + 1), signature))
         return result;
 
-    auto header = nlohmann::json::parse(headerText, nullptr, false);
-    if (!header.is_object() || header.value("alg", "") != "HS256")
+    nlohmann::json header;
+    if (parseUntrustedJson(headerText, header) != JsonInput::Ok || !header.is_object() || header.value("alg", "") != "HS256")
         return result;
     if (!constantTimeEqual(signature, hmacSha256(secret, std::string_view(token).substr(0, second)))) {
         result.status = JwtStatus::BadSignature;
         return result;
     }
-    auto claims = nlohmann::json::parse(payloadText, nullptr, false);
-    if (!claims.is_object())
+    nlohmann::json claims;
+    if (parseUntrustedJson(payloadText, claims) != JsonInput::Ok || !claims.is_object())
         return result;
     auto exp = claims.find("exp");
     if (exp != claims.end() && !exp->is_number())

@@ -1,5 +1,5 @@
 // localbase: a local stand-in for the hosted backend on a private PostgreSQL.
-//   localbase --data-dir DIR [--port N] [--demo-pin PIN] serve
+//   localbase --data-dir DIR [--port N] [--demo-pin-file FILE|-] serve
 //   localbase --data-dir DIR add-user USERNAME --email EMAIL --tier TIER   (PIN on standard input)
 #include "keys.h"
 #include "migrator.h"
@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <pthread.h>
@@ -23,7 +24,7 @@ namespace {
 struct Args {
     std::string dataDir;
     int port = 54321;
-    std::string demoPin;
+    std::string demoPinFile; // "-" for standard input
     std::string command;
     std::vector<std::string> positional;
     std::map<std::string, std::string> options; // --email, --tier
@@ -32,7 +33,7 @@ struct Args {
 [[noreturn]] void usage(const std::string &problem)
 {
     std::cerr << "localbase: " << problem << "\n"
-              << "usage: localbase --data-dir DIR [--port N] [--demo-pin PIN] serve\n"
+              << "usage: localbase --data-dir DIR [--port N] [--demo-pin-file FILE|-] serve\n"
               << "       localbase --data-dir DIR add-user USERNAME --email EMAIL --tier TIER  (PIN on stdin)\n";
     std::exit(2);
 }
@@ -59,9 +60,10 @@ Args parseArgs(int argc, char **argv)
             if (a.port < 1 || a.port > 65535 || v.find_first_not_of("0123456789") != std::string::npos)
                 usage("--port takes a number from 1 to 65535");
         } else if (arg == "--demo-pin") {
-            a.demoPin = value();
-            if (!lb::validPin(a.demoPin))
-                usage("--demo-pin must be exactly 4 digits");
+            // A PIN on the command line is visible to every user in the process list.
+            usage("--demo-pin is gone: pass the PIN in a file or on standard input with --demo-pin-file FILE|-");
+        } else if (arg == "--demo-pin-file") {
+            a.demoPinFile = value();
         } else if (arg == "--email" || arg == "--tier")
             a.options[arg] = value();
         else if (arg.rfind("--", 0) == 0)
@@ -76,10 +78,30 @@ Args parseArgs(int argc, char **argv)
     return a;
 }
 
+// The first line of a file, or of standard input for "-".
+std::string readPinLine(const std::string &source)
+{
+    std::string pin;
+    if (source == "-") {
+        std::getline(std::cin, pin);
+    } else {
+        std::ifstream in(source);
+        if (!in)
+            throw lb::UserInputError("cannot read the PIN file " + source);
+        std::getline(in, pin);
+    }
+    if (!pin.empty() && pin.back() == '\r')
+        pin.pop_back();
+    if (!lb::validPin(pin))
+        throw lb::UserInputError("the PIN must be exactly 4 digits on one line");
+    return pin;
+}
+
 std::atomic<bool> g_stopRequested{false};
 
 int serve(const Args &args)
 {
+    std::string demoPin = args.demoPinFile.empty() ? std::string() : readPinLine(args.demoPinFile);
     lb::DataLayout layout(args.dataDir);
     lb::PgCluster cluster(layout);
     bool fresh = cluster.prepare();
@@ -97,7 +119,7 @@ int serve(const Args &args)
         int applied = lb::applyMigrations(admin);
         if (fresh || applied > 0)
             std::cerr << "localbase: schema ready (" << applied << " migration files applied)\n";
-        std::string generated = lb::ensureDemoUser(admin, args.demoPin);
+        std::string generated = lb::ensureDemoUser(admin, demoPin);
         if (!generated.empty())
             std::cout << "demo PIN: " << generated << std::endl;
         catalog.load(admin);
@@ -134,12 +156,7 @@ int addUser(const Args &args)
     auto email = args.options.find("--email"), tier = args.options.find("--tier");
     if (email == args.options.end() || tier == args.options.end())
         usage("add-user needs --email and --tier");
-    std::string pin;
-    std::getline(std::cin, pin);
-    if (!pin.empty() && pin.back() == '\r')
-        pin.pop_back();
-    if (!lb::validPin(pin))
-        throw lb::UserInputError("the PIN (one line on standard input) must be exactly 4 digits");
+    std::string pin = readPinLine("-");
 
     lb::DataLayout layout(args.dataDir);
     lb::PgCluster cluster(layout);

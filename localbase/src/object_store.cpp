@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <ctime>
 #include <fcntl.h>
 #include <stdexcept>
@@ -71,7 +73,15 @@ std::string isoNowMillis()
 
 ObjectStore::ObjectStore(std::string folder) : folder_(std::move(folder))
 {
-    ::mkdir((folder_ + "/tmp").c_str(), 0700);
+    std::string tmp = folder_ + "/tmp";
+    ::mkdir(tmp.c_str(), 0700);
+    // Uploads a stopped or crashed server was receiving: nothing refers to them.
+    if (DIR *dir = ::opendir(tmp.c_str())) {
+        while (dirent *entry = ::readdir(dir))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, ".."))
+                ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        ::closedir(dir);
+    }
 }
 
 std::string ObjectStore::pathOf(const std::string &version) const

@@ -17,6 +17,7 @@ std::string isoNowMillis();
 
 class ObjectStore {
 public:
+    // Empties the folder of temporary files: only this server writes there.
     explicit ObjectStore(std::string folder);
 
     // A new object being written: bytes go to a private temporary file.

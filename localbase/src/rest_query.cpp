@@ -1,5 +1,6 @@
 #include "rest_query.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace lb {
@@ -95,6 +96,61 @@ std::string arrayLiteral(const std::vector<std::string> &items)
     return out + "}";
 }
 
+// Nested trees past this depth are refused rather than handed to the planner.
+constexpr int kMaxLogicDepth = 16;
+
+bool startsWith(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
+
+// The members of "(a.eq.1,or(b.eq.2,c.in.(3,4)),d.eq.\"x,y\")": split at the
+// commas outside parentheses and double quotes. False when unbalanced or empty.
+bool splitLogic(const std::string &text, std::vector<std::string> &members)
+{
+    if (text.size() < 2 || text.front() != '(' || text.back() != ')')
+        return false;
+    int depth = 0;
+    bool quoted = false;
+    std::string current;
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+        char c = text[i];
+        if (quoted) {
+            if (c == '\\' && i + 2 < text.size()) {
+                current += c;
+                c = text[++i];
+            } else if (c == '"') {
+                quoted = false;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')' && --depth < 0) {
+            return false;
+        } else if (c == ',' && depth == 0) {
+            members.push_back(std::move(current));
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    members.push_back(std::move(current));
+    return !quoted && depth == 0
+           && std::none_of(members.begin(), members.end(), [](const std::string &m) { return m.empty(); });
+}
+
+// "\"a,b\"" as the value a,b; anything not wholly quoted is taken as it is.
+std::string unquote(const std::string &value)
+{
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"')
+        return value;
+    std::string out;
+    for (std::size_t i = 1; i + 1 < value.size(); ++i) {
+        if (value[i] == '\\' && i + 2 < value.size())
+            ++i;
+        out += value[i];
+    }
+    return out;
+}
+
 } // namespace
 
 std::string RestQuery::bind(std::string value)
@@ -122,9 +178,12 @@ std::optional<RestError> RestQuery::parse(const httplib::Params &query)
             err = parseCount(name, value);
         else if (name == "columns" || name == "apikey" || name == "on_conflict")
             continue;
-        else if (name == "or" || name == "and")
-            err = parseError("\"" + name + "\" filters are not supported here", "");
-        else
+        else if (name == "or" || name == "and" || name == "not.or" || name == "not.and") {
+            std::string cond;
+            err = parseLogic(value, name.back() == 'r', startsWith(name, "not."), 1, cond);
+            if (!err)
+                conditions_.push_back(std::move(cond));
+        } else
             err = parseFilter(name, value);
         if (err)
             return err;
@@ -175,6 +234,48 @@ std::optional<RestError> RestQuery::parseSelect(const std::string &text)
 
 std::optional<RestError> RestQuery::parseFilter(const std::string &column, const std::string &text)
 {
+    std::string cond;
+    auto err = condition(column, text, false, cond);
+    if (!err)
+        conditions_.push_back(std::move(cond));
+    return err;
+}
+
+std::optional<RestError> RestQuery::parseLogic(const std::string &text, bool isOr, bool negate, int depth,
+                                               std::string &out)
+{
+    auto fail = [&](const std::string &details) {
+        return parseError("\"failed to parse logic tree (" + text + ")\"", details);
+    };
+    if (depth > kMaxLogicDepth)
+        return fail("Logic trees nest at most " + std::to_string(kMaxLogicDepth) + " deep");
+    std::vector<std::string> members;
+    if (!splitLogic(text, members))
+        return fail("Expected a parenthesised, comma-separated list of filters");
+    std::string joined;
+    for (const auto &member : members) {
+        std::string cond;
+        std::optional<RestError> err;
+        std::string tree = startsWith(member, "not.") ? member.substr(4) : member;
+        if (startsWith(tree, "or(") || startsWith(tree, "and(")) {
+            bool nestedOr = tree[0] == 'o';
+            err = parseLogic(tree.substr(nestedOr ? 2 : 3), nestedOr, tree.size() != member.size(), depth + 1, cond);
+        } else if (auto dot = member.find('.'); dot != std::string::npos) {
+            err = condition(member.substr(0, dot), member.substr(dot + 1), true, cond);
+        } else {
+            err = fail("Expected column.operator.value in " + member);
+        }
+        if (err)
+            return err;
+        joined += (joined.empty() ? "" : isOr ? " or " : " and ") + cond;
+    }
+    out = (negate ? "not (" : "(") + joined + ")";
+    return std::nullopt;
+}
+
+std::optional<RestError> RestQuery::condition(const std::string &column, const std::string &text, bool inTree,
+                                              std::string &out)
+{
     if (!isIdentifier(column))
         return parseError("\"failed to parse filter (" + column + ")\"", "Only plain column filters are supported");
     if (auto err = columnError(column))
@@ -190,6 +291,8 @@ std::optional<RestError> RestQuery::parseFilter(const std::string &column, const
     if (dot == std::string::npos)
         return parseError("\"failed to parse filter (" + text + ")\"", "Expected operator.value");
     std::string op = rest.substr(0, dot), value = rest.substr(dot + 1);
+    if (inTree && op != "in")
+        value = unquote(value);
     std::string lhs = "_t." + quoteIdent(column), cond;
 
     static const std::map<std::string, std::string> comparisons = {
@@ -216,7 +319,7 @@ std::optional<RestError> RestQuery::parseFilter(const std::string &column, const
     } else {
         return parseError("\"failed to parse filter (" + text + ")\"", "Unknown operator " + op);
     }
-    conditions_.push_back(negate ? "not (" + cond + ")" : cond);
+    out = negate ? "not (" + cond + ")" : cond;
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Turns PostgREST query parameters (select, filters, order, limit, offset)
-// into SQL fragments over the alias _t, with every value a bound parameter.
+// Turns PostgREST query parameters (select, filters and or/and trees, order,
+// limit, offset) into SQL fragments over the alias _t, with every value a
+// bound parameter.
 #include "pg.h"
 #include "rest_catalog.h"
 
@@ -30,10 +31,18 @@ public:
     std::string whereClause() const { return where_; }     // "" or " where ..."
     std::string orderClause() const { return order_; }     // "" or " order by ..."
     std::string limitClause() const { return limit_; }     // "" or " limit $n offset $m"
+    long long offset() const { return offsetValue_.empty() ? 0 : std::stoll(offsetValue_); }
 
 private:
     std::optional<RestError> parseSelect(const std::string &text);
     std::optional<RestError> parseFilter(const std::string &column, const std::string &text);
+    // One "op.value" (or "not.op.value") on a column as a SQL condition. Values
+    // inside a logic tree may be double-quoted to hold commas and parentheses.
+    std::optional<RestError> condition(const std::string &column, const std::string &text, bool inTree,
+                                       std::string &out);
+    // "(member,member,...)" joined by or/and; members are filters or nested trees.
+    std::optional<RestError> parseLogic(const std::string &text, bool isOr, bool negate, int depth,
+                                        std::string &out);
     std::optional<RestError> parseOrder(const std::string &text);
     std::optional<RestError> parseCount(const std::string &name, const std::string &text);
     std::string bind(std::string value);

@@ -15,6 +15,7 @@ enum class Shape { Array, Object };
 
 struct Prefs {
     bool representation = false;
+    bool count = false; // planned and estimated counts are answered exactly
 };
 
 Prefs readPrefer(const httplib::Request &req)
@@ -24,6 +25,9 @@ Prefs readPrefer(const httplib::Request &req)
         std::string v = req.get_header_value("Prefer", i);
         if (v.find("return=representation") != std::string::npos)
             p.representation = true;
+        for (const char *c : {"count=exact", "count=planned", "count=estimated"})
+            if (v.find(c) != std::string::npos)
+                p.count = true;
     }
     return p;
 }
@@ -65,16 +69,46 @@ std::optional<Caller> restCaller(const Context &ctx, const httplib::Request &req
 }
 
 // Wraps a data-changing or reading statement so PostgreSQL renders the rows:
-// body text, row count and the first row.
-std::string wrap(const std::string &source)
+// body text, row count, the first row and, when asked, the count of every
+// row the filters match, whatever the limit and offset.
+std::string wrap(const std::string &source, const std::string &countSource = "")
 {
     return "with _src as (" + source + ") select coalesce(json_agg(_r), '[]')::text, count(*),"
-           " (json_agg(_r) -> 0)::text from _src _r";
+           " (json_agg(_r) -> 0)::text" + (countSource.empty() ? "" : ", (" + countSource + ")")
+           + " from _src _r";
+}
+
+// Where a read's rows lie in the whole result, for Content-Range.
+struct ReadRange {
+    long long offset = 0;
+    bool counted = false; // the statement's fourth column holds the total
+};
+
+// Content-Range and status of a read: "first-last/total", "*" for an empty
+// range or an unknown total; 206 when the rows are part of a counted whole,
+// 416 when the offset lies past its end.
+bool answerRange(httplib::Response &res, const ReadRange &range, long long rows, std::optional<long long> total)
+{
+    long long last = range.offset + rows - 1;
+    if (total && range.offset > *total) {
+        postgrestError(res, 416, "PGRST103", "Requested range not satisfiable",
+                       "An offset of " + std::to_string(range.offset) + " was requested, but there are only "
+                           + std::to_string(*total) + " rows.");
+        res.set_header("Content-Range", "*/" + std::to_string(*total));
+        return false;
+    }
+    std::string span = (total != 0LL && range.offset <= last)
+                           ? std::to_string(range.offset) + "-" + std::to_string(last)
+                           : "*";
+    res.set_header("Content-Range", span + "/" + (total ? std::to_string(*total) : "*"));
+    res.status = total && rows < *total ? 206 : 200;
+    return true;
 }
 
 // Runs the statement in the caller's transaction and answers as PostgREST does.
 void runStatement(Context &ctx, const httplib::Request &req, httplib::Response &res, const Caller &caller,
-                  const std::string &sql, const std::vector<Param> &params, int okStatus, bool withBody)
+                  const std::string &sql, const std::vector<Param> &params, int okStatus, bool withBody,
+                  const std::optional<ReadRange> &range = std::nullopt)
 {
     Shape shape = readShape(req);
     auto conn = ctx.api.acquire();
@@ -90,6 +124,14 @@ void runStatement(Context &ctx, const httplib::Request &req, httplib::Response &
             return;
         }
         tx.commit();
+        if (range) {
+            std::optional<long long> total;
+            if (range->counted)
+                total = std::stoll(r.get(0, 3));
+            if (!answerRange(res, *range, rows, total))
+                return;
+            okStatus = res.status;
+        }
         if (!withBody) {
             res.status = okStatus;
             return;
@@ -116,15 +158,15 @@ std::optional<json> readWriteBody(const httplib::Request &req, httplib::Response
                                   const httplib::ContentReader &reader, const Table &table, bool allowArray,
                                   std::vector<std::string> &keys)
 {
-    std::string text;
-    auto read = readBody(req, reader, kJsonBodyCap, text);
-    if (read == BodyRead::TooLarge) {
+    json body;
+    std::string problem;
+    auto read = readJsonBody(req, reader, kJsonBodyCap, body, problem);
+    if (read == JsonBody::TooLarge) {
         postgrestError(res, 413, "PGRST413", "Payload too large");
         return std::nullopt;
     }
-    auto body = json::parse(text, nullptr, false);
-    if (read != BodyRead::Ok || body.is_discarded() || !(body.is_object() || (allowArray && body.is_array()))) {
-        postgrestError(res, 400, "PGRST102", "Empty or invalid json");
+    if (read != JsonBody::Ok || !(body.is_object() || (allowArray && body.is_array()))) {
+        postgrestError(res, 400, "PGRST102", problem.empty() ? "Empty or invalid json" : problem);
         return std::nullopt;
     }
     if (body.is_object())
@@ -187,10 +229,12 @@ void handleTable(Context &ctx, const Catalog &catalog, const httplib::Request &r
     std::string returning = " returning " + query.selectList();
     bool representation = readPrefer(req).representation || readShape(req) == Shape::Object;
     if (req.method == "GET" || req.method == "HEAD") {
+        ReadRange range{query.offset(), readPrefer(req).count};
         runStatement(ctx, req, res, *caller,
                      wrap("select " + query.selectList() + " from " + target + query.whereClause()
-                          + query.orderClause() + query.limitClause()),
-                     params, 200, true);
+                              + query.orderClause() + query.limitClause(),
+                          range.counted ? "select count(*) from " + target + query.whereClause() : ""),
+                     params, 200, true, range);
     } else if (req.method == "POST") {
         std::string cols;
         for (const auto &k : keys)
@@ -234,15 +278,15 @@ void handleRpc(Context &ctx, const Catalog &catalog, const httplib::Request &req
     auto caller = restCaller(ctx, req, res);
     if (!caller)
         return;
-    std::string text;
-    auto read = readBody(req, reader, kJsonBodyCap, text);
-    if (read == BodyRead::TooLarge) {
+    json body;
+    std::string problem;
+    auto read = readJsonBody(req, reader, kJsonBodyCap, body, problem, true);
+    if (read == JsonBody::TooLarge) {
         postgrestError(res, 413, "PGRST413", "Payload too large");
         return;
     }
-    auto body = text.empty() ? json::object() : json::parse(text, nullptr, false);
-    if (read != BodyRead::Ok || !body.is_object()) {
-        postgrestError(res, 400, "PGRST102", "Empty or invalid json");
+    if (read != JsonBody::Ok || !body.is_object()) {
+        postgrestError(res, 400, "PGRST102", problem.empty() ? "Empty or invalid json" : problem);
         return;
     }
     std::string name = req.matches[1];

@@ -13,46 +13,73 @@
 namespace lb {
 namespace {
 
-// Enough workers that 32 slow downloads and their keep-alive neighbours never
-// starve the other requests; each worker streams with a small fixed buffer.
-constexpr std::size_t kWorkers = 64;
+constexpr std::uint64_t kMiB = 1024 * 1024;
 
+// Public objects and signed URLs are fetched as a browser would, with no key.
 bool isPublicRead(const httplib::Request &req)
 {
     return (req.method == "GET" || req.method == "HEAD")
-           && (req.path == "/" || req.path.rfind("/storage/v1/object/public/", 0) == 0);
+           && (req.path == "/" || req.path.rfind("/storage/v1/object/public/", 0) == 0
+               || req.path.rfind("/storage/v1/object/sign/", 0) == 0);
 }
 
-bool isUpload(const httplib::Request &req)
+bool isUpload(std::string_view method, std::string_view path)
 {
-    return req.method == "POST" && req.path.rfind("/storage/v1/object/", 0) == 0
-           && req.path.rfind("/storage/v1/object/list/", 0) != 0;
+    constexpr std::string_view object = "/storage/v1/object/";
+    if (method != "POST" || path.substr(0, object.size()) != object)
+        return false;
+    auto rest = path.substr(object.size());
+    return rest.substr(0, 5) != "list/" && rest.substr(0, 5) != "sign/";
+}
+
+// The one body limit of every route: uploads up to the largest object (their
+// handler applies the plan's size), other writes a small JSON body, and no
+// body at all where the route reads none.
+std::uint64_t bodyLimit(std::uint64_t uploadCap, std::string_view method, std::string_view path)
+{
+    if (isUpload(method, path))
+        return uploadCap + kMiB; // room for the multipart framing
+    if (method == "POST" || method == "PATCH" || method == "DELETE")
+        return kJsonBodyCap;
+    return 0;
+}
+
+GuardLimits guardLimits()
+{
+    GuardLimits limits;
+    // Enough workers that 32 slow downloads and their keep-alive neighbours never
+    // starve the other requests; each worker streams with a small fixed buffer.
+    limits.workers = 64;
+    return limits;
 }
 
 } // namespace
 
-Server::Server(Context &ctx, const Catalog &catalog, const ObjectStore &store) : ctx_(ctx)
+Server::Server(Context &ctx, const Catalog &catalog, const ObjectStore &store)
+    : http_(guardLimits(),
+            [cap = ctx.uploadCap](std::string_view method, std::string_view path) {
+                return bodyLimit(cap, method, path);
+            }),
+      ctx_(ctx)
 {
-    http_.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
-    http_.set_payload_max_length(ctx.uploadCap + 1024 * 1024);
-    http_.set_read_timeout(60);
-    http_.set_write_timeout(60);
-    http_.set_keep_alive_timeout(5);
+    http_.set_payload_max_length(ctx.uploadCap + kMiB);
 
     http_.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+        // Refused before a byte of the body is read; the connection then closes.
+        std::uint64_t limit = bodyLimit(ctx_.uploadCap, req.method, req.path);
+        bool chunked = req.has_header("Transfer-Encoding");
+        std::uint64_t declared = std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10);
+        bool upload = isUpload(req.method, req.path); // answers its own size in the storage shape
+        if ((limit == 0 && (chunked || declared > 0)) || (!upload && declared > limit)) {
+            sendJson(res, 413, {{"message", limit == 0 ? "This request takes no body" : "Request body is too large"}});
+            return httplib::Server::HandlerResponse::Handled;
+        }
         if (isPublicRead(req))
             return httplib::Server::HandlerResponse::Unhandled;
         if (!hasValidApiKey(req, ctx_)) {
             bool missing = !req.has_header("apikey") && !req.has_param("apikey");
             sendJson(res, 401, {{"message", missing ? "No API key found in request" : "Invalid API key"},
                                 {"hint", "Double check your Supabase `anon` or `service_role` API key."}});
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        // Only uploads may be large; everything else is a small JSON body.
-        std::string length = req.get_header_value("Content-Length");
-        if (!isUpload(req) && !length.empty() && std::strtoull(length.c_str(), nullptr, 10) > kJsonBodyCap) {
-            res.set_header("Connection", "close");
-            sendJson(res, 413, {{"message", "Request body is too large"}});
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
@@ -100,10 +127,24 @@ bool Server::bind(int port)
     // Small answers on a reused connection would otherwise wait for the
     // client's delayed acknowledgement (about 40 ms each).
     http_.set_tcp_nodelay(true);
-    return http_.bind_to_port("127.0.0.1", port);
+    // The library's default also sets SO_REUSEPORT, which lets a second
+    // localbase bind a port already served and silently take half of its
+    // connections; a taken port must fail here instead.
+    http_.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    if (!http_.bind_to_port("127.0.0.1", port))
+        return false;
+    http_.widenBacklog();
+    return true;
 }
 
-void Server::run() { http_.listen_after_bind(); }
+void Server::run()
+{
+    http_.listen_after_bind();
+    http_.closeConnections();
+}
 
 void Server::stop() { http_.stop(); }
 

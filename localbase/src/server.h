@@ -1,5 +1,6 @@
 #pragma once
 #include "context.h"
+#include "guarded_server.h"
 #include "object_store.h"
 #include "rest_catalog.h"
 
@@ -7,7 +8,7 @@
 
 namespace lb {
 
-// The HTTP front: gateway checks (API key, body limits), then the services.
+// The HTTP front: gateway checks (body limits, API key), then the services.
 class Server {
 public:
     Server(Context &ctx, const Catalog &catalog, const ObjectStore &store);
@@ -17,7 +18,7 @@ public:
     void stop();
 
 private:
-    httplib::Server http_;
+    GuardedHttpServer http_;
     Context &ctx_;
 };
 

@@ -4,6 +4,7 @@
 #include "http_util.h"
 
 #include <memory>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,22 +39,42 @@ void sendPgError(httplib::Response &res, const PgError &e)
                             {"message", "database error"}});
 }
 
+const char *const kObjectColumns =
+    "o.version, o.metadata ->> 'mimetype', o.metadata ->> 'eTag', o.metadata ->> 'cacheControl',"
+    " to_char(o.updated_at at time zone 'UTC', 'Dy, DD Mon YYYY HH24:MI:SS \"GMT\"')";
+
 namespace {
 
 std::optional<json> jsonBody(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader)
 {
-    std::string text;
-    auto read = readBody(req, reader, kJsonBodyCap, text);
-    if (read == BodyRead::TooLarge) {
+    json body;
+    std::string problem;
+    auto read = readJsonBody(req, reader, kJsonBodyCap, body, problem);
+    if (read == JsonBody::TooLarge) {
         storageError(res, 413, "EntityTooLarge", "Payload too large", "The request body is too large");
         return std::nullopt;
     }
-    auto body = json::parse(text, nullptr, false);
-    if (read != BodyRead::Ok || !body.is_object()) {
-        storageError(res, 400, "InvalidRequest", "Invalid Input", "The body must be a JSON object");
+    if (read != JsonBody::Ok || !body.is_object()) {
+        storageError(res, 400, "InvalidRequest", "Invalid Input",
+                     problem.empty() ? "The body must be a JSON object" : problem);
         return std::nullopt;
     }
     return body;
+}
+
+// Types a browser renders as a document or runs as a script.
+bool isActiveContent(const std::string &mimeType)
+{
+    std::string type = mimeType.substr(0, mimeType.find(';'));
+    type.erase(0, type.find_first_not_of(" \t"));
+    type.erase(type.find_last_not_of(" \t") + 1);
+    for (auto &c : type)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    static const std::set<std::string> active = {
+        "text/html", "application/xhtml+xml", "image/svg+xml", "text/xml", "application/xml",
+        "text/javascript", "application/javascript", "application/x-javascript", "text/ecmascript",
+        "application/ecmascript", "text/xsl", "application/xslt+xml"};
+    return active.count(type) > 0 || (type.size() > 4 && type.compare(type.size() - 4, 4, "+xml") == 0);
 }
 
 const char *const kIso = "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'";
@@ -63,7 +84,9 @@ std::string iso(const std::string &column)
     return "to_char(" + column + " at time zone 'UTC', " + kIso + ")";
 }
 
-// The caller and JSON body of a list or remove request, or an answer already sent.
+} // namespace
+
+// The caller and JSON body of a request, or an answer already sent.
 bool callerAndBody(const Context &ctx, const httplib::Request &req, httplib::Response &res,
                    const httplib::ContentReader &reader, std::optional<Caller> &who, std::optional<json> &body)
 {
@@ -72,6 +95,21 @@ bool callerAndBody(const Context &ctx, const httplib::Request &req, httplib::Res
         body = jsonBody(req, res, reader);
     return who && body;
 }
+
+std::optional<json> keyList(const json &body, const char *member, httplib::Response &res)
+{
+    auto keys = body.value(member, json());
+    bool ok = keys.is_array() && !keys.empty() && keys.size() <= 1000;
+    for (const auto &k : keys)
+        ok = ok && k.is_string();
+    if (!ok) {
+        storageError(res, 400, "InvalidRequest", "Invalid Input", std::string(member) + " must be 1 to 1000 paths");
+        return std::nullopt;
+    }
+    return keys;
+}
+
+namespace {
 
 void list(Context &ctx, const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader)
 {
@@ -136,14 +174,9 @@ void remove(Context &ctx, const ObjectStore &store, const httplib::Request &req,
     std::optional<json> body;
     if (!callerAndBody(ctx, req, res, reader, who, body))
         return;
-    auto prefixes = body->value("prefixes", json());
-    bool ok = prefixes.is_array() && !prefixes.empty() && prefixes.size() <= 1000;
-    for (const auto &p : prefixes)
-        ok = ok && p.is_string();
-    if (!ok) {
-        storageError(res, 400, "InvalidRequest", "Invalid Input", "prefixes must be 1 to 1000 paths");
+    auto prefixes = keyList(*body, "prefixes", res);
+    if (!prefixes)
         return;
-    }
     auto conn = ctx.api.acquire();
     try {
         Transaction tx(*conn);
@@ -156,7 +189,7 @@ void remove(Context &ctx, const ObjectStore &store, const httplib::Request &req,
                              + iso("last_accessed_at")
                              + ", 'metadata', metadata)), '[]')::text,"
                                " coalesce(json_agg(version) filter (where version is not null), '[]')::text from d",
-                         {std::string(req.matches[1]), prefixes.dump()});
+                         {std::string(req.matches[1]), prefixes->dump()});
         tx.commit();
         for (const auto &version : json::parse(r.get(0, 1)))
             store.remove(version.get<std::string>());
@@ -169,16 +202,23 @@ void remove(Context &ctx, const ObjectStore &store, const httplib::Request &req,
 void publicObject(Context &ctx, const ObjectStore &store, const httplib::Request &req, httplib::Response &res)
 {
     std::string key = req.matches[2];
-    auto notFound = [&] { storageError(res, 404, "NoSuchKey", "not_found", "Object not found"); };
     if (!validObjectKey(key))
-        return notFound();
+        return notFound(res);
     auto conn = ctx.admin.acquire();
-    auto r = conn->exec("select o.version, o.metadata ->> 'mimetype', o.metadata ->> 'eTag',"
-                        " o.metadata ->> 'cacheControl',"
-                        " to_char(o.updated_at at time zone 'UTC', 'Dy, DD Mon YYYY HH24:MI:SS \"GMT\"')"
-                        " from storage.objects o join storage.buckets b on b.id = o.bucket_id"
-                        " where b.public and o.bucket_id = $1 and o.name = $2",
+    auto r = conn->exec(std::string("select ") + kObjectColumns
+                            + " from storage.objects o join storage.buckets b on b.id = o.bucket_id"
+                              " where b.public and o.bucket_id = $1 and o.name = $2",
                         {std::string(req.matches[1]), key});
+    sendObject(store, req, res, r);
+}
+
+} // namespace
+
+void notFound(httplib::Response &res) { storageError(res, 404, "NoSuchKey", "not_found", "Object not found"); }
+
+void sendObject(const ObjectStore &store, const httplib::Request &req, httplib::Response &res, const PgResult &r)
+{
+    auto notFound = [&] { storage::notFound(res); };
     if (r.rows() != 1 || r.isNull(0, 0))
         return notFound();
     int fd = store.open(r.get(0, 0));
@@ -192,6 +232,12 @@ void publicObject(Context &ctx, const ObjectStore &store, const httplib::Request
         ::close(*p);
         delete p;
     });
+    std::string mimeType = r.opt(0, 1).value_or("application/octet-stream");
+    // Anyone can open a public URL in a browser: what the uploader named as its
+    // type must not run there as a page or a script of this origin.
+    res.set_header("X-Content-Type-Options", "nosniff");
+    if (isActiveContent(mimeType))
+        res.set_header("Content-Disposition", "attachment");
     std::string etag = r.opt(0, 2).value_or("");
     res.set_header("ETag", etag);
     res.set_header("Last-Modified", r.get(0, 4));
@@ -231,7 +277,7 @@ void publicObject(Context &ctx, const ObjectStore &store, const httplib::Request
     }
     ranges.clear();
     // Streamed from the open file in small pieces: memory stays flat whatever the size.
-    res.set_content_provider(static_cast<std::size_t>(count), r.opt(0, 1).value_or("application/octet-stream"),
+    res.set_content_provider(static_cast<std::size_t>(count), mimeType,
                              [file, first](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
                                  char buf[64 * 1024];
                                  std::size_t n = std::min(length, sizeof buf);
@@ -242,17 +288,46 @@ void publicObject(Context &ctx, const ObjectStore &store, const httplib::Request
                              });
 }
 
-} // namespace
 } // namespace storage
 
 void registerStorageRoutes(httplib::Server &server, Context &ctx, const ObjectStore &store)
 {
+    // Routes match in the order given: every named route comes before the
+    // bucket/key forms that would otherwise take its first word for a bucket.
     server.Post(R"(/storage/v1/object/list/([^/]+))",
                 [&](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
                     storage::list(ctx, req, res, reader);
                 });
+    server.Post(R"(/storage/v1/object/sign/([^/]+)/(.+))",
+                [&](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
+                    storage::signObjects(ctx, req, res, reader, false);
+                });
+    server.Post(R"(/storage/v1/object/sign/([^/]+))",
+                [&](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
+                    storage::signObjects(ctx, req, res, reader, true);
+                });
     server.Get(R"(/storage/v1/object/public/([^/]+)/(.+))", [&](const httplib::Request &req, httplib::Response &res) {
         storage::publicObject(ctx, store, req, res);
+    });
+    server.Get(R"(/storage/v1/object/sign/([^/]+)/(.+))", [&](const httplib::Request &req, httplib::Response &res) {
+        storage::signedObject(ctx, store, req, res);
+    });
+    server.Get(R"(/storage/v1/object/authenticated/([^/]+)/(.+))",
+               [&](const httplib::Request &req, httplib::Response &res) {
+                   storage::authenticatedObject(ctx, store, req, res);
+               });
+    // The service's other object routes are not served here: they answer
+    // "no route" (filled in by the server's error handler) rather than reach
+    // the upload or download below with a route word taken for a bucket.
+    const std::string otherRoutes =
+        R"(/storage/v1/object/(list|sign|public|authenticated|upload|info|move|copy|render)(/.*)?)";
+    auto noRoute = [](const httplib::Request &, httplib::Response &res) { res.status = 404; };
+    server.Get(otherRoutes, noRoute);
+    server.Post(otherRoutes, [](const httplib::Request &, httplib::Response &res, const httplib::ContentReader &) {
+        res.status = 404;
+    });
+    server.Get(R"(/storage/v1/object/([^/]+)/(.+))", [&](const httplib::Request &req, httplib::Response &res) {
+        storage::authenticatedObject(ctx, store, req, res);
     });
     server.Post(R"(/storage/v1/object/([^/]+)/(.+))",
                 [&](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {

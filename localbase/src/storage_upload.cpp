@@ -41,14 +41,14 @@ struct Received {
 bool receive(const httplib::Request &req, const httplib::ContentReader &reader, ObjectStore::Upload &upload,
              std::uint64_t limit, Received &got)
 {
+    // Stops at the first byte past the limit: the rest is never read, and the
+    // connection closes after the answer.
     auto sink = [&](const char *data, std::size_t n) {
-        if (got.tooLarge || got.writeFailed)
-            return true; // keep reading so the client gets its answer
         if (upload.size() + n > limit)
             got.tooLarge = true;
         else if (!upload.write(data, n))
             got.writeFailed = true;
-        return true;
+        return !got.tooLarge && !got.writeFailed;
     };
     if (!req.is_multipart_form_data()) {
         got.haveFile = true;
@@ -90,6 +90,38 @@ bool receive(const httplib::Request &req, const httplib::ContentReader &reader, 
         });
 }
 
+// The row of the object as the caller writes it; with upsert it replaces the
+// row of the same path.
+std::string insertSql(bool upsert)
+{
+    return std::string("insert into storage.objects (bucket_id, name, owner, owner_id, metadata, version)"
+                       " values ($1, $2, $3::uuid, $3, $4::jsonb, $5)")
+           + (upsert ? " on conflict (bucket_id, name) do update set owner = excluded.owner,"
+                       " owner_id = excluded.owner_id, metadata = excluded.metadata,"
+                       " version = excluded.version, updated_at = now(), last_accessed_at = now()"
+                     : "")
+           + " returning id";
+}
+
+// Tries the row the upload will write, as the caller, and rolls it back: the
+// bucket's policies, the caller's folder and an existing path are answered
+// before any byte of the body is read or stored.
+bool mayWrite(Context &ctx, const httplib::Request &req, httplib::Response &res, const Caller &who,
+              const std::string &bucket, const std::string &key, bool upsert)
+{
+    auto conn = ctx.api.acquire();
+    try {
+        Transaction tx(*conn);
+        enterCallerRole(tx, who, req);
+        tx.exec(insertSql(upsert), {bucket, key, who.userId.empty() ? Param() : Param(who.userId), "{}", newUuid()});
+        tx.rollback();
+        return true;
+    } catch (const PgError &e) {
+        sendPgError(res, e);
+        return false;
+    }
+}
+
 } // namespace
 
 void upload(Context &ctx, const ObjectStore &store, const httplib::Request &req, httplib::Response &res,
@@ -105,12 +137,14 @@ void upload(Context &ctx, const ObjectStore &store, const httplib::Request &req,
     }
     std::uint64_t limit = sizeLimit(ctx, bucket, who->userId);
     std::string declared = req.get_header_value("Content-Length");
-    if (!declared.empty() && std::strtoull(declared.c_str(), nullptr, 10) > ctx.uploadCap + kMiB) {
-        // Far past any limit: refuse without reading it all.
-        res.set_header("Connection", "close");
+    if (!declared.empty() && std::strtoull(declared.c_str(), nullptr, 10) > limit + kMiB) {
+        // Past the limit even allowing for the multipart framing: refused unread.
         storageError(res, 413, "EntityTooLarge", "Payload too large", "The object exceeded the maximum allowed size");
         return;
     }
+    bool upsert = req.get_header_value("x-upsert") == "true";
+    if (!mayWrite(ctx, req, res, *who, bucket, key, upsert))
+        return;
 
     ObjectStore::Upload bytes(store);
     Received got;
@@ -133,7 +167,6 @@ void upload(Context &ctx, const ObjectStore &store, const httplib::Request &req,
                      {"mimetype", got.mimeType}, {"cacheControl", got.cacheControl},
                      {"lastModified", isoNowMillis()}, {"contentLength", bytes.size()},
                      {"httpStatusCode", 200}};
-    bool upsert = req.get_header_value("x-upsert") == "true";
     Param owner = who->userId.empty() ? Param() : Param(who->userId);
     auto conn = ctx.api.acquire();
     try {
@@ -146,14 +179,7 @@ void upload(Context &ctx, const ObjectStore &store, const httplib::Request &req,
             if (old.rows() == 1)
                 replaced = old.opt(0, 0);
         }
-        auto r = tx.exec(std::string("insert into storage.objects (bucket_id, name, owner, owner_id, metadata, version)"
-                                     " values ($1, $2, $3::uuid, $3, $4::jsonb, $5)")
-                             + (upsert ? " on conflict (bucket_id, name) do update set owner = excluded.owner,"
-                                         " owner_id = excluded.owner_id, metadata = excluded.metadata,"
-                                         " version = excluded.version, updated_at = now(), last_accessed_at = now()"
-                                       : "")
-                             + " returning id",
-                         {bucket, key, owner, metadata.dump(), version});
+        auto r = tx.exec(insertSql(upsert), {bucket, key, owner, metadata.dump(), version});
         if (!bytes.publish(version)) {
             storageError(res, 500, "InternalError", "Internal Server Error", "The object could not be stored");
             return;

@@ -18,9 +18,12 @@ lb_bin=$CORVANE_TEST_LOCALBASE
 
 B=$CORVANE_TEST_BACKEND_URL
 K=$CORVANE_TEST_ANON_KEY
+data_dir=$CORVANE_TEST_LOCALBASE_DATA
 failures=0
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+chmod 755 "$scratch"
+own_pid=""
+trap '[ -z "$own_pid" ] || stop_own; rm -rf "$scratch"' EXIT
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
@@ -52,7 +55,7 @@ req() {
 # new_user PIN [TIER]: makes an account with a fresh name; sets $user_name and $user_id.
 new_user() {
   user_name="t$(openssl rand -hex 6)"
-  user_id=$(printf '%s\n' "$1" | "$lb_bin" --data-dir "$CORVANE_TEST_LOCALBASE_DATA" \
+  user_id=$(printf '%s\n' "$1" | "$lb_bin" --data-dir "$data_dir" \
     add-user "$user_name" --email "$user_name@example.test" --tier "${2:-free}") \
     || { echo "FAIL: add-user $user_name"; exit 1; }
 }
@@ -85,7 +88,7 @@ as() {
 # sign_jwt CLAIMS [SECRET]: an HS256 JWT signed with this data directory's
 # secret (or another), for tokens the service never hands out.
 sign_jwt() {
-  local secret=${2:-$(tr -d '\n' < "$CORVANE_TEST_LOCALBASE_DATA/jwt-secret")}
+  local secret=${2:-$(tr -d '\n' < "$data_dir/jwt-secret")}
   local b64='openssl base64 -A | tr "+/" "-_" | tr -d "="'
   local header payload sig
   header=$(printf '%s' '{"alg":"HS256","typ":"JWT"}' | eval "$b64")
@@ -97,7 +100,7 @@ sign_jwt() {
 # sql STATEMENT: runs SQL as the cluster's superuser through the data
 # directory's socket, to age tokens and locks without waiting for the clock.
 sql() {
-  "${PSQL:-/usr/lib/postgresql/15/bin/psql}" -h "$CORVANE_TEST_LOCALBASE_DATA/run" -U localbase -d postgres \
+  "${PSQL:-/usr/lib/postgresql/15/bin/psql}" -h "$data_dir/run" -U localbase -d postgres \
     -qtAX -v ON_ERROR_STOP=1 -c "$1"
 }
 
@@ -114,4 +117,37 @@ make_board() {
 card_json() {
   printf '{"board_id":"%s","type":"text","title":"%s","content":{"text":"hello"},"position":{"x":0,"y":0},"size":{"width":260,"height":100},"expires_at":"%s","is_active":true,"reactivation_count":0,"auto_expired_due_to_downgrade":false}' \
     "$1" "$2" "${3:-2099-01-01T00:00:00Z}"
+}
+
+# start_own: a private localbase of this test on its own data directory and a
+# free port, for checks that watch the server process or restart it. Points
+# B, K and data_dir at it; sets own_pid. Started again on the same data by a
+# second call after stop_own.
+start_own() {
+  data_dir="$scratch/own"
+  if [ -z "${own_port:-}" ]; then
+    own_port=$((20000 + RANDOM % 20000))
+    while curl -s -o /dev/null "http://127.0.0.1:$own_port/"; do own_port=$((20000 + RANDOM % 20000)); done
+  fi
+  rm -f "$data_dir/anon-key"
+  "$lb_bin" --data-dir "$data_dir" --port "$own_port" serve >>"$scratch/own.log" 2>&1 &
+  own_pid=$!
+  for _ in $(seq 1 300); do
+    [ -s "$data_dir/anon-key" ] && curl -s -o /dev/null "http://127.0.0.1:$own_port/" && break
+    kill -0 "$own_pid" 2>/dev/null || { cat "$scratch/own.log"; echo "FAIL: own localbase did not start"; exit 1; }
+    sleep 0.2
+  done
+  B="http://127.0.0.1:$own_port"
+  K=$(cat "$data_dir/anon-key")
+}
+
+stop_own() {
+  kill "$own_pid" 2>/dev/null
+  wait "$own_pid" 2>/dev/null
+  own_pid=""
+}
+
+# proc_field NAME FILE: a number from the own server's /proc/PID/FILE (e.g. VmHWM in status, wchar in io).
+proc_field() {
+  awk -v n="$1:" '$1 == n {print $2}' "/proc/$own_pid/$2"
 }

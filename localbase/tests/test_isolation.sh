@@ -26,10 +26,14 @@ b_board=$board_id
 
 # Reads see nothing of A, whatever the filter.
 for path in "/rest/v1/boards?id=eq.$a_board" "/rest/v1/boards?user_id=eq.$a_id" "/rest/v1/cards?id=eq.$a_card" \
-            "/rest/v1/cards?board_id=eq.$a_board" "/rest/v1/users?id=eq.$a_id" "/rest/v1/cards?select=id"; do
+            "/rest/v1/cards?board_id=eq.$a_board" "/rest/v1/users?id=eq.$a_id" "/rest/v1/cards?select=id" \
+            "/rest/v1/cards?or=(id.eq.$a_card,and(board_id.eq.$a_board,title.eq.secret))"; do
   as "$b_token" GET "$path"
   check "B reads $path" "$status $body" "200 []"
 done
+code=$(curl -s -o /dev/null -D "$scratch/h" -w '%{http_code}' "$B/rest/v1/cards?board_id=eq.$a_board" \
+  -H "apikey: $K" -H "Authorization: Bearer $b_token" -H 'Prefer: count=exact')
+check "B counts A's cards" "$code $(tr -d '\r' < "$scratch/h" | sed -n 's/^Content-Range: //Ip')" "200 */0"
 as "$b_token" GET "/rest/v1/users?select=id"
 check "B sees only its own users row" "$(jq -r 'map(.id) | join(",")' <<<"$body")" "$b_id"
 
@@ -90,6 +94,18 @@ as "$b_token" POST /storage/v1/object/list/user-files "${json[@]}" -d '{"prefix"
 check "B lists all uploads" "$(jq -r 'map(.name) | join(",")' <<<"$body")" "$b_id"
 as "$b_token" DELETE /storage/v1/object/user-files "${json[@]}" -d "{\"prefixes\":[\"$a_path\"]}"
 check "B removes A's object" "$status $body" "200 []"
+# Nor may B (or nobody) read A's object as a signed-in caller or have it signed.
+for path in "/storage/v1/object/user-files/$a_path" "/storage/v1/object/authenticated/user-files/$a_path" \
+            "/storage/v1/object/authenticated/user-files/uploads/$b_id/../$a_id/$a_card/1700000000000_aaaabbbb.txt"; do
+  as "$b_token" GET "$path" --path-as-is
+  check "B downloads $path" "$status $(jq -r .statusCode <<<"$body")" "400 404"
+  req GET "$path" --path-as-is -H "Authorization: Bearer $K"
+  check "anon downloads $path" "$status $(jq -r .statusCode <<<"$body")" "400 404"
+done
+as "$b_token" POST "/storage/v1/object/sign/user-files/$a_path" "${json[@]}" -d '{"expiresIn":60}'
+check "B signs A's object" "$status $(jq -r .statusCode <<<"$body")" "400 404"
+as "$b_token" POST /storage/v1/object/sign/user-files "${json[@]}" -d "{\"expiresIn\":60,\"paths\":[\"$a_path\"]}"
+check "B signs A's object in a list" "$status $(jq -c 'map(.signedURL)' <<<"$body")" "200 [null]"
 req POST "/storage/v1/object/user-files/uploads/$a_id/anon.txt" -H "Authorization: Bearer $K" -F "=@$scratch/a.txt"
 check "anon uploads" "$(jq -r .statusCode <<<"$body")" 403
 got=$(curl -s "$B/storage/v1/object/public/user-files/$a_path")

@@ -57,6 +57,32 @@ order=file_url.desc,title|plain,second,third
 order=file_url.asc.nullsfirst,title.desc|second,plain,third
 title=like.th*|third
 title=ilike.*COND|second
+or=(title.eq.plain,title.eq.third)&order=title|plain,third
+or=(expires_at.gt.2099-05-01T00:00:00Z,file_url.not.is.null)&order=title|second,third
+and=(title.neq.plain,or(file_url.is.null,title.eq.third))&order=title|second,third
+not.or=(title.eq.plain,title.eq.third)|second
+or=(not.and(title.neq.plain,title.neq.second))&order=title|plain,second
+or=(title.eq.%22a,b)%22,title.in.(second,%22x,y%22))|second
+or=(title.eq.plain,title.eq.second)&or=(title.eq.second,title.eq.third)|second
+CASES
+
+# Content-Range on every read; the total under Prefer count (planned and
+# estimated counted exactly too), 206 for part of it, 416 past its end.
+while IFS='|' read -r method prefer query want; do
+  head=(); [ "$method" == HEAD ] && head=(--head)
+  code=$(curl -s -o /dev/null -D "$scratch/h" -w '%{http_code}' "${head[@]}" -H "apikey: $K" \
+    -H "Authorization: Bearer $token" -H "Prefer: $prefer" "$B/rest/v1/cards?select=id&board_id=eq.$board_id&$query")
+  check "range of $method $prefer $query" "$code $(tr -d '\r' < "$scratch/h" | sed -n 's/^Content-Range: //Ip')" "$want"
+done <<'CASES'
+GET|return=minimal|order=title|200 0-2/*
+GET|count=exact|order=title|200 0-2/3
+GET|count=exact|order=title&limit=1&offset=1|206 1-1/3
+HEAD|count=planned|order=title|200 0-2/3
+GET|return=representation, count=exact|or=(title.eq.plain,title.eq.second)|200 0-1/2
+GET|count=estimated|title=eq.none|200 */0
+GET|return=minimal|title=eq.none|200 */*
+GET|count=exact|offset=3|206 */3
+GET|count=exact|offset=4|416 */3
 CASES
 as "$token" GET "/rest/v1/cards?select=id,title&id=eq.$card"
 check "select list" "$(jq -c '.[0] | keys' <<<"$body")" '["id","title"]'
@@ -111,7 +137,21 @@ done <<'CASES'
 /rest/v1/cards?limit=-1|400 PGRST100
 /rest/v1/cards?is_active=is.maybe|400 PGRST100
 /rest/v1/cards?%22title%22%3D1=eq.1|400 PGRST100
+/rest/v1/cards?or=(title.eq.a|400 PGRST100
+/rest/v1/cards?or=(title.eq.a))|400 PGRST100
+/rest/v1/cards?or=()|400 PGRST100
+/rest/v1/cards?or=(title.eq.a,)|400 PGRST100
+/rest/v1/cards?or=(title.eq.a)x|400 PGRST100
+/rest/v1/cards?or=(title)|400 PGRST100
+/rest/v1/cards?or=(title.zz.a)|400 PGRST100
+/rest/v1/cards?or=(%22title%22.eq.a)|400 PGRST100
+/rest/v1/cards?or=(title.eq.a,or(nope.eq.1))|400 42703
+/rest/v1/cards?and=(id.eq.not-a-uuid)|400 22P02
 CASES
+deep="title.eq.a"
+for _ in $(seq 1 20); do deep="or($deep)"; done
+as "$token" GET "/rest/v1/cards?or=($deep)"
+check "a tree nested too deep" "$status $(jq -r .code <<<"$body")" "400 PGRST100"
 as "$token" POST /rest/v1/cards "${json[@]}" -d '{"board_id":'
 check "invalid JSON body" "$status $(jq -r .code <<<"$body")" "400 PGRST102"
 as "$token" POST /rest/v1/cards "${json[@]}" -d '{"nope":1}'

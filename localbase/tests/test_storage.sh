@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Storage: multipart upload (duplicates, x-upsert, limits), list, remove and
-# public reads with Range, a 50 MB object intact both ways, refused keys.
+# Storage: multipart upload (duplicates, x-upsert, limits), list, remove,
+# public reads with Range, a 50 MB object intact both ways, refused keys, the
+# owner's own download and signed URLs.
 . "$(dirname "$0")/lib.sh"
 
 json=(-H 'Content-Type: application/json')
@@ -93,6 +94,37 @@ check "list search" "$(jq -r 'map(.name) | join(",")' <<<"$body")" "b.txt"
 as "$token" POST /storage/v1/object/list/user-files "${json[@]}" -d '{"limit":5}'
 check "list without prefix" "$status $(jq -r .statusCode <<<"$body")" "400 400"
 
+# Downloads as the signed-in owner, and signed URLs: the token holds for its
+# object until it expires and is good for nothing else.
+obj="$dir/1700000000000_0123abcd.pdf"
+as "$token" GET "/storage/v1/object/authenticated/user-files/$obj" -H 'Range: bytes=2-4'
+check "authenticated download with a Range" "$status $body" "206 all"
+as "$token" POST "/storage/v1/object/sign/user-files/$obj" "${json[@]}" -d '{"expiresIn":60}'
+signed=$(jq -r .signedURL <<<"$body")
+check "signed URL" "$status ${signed%%\?token=*}" "200 /object/sign/user-files/$obj"
+check "signed read needs no key" "$(curl -s "$B/storage/v1$signed")" "small one"
+for bad in '{}' '{"expiresIn":0}' '{"expiresIn":"60"}'; do
+  as "$token" POST "/storage/v1/object/sign/user-files/$obj" "${json[@]}" -d "$bad"
+  check "signing with $bad" "$status $(jq -r .statusCode <<<"$body")" "400 400"
+done
+while IFS='|' read -r claims secret want; do
+  code=$(curl -s -o "$scratch/out" -w '%{http_code}' "$B/storage/v1/object/sign/user-files/$obj?token=$(sign_jwt "$claims" $secret)")
+  check "signed read with $claims $secret" "$code $(jq -r .code < "$scratch/out")" "400 $want"
+done <<CASES
+{"url":"user-files/$obj","exp":1000}||InvalidJWT
+{"url":"user-files/$obj","exp":9999999999}|not-our-secret|InvalidJWT
+{"url":"user-files/$dir/b.txt","exp":9999999999}||InvalidSignature
+{"url":"user-files/$obj"}||InvalidJWT
+{"sub":"$uid","role":"authenticated","exp":9999999999}||InvalidJWT
+CASES
+code=$(curl -s -o "$scratch/out" -w '%{http_code}' "$B/storage/v1/object/sign/user-files/$obj")
+check "signed read without a token" "$code $(jq -r .statusCode < "$scratch/out")" "400 400"
+sig_token=${signed#*token=}
+as "$sig_token" GET /rest/v1/tier_policies
+check "a signed URL's token as a caller" "$status" 401
+code=$(curl -s -o /dev/null -w '%{http_code}' -H "apikey: $sig_token" "$B/rest/v1/tier_policies")
+check "a signed URL's token as a key" "$code" 401
+
 # Remove: the deleted objects come back; missing paths are left out.
 as "$token" DELETE /storage/v1/object/user-files "${json[@]}" \
   -d "{\"prefixes\":[\"$dir/b.txt\",\"$dir/sub/c.txt\",\"$dir/missing\"]}"
@@ -105,5 +137,10 @@ check "remove nothing" "$status" 400
 # Public reads need no header at all.
 code=$(curl -s -o /dev/null -w '%{http_code}' "$url")
 check "public read without apikey" "$code" 200
+
+# A signed URL reads the object as it is now: gone once it is removed.
+as "$token" DELETE /storage/v1/object/user-files "${json[@]}" -d "{\"prefixes\":[\"$obj\"]}"
+code=$(curl -s -o "$scratch/gone" -w '%{http_code}' "$B/storage/v1$signed")
+check "a signed URL outlives no removal" "$code $(jq -r .statusCode < "$scratch/gone")" "400 404"
 
 finish

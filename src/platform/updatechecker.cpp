@@ -170,10 +170,10 @@ bool UpdateChecker::checkInBackgroundIfDue()
         armTimer(last);
         return false;
     }
-    if (isChecking())
-        return false;
-    start();
     armTimer(now);
+    if (isChecking())
+        return false;  // the user's check under way counts as today's
+    start();
     return true;
 }
 

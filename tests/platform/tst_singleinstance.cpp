@@ -42,14 +42,13 @@ class TestSingleInstance : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        if (!QDBusConnection::sessionBus().isConnected())
-            QSKIP("no D-Bus session (run the tests through scripts/test.sh)");
-    }
-
     void init()
     {
+        // The socket is what runs without a session bus: it is tested either way.
+        const bool socketOnly = QByteArray(QTest::currentDataTag()) == "socket"
+            || QByteArray(QTest::currentTestFunction()) == "staleSocketOfACrashedInstanceIsTakenOver";
+        if (!socketOnly && !QDBusConnection::sessionBus().isConnected())
+            QSKIP("no D-Bus session (run the tests through scripts/test.sh)");
         // A name of this run only; each element must begin with a letter.
         static int run = 0;
         m_appId = QStringLiteral("io.corvane.T%1x%2").arg(QCoreApplication::applicationPid()).arg(++run);

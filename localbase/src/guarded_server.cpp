@@ -1,0 +1,539 @@
+#include "guarded_server.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace lb {
+
+using Clock = std::chrono::steady_clock;
+
+struct GuardedHttpServer::Connection {
+    int fd = -1;
+    std::string client;
+    std::string buf; // received and not yet handed to the library
+    enum class State { Head, Drain } state = State::Head;
+    bool started = false; // a byte of the next request has arrived
+    Clock::time_point deadline;
+    std::size_t served = 0;
+};
+
+namespace {
+
+// Accepted sockets are handed to the guard at once, on the listening thread.
+class InlineQueue : public httplib::TaskQueue {
+public:
+    void enqueue(std::function<void()> fn) override { fn(); }
+    void shutdown() override {}
+};
+
+int msUntil(Clock::time_point t)
+{
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::now()).count();
+    return ms < 0 ? 0 : static_cast<int>(std::min<long long>(ms, 60'000));
+}
+
+bool waitFor(int fd, short events, Clock::time_point deadline)
+{
+    for (;;) {
+        pollfd p{fd, events, 0};
+        int n = ::poll(&p, 1, msUntil(deadline));
+        if (n > 0)
+            return true;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0 && Clock::now() < deadline)
+            continue;
+        return false;
+    }
+}
+
+// The address of either end of a socket (getpeername or getsockname).
+void addressOf(int (*get)(int, sockaddr *, socklen_t *), int fd, std::string &ip, int &port)
+{
+    sockaddr_storage a{};
+    socklen_t len = sizeof a;
+    char text[INET6_ADDRSTRLEN] = {};
+    port = -1;
+    if (get(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0) {
+        if (a.ss_family == AF_INET) {
+            auto *in = reinterpret_cast<sockaddr_in *>(&a);
+            ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+            port = ntohs(in->sin_port);
+        } else if (a.ss_family == AF_INET6) {
+            auto *in = reinterpret_cast<sockaddr_in6 *>(&a);
+            ::inet_ntop(AF_INET6, &in->sin6_addr, text, sizeof text);
+            port = ntohs(in->sin6_port);
+        }
+    }
+    ip = text;
+}
+
+// A short answer straight from the guard, for requests no handler should see.
+void sendRaw(int fd, int status, const char *reason, const std::string &message)
+{
+    std::string body = R"({"message":")" + message + "\"}";
+    std::string text = "HTTP/1.1 " + std::to_string(status) + " " + reason
+                       + "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: "
+                       + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    (void)::send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+std::string lower(std::string_view s)
+{
+    std::string out(s);
+    for (auto &ch : out)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return out;
+}
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool digits(std::string_view s)
+{
+    return !s.empty() && s.size() <= 18 && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// One range the object routes can serve: "bytes=A-B", "bytes=A-" or "bytes=-N".
+bool servableRange(std::string_view v)
+{
+    if (v.substr(0, 6) != "bytes=")
+        return false;
+    v.remove_prefix(6);
+    auto dash = v.find('-');
+    if (dash == std::string_view::npos)
+        return false;
+    auto first = v.substr(0, dash), last = v.substr(dash + 1);
+    if (first.empty())
+        return digits(last);
+    if (!digits(first) || (!last.empty() && !digits(last)))
+        return false;
+    return last.empty() || std::stoull(std::string(first)) <= std::stoull(std::string(last));
+}
+
+struct Head {
+    bool bad = false;
+    std::string method, path;
+    bool chunked = false;
+    std::uint64_t contentLength = 0;
+};
+
+// Reads what the guard needs from a request head and rewrites it in place:
+// ranges reach the library only on object reads and only in a form it
+// serves, so elsewhere, or malformed, a Range header is simply ignored.
+Head inspectHead(std::string &head)
+{
+    Head h;
+    std::vector<std::string_view> kept;
+    std::string_view text(head);
+    bool first = true, sawLength = false, dropped = false;
+    while (!text.empty()) {
+        auto end = text.find("\r\n");
+        auto line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 2);
+        if (line.empty())
+            break;
+        if (first) {
+            first = false;
+            auto sp1 = line.find(' ');
+            auto sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
+            if (sp2 == std::string_view::npos) {
+                h.bad = true;
+                return h;
+            }
+            h.method = std::string(line.substr(0, sp1));
+            auto target = line.substr(sp1 + 1, sp2 - sp1 - 1);
+            h.path = std::string(target.substr(0, target.find('?')));
+            kept.push_back(line);
+            continue;
+        }
+        auto colon = line.find(':');
+        if (colon == std::string_view::npos || line.front() == ' ' || line.front() == '\t') {
+            h.bad = true;
+            return h;
+        }
+        std::string name = lower(trim(line.substr(0, colon)));
+        auto value = trim(line.substr(colon + 1));
+        if (name == "content-length") {
+            if (sawLength || !digits(value)) {
+                h.bad = true;
+                return h;
+            }
+            sawLength = true;
+            h.contentLength = std::stoull(std::string(value));
+        } else if (name == "transfer-encoding") {
+            if (lower(value) != "chunked" || h.chunked) {
+                h.bad = true;
+                return h;
+            }
+            h.chunked = true;
+        } else if (name == "range") {
+            bool objectRead = (h.method == "GET" || h.method == "HEAD") && h.path.rfind("/storage/v1/object/", 0) == 0;
+            if (!objectRead || !servableRange(value)) {
+                dropped = true;
+                continue;
+            }
+        }
+        kept.push_back(line);
+    }
+    if (dropped) {
+        std::string rebuilt;
+        for (auto line : kept)
+            rebuilt.append(line).append("\r\n");
+        head = rebuilt + "\r\n";
+    }
+    return h;
+}
+
+// The library's view of one request on a guarded connection: bytes already
+// received come first, then the socket under the body's deadline and budget.
+class GuardedStream : public httplib::Stream {
+public:
+    GuardedStream(int fd, std::string &buf, std::size_t headLen, std::uint64_t bodyBudget,
+                  const GuardLimits &limits)
+        : fd_(fd), buf_(buf), headLen_(headLen), budget_(bodyBudget), limits_(limits), bodyStart_(Clock::now())
+    {
+    }
+
+    bool is_readable() const override { return pos_ < buf_.size() || waitFor(fd_, POLLIN, deadline()); }
+    bool is_writable() const override
+    {
+        return waitFor(fd_, POLLOUT, Clock::now() + std::chrono::milliseconds(limits_.writeTimeoutMs));
+    }
+
+    ssize_t read(char *ptr, size_t size) override
+    {
+        std::uint64_t allowed = headLen_ + budget_ - consumed_;
+        if (allowed == 0)
+            return -1; // past what this route may receive
+        size = static_cast<size_t>(std::min<std::uint64_t>(size, allowed));
+        if (pos_ >= buf_.size()) {
+            buf_.clear();
+            pos_ = 0;
+            char chunk[64 * 1024];
+            for (;;) {
+                ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+                if (n > 0) {
+                    buf_.assign(chunk, static_cast<std::size_t>(n));
+                    break;
+                }
+                if (n == 0)
+                    return 0;
+                if (errno == EINTR)
+                    continue;
+                if ((errno != EAGAIN && errno != EWOULDBLOCK) || !waitFor(fd_, POLLIN, deadline()))
+                    return -1;
+            }
+        }
+        std::size_t n = std::min(size, buf_.size() - pos_);
+        std::memcpy(ptr, buf_.data() + pos_, n);
+        pos_ += n;
+        consumed_ += n;
+        return static_cast<ssize_t>(n);
+    }
+
+    ssize_t write(const char *ptr, size_t size) override
+    {
+        std::size_t done = 0;
+        while (done < size) {
+            ssize_t n = ::send(fd_, ptr + done, size - done, MSG_NOSIGNAL);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && is_writable())
+                continue;
+            return -1;
+        }
+        return static_cast<ssize_t>(size);
+    }
+
+    void get_remote_ip_and_port(std::string &ip, int &port) const override { addressOf(::getpeername, fd_, ip, port); }
+    void get_local_ip_and_port(std::string &ip, int &port) const override { addressOf(::getsockname, fd_, ip, port); }
+    socket_t socket() const override { return fd_; }
+
+    std::uint64_t bodyRead() const { return consumed_ > headLen_ ? consumed_ - headLen_ : 0; }
+    std::string leftover() const { return buf_.substr(std::min(pos_, buf_.size())); }
+
+private:
+    // A body may take the grace period plus the time its bytes need at the
+    // minimum rate: slow senders are cut off, large honest uploads are not.
+    Clock::time_point deadline() const
+    {
+        auto earned = std::chrono::milliseconds(bodyRead() * 1000 / limits_.bodyMinRate);
+        return bodyStart_ + std::chrono::milliseconds(limits_.bodyGraceMs) + earned;
+    }
+
+    int fd_;
+    std::string &buf_;
+    std::size_t pos_ = 0;
+    std::uint64_t consumed_ = 0;
+    std::uint64_t headLen_;
+    std::uint64_t budget_;
+    const GuardLimits &limits_;
+    Clock::time_point bodyStart_;
+};
+
+} // namespace
+
+GuardedHttpServer::GuardedHttpServer(GuardLimits limits, BodyLimit bodyLimit)
+    : limits_(limits), bodyLimit_(std::move(bodyLimit))
+{
+    new_task_queue = [] { return new InlineQueue; };
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    if (epoll_ < 0 || ::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw std::runtime_error("cannot set up the connection poller");
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = wake_[0];
+    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_[0], &ev);
+    workers_ = std::make_unique<httplib::ThreadPool>(limits_.workers);
+    poller_ = std::thread([this] { pollLoop(); });
+}
+
+GuardedHttpServer::~GuardedHttpServer()
+{
+    closeConnections();
+    ::close(epoll_);
+    ::close(wake_[0]);
+    ::close(wake_[1]);
+}
+
+void GuardedHttpServer::widenBacklog()
+{
+    ::listen(svr_sock_, SOMAXCONN);
+}
+
+void GuardedHttpServer::closeConnections()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_)
+            return;
+        stopping_ = true;
+    }
+    (void)!::write(wake_[1], "x", 1);
+    poller_.join();
+    std::map<int, std::shared_ptr<Connection>> parked;
+    {
+        std::lock_guard lock(mutex_);
+        parked.swap(parked_);
+    }
+    for (auto &[fd, c] : parked)
+        release(*c);
+    workers_->shutdown(); // requests in progress finish; their connections then close
+}
+
+bool GuardedHttpServer::process_and_close_socket(socket_t sock)
+{
+    auto c = std::make_shared<Connection>();
+    c->fd = sock;
+    int port = 0;
+    addressOf(::getpeername, sock, c->client, port);
+    {
+        std::lock_guard lock(mutex_);
+        auto &count = perClient_[c->client];
+        if (stopping_ || count >= limits_.connectionsPerClient) {
+            if (count == 0)
+                perClient_.erase(c->client);
+            sendRaw(sock, 503, "Service Unavailable", "Too many connections");
+            ::shutdown(sock, SHUT_RDWR);
+            ::close(sock);
+            return false;
+        }
+        ++count;
+    }
+    ::fcntl(sock, F_SETFL, ::fcntl(sock, F_GETFL) | O_NONBLOCK);
+    park(std::move(c));
+    return true;
+}
+
+void GuardedHttpServer::release(Connection &c)
+{
+    if (c.fd < 0)
+        return;
+    ::close(c.fd);
+    c.fd = -1;
+    std::lock_guard lock(mutex_);
+    auto it = perClient_.find(c.client);
+    if (it != perClient_.end() && --it->second == 0)
+        perClient_.erase(it);
+}
+
+void GuardedHttpServer::park(std::shared_ptr<Connection> c)
+{
+    if (c->state == Connection::State::Head && c->buf.find("\r\n\r\n") != std::string::npos) {
+        workers_->enqueue([this, c] { serve(c); }); // a pipelined request is already here
+        return;
+    }
+    auto now = Clock::now();
+    if (c->state == Connection::State::Drain)
+        c->deadline = now + std::chrono::seconds(2);
+    else if (c->buf.empty())
+        c->deadline = now + std::chrono::milliseconds(limits_.idleMs);
+    else {
+        c->started = true;
+        c->deadline = now + std::chrono::milliseconds(limits_.headDeadlineMs);
+    }
+    std::unique_lock lock(mutex_);
+    if (stopping_) {
+        lock.unlock();
+        release(*c);
+        return;
+    }
+    int fd = c->fd;
+    parked_[fd] = std::move(c);
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLRDHUP;
+    ev.data.fd = fd;
+    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev);
+}
+
+void GuardedHttpServer::pollLoop()
+{
+    epoll_event events[64];
+    for (;;) {
+        int n = ::epoll_wait(epoll_, events, 64, 200);
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_)
+                return;
+        }
+        for (int i = 0; i < n; ++i) {
+            int fd = events[i].data.fd;
+            if (fd == wake_[0])
+                continue;
+            std::shared_ptr<Connection> c;
+            {
+                std::lock_guard lock(mutex_);
+                auto it = parked_.find(fd);
+                if (it == parked_.end())
+                    continue;
+                c = it->second;
+            }
+            bool closed = false, tooLarge = false;
+            char chunk[16 * 1024];
+            // A bounded share per wake-up: a client that keeps sending cannot hold this thread.
+            for (int reads = 0; reads < 16; ++reads) {
+                ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+                if (got > 0) {
+                    if (c->state == Connection::State::Drain)
+                        continue;
+                    if (!c->started) {
+                        c->started = true;
+                        c->deadline = Clock::now() + std::chrono::milliseconds(limits_.headDeadlineMs);
+                    }
+                    c->buf.append(chunk, static_cast<std::size_t>(got));
+                    if (c->buf.size() > limits_.maxHeadBytes && c->buf.find("\r\n\r\n") == std::string::npos) {
+                        tooLarge = true;
+                        break;
+                    }
+                    continue;
+                }
+                if (got < 0 && errno == EINTR)
+                    continue;
+                closed = got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+                break;
+            }
+            bool ready = !closed && !tooLarge && c->state == Connection::State::Head
+                         && c->buf.find("\r\n\r\n") != std::string::npos;
+            if (!closed && !tooLarge && !ready)
+                continue;
+            {
+                std::lock_guard lock(mutex_);
+                parked_.erase(fd);
+            }
+            ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+            if (ready) {
+                workers_->enqueue([this, c] { serve(c); });
+                continue;
+            }
+            if (tooLarge)
+                sendRaw(fd, 431, "Request Header Fields Too Large", "The request head is too large");
+            release(*c);
+        }
+        // Connections past their deadline: silent, slow with their head, or done draining.
+        auto now = Clock::now();
+        std::vector<std::shared_ptr<Connection>> expired;
+        {
+            std::lock_guard lock(mutex_);
+            for (auto it = parked_.begin(); it != parked_.end();) {
+                if (it->second->deadline <= now) {
+                    expired.push_back(it->second);
+                    it = parked_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        for (auto &c : expired) {
+            ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c->fd, nullptr);
+            if (c->state == Connection::State::Head && c->started)
+                sendRaw(c->fd, 408, "Request Timeout", "The request head took too long");
+            release(*c);
+        }
+    }
+}
+
+void GuardedHttpServer::serve(std::shared_ptr<Connection> c)
+{
+    std::size_t headLen = c->buf.find("\r\n\r\n") + 4;
+    std::string head = c->buf.substr(0, headLen);
+    Head h = inspectHead(head);
+    if (h.bad) {
+        sendRaw(c->fd, 400, "Bad Request", "Malformed request head");
+        release(*c);
+        return;
+    }
+    c->buf.replace(0, headLen, head);
+    headLen = head.size();
+    std::uint64_t limit = bodyLimit_(h.method, h.path);
+    // A chunked body is counted with its framing, so it gets a little room over the limit.
+    std::uint64_t budget = h.chunked ? limit + limit / 8 + 64 * 1024 : h.contentLength;
+
+    bool closeAfter = ++c->served >= limits_.requestsPerConnection;
+    bool closed = false, ok = false;
+    GuardedStream stream(c->fd, c->buf, headLen, budget, limits_);
+    try {
+        ok = process_request(stream, closeAfter, closed, nullptr);
+    } catch (...) {
+        ok = false;
+    }
+    // Unless the whole body was read, the bytes that follow are not a request.
+    bool bodyDone = !h.chunked && stream.bodyRead() == h.contentLength;
+    c->buf = stream.leftover();
+    c->started = false;
+    if (ok && !closed && !closeAfter && bodyDone) {
+        park(std::move(c));
+        return;
+    }
+    if (ok && !bodyDone) {
+        // The answer is out; read and drop what the client is still sending for
+        // a moment, so closing does not reset the connection before it reads it.
+        ::shutdown(c->fd, SHUT_WR);
+        c->buf.clear();
+        c->state = Connection::State::Drain;
+        park(std::move(c));
+        return;
+    }
+    release(*c);
+}
+
+} // namespace lb

@@ -1,0 +1,72 @@
+#pragma once
+// The HTTP library serves each connection on a worker thread that blocks on
+// the socket, so a client that sends its headers slowly, or keeps a connection
+// open and silent, holds a worker for as long as it likes. This server keeps
+// every connection out of the workers until a whole request head has arrived
+// (within a deadline, and within a size), bounds the connections per client
+// address, gives bodies a deadline that grows with the bytes received, and
+// parks kept-alive connections again between requests.
+#include <httplib.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace lb {
+
+struct GuardLimits {
+    std::size_t workers = 64;
+    int headDeadlineMs = 10'000;      // from the first byte of a request to the end of its head
+    int idleMs = 5'000;               // a kept-alive or fresh connection with nothing to say
+    int bodyGraceMs = 10'000;         // a body's deadline: this, plus the time its bytes
+    std::uint64_t bodyMinRate = 1 << 20; // ...take at this many bytes a second
+    int writeTimeoutMs = 60'000;
+    std::size_t maxHeadBytes = 64 * 1024;
+    std::size_t connectionsPerClient = 512;
+    std::size_t requestsPerConnection = 100;
+};
+
+class GuardedHttpServer : public httplib::Server {
+public:
+    // The most body bytes a request of this method and path may carry; chunked
+    // bodies are cut off a little past it.
+    using BodyLimit = std::function<std::uint64_t(std::string_view method, std::string_view path)>;
+
+    GuardedHttpServer(GuardLimits limits, BodyLimit bodyLimit);
+    ~GuardedHttpServer() override;
+
+    // The library listens with a backlog of 5: a burst of connections would
+    // wait for the kernel's SYN retries. Call after binding.
+    void widenBacklog();
+
+    // Closes every parked connection and waits for the workers; call after
+    // listen_after_bind() has returned.
+    void closeConnections();
+
+    struct Connection;
+
+private:
+    bool process_and_close_socket(socket_t sock) override;
+    void park(std::shared_ptr<Connection> c);
+    void pollLoop();
+    void serve(std::shared_ptr<Connection> c);
+    void release(Connection &c);
+
+    GuardLimits limits_;
+    BodyLimit bodyLimit_;
+    int epoll_ = -1;
+    int wake_[2] = {-1, -1};
+    std::mutex mutex_;
+    std::map<int, std::shared_ptr<Connection>> parked_;
+    std::map<std::string, std::size_t> perClient_;
+    bool stopping_ = false;
+    std::unique_ptr<httplib::ThreadPool> workers_;
+    std::thread poller_;
+};
+
+} // namespace lb
