@@ -100,7 +100,7 @@ private Q_SLOTS:
         QFETCH(QStringList, args);
         const Run r = cli(args);
         QCOMPARE(r.exit, 2);
-        QVERIFY2(r.err.contains(QStringLiteral("usage: corvane-cli")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("Usage: corvane-cli")), qPrintable(r.err));
     }
 
     void signInRefusalsAndWhoami()
