@@ -53,21 +53,27 @@ field "$desktop_deb" Recommends | grep -q 'gnome-keyring' || fail "corvane does 
 field "$backend_deb" Depends | grep -q 'postgresql-15' || fail "corvane-localbase does not depend on PostgreSQL 15"
 field "$backend_deb" Depends | grep -q 'libpq5' || fail "corvane-localbase: no library dependencies"
 
-# The installed terminal client. No session bus and a backend where nothing
+# The installed programs. No session bus and a backend where nothing
 # listens: --version and --help must need neither the keyring nor the network.
-cli() {
-    DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/no-bus" \
-        "$root/usr/bin/corvane-cli" --backend-url http://127.0.0.1:9 "$@" >"$scratch/out" 2>"$scratch/err"
+# The desktop program is checked once it answers them (its man page, written
+# from its --help, is then in the package).
+programs=(corvane-cli)
+[ -e "$root/usr/share/man/man1/corvane.1.gz" ] && programs+=(corvane)
+run() {
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/no-bus" QT_QPA_PLATFORM=offscreen \
+        timeout 30 "$root/usr/bin/$1" --backend-url http://127.0.0.1:9 "$2" >"$scratch/out" 2>"$scratch/err"
 }
-status=0 && cli --version || status=$?
-[ "$status" -eq 0 ] && [ "$(cat "$scratch/out")" = "corvane-cli $version" ] && [ ! -s "$scratch/err" ] ||
-    fail "corvane-cli --version: exit $status, out '$(cat "$scratch/out")', err '$(cat "$scratch/err")'"
-status=0 && cli --help || status=$?
-[ "$status" -eq 0 ] && head -n1 "$scratch/out" | grep -q '^Usage: corvane-cli' && [ ! -s "$scratch/err" ] ||
-    fail "corvane-cli --help: exit $status, err '$(cat "$scratch/err")'"
-status=0 && cli --bogus || status=$?
-[ "$status" -eq 2 ] && grep -q '^Usage: corvane-cli' "$scratch/err" && [ ! -s "$scratch/out" ] ||
-    fail "corvane-cli --bogus: exit $status, out '$(cat "$scratch/out")'"
+for program in "${programs[@]}"; do
+    status=0 && run "$program" --version || status=$?
+    [ "$status" -eq 0 ] && [ "$(cat "$scratch/out")" = "$program $version" ] && [ ! -s "$scratch/err" ] ||
+        fail "$program --version: exit $status, out '$(cat "$scratch/out")', err '$(cat "$scratch/err")'"
+    status=0 && run "$program" --help || status=$?
+    [ "$status" -eq 0 ] && head -n1 "$scratch/out" | grep -q "^Usage: $program " && [ ! -s "$scratch/err" ] ||
+        fail "$program --help: exit $status, err '$(cat "$scratch/err")'"
+    status=0 && run "$program" --bogus || status=$?
+    [ "$status" -eq 2 ] && grep -q "^Usage: $program " "$scratch/err" && [ ! -s "$scratch/out" ] ||
+        fail "$program --bogus: exit $status, out '$(cat "$scratch/out")'"
+done
 
 # The desktop data as desktops and software centres read it.
 desktop-file-validate "$root/usr/share/applications/io.corvane.Corvane.desktop" || fail "desktop entry"
