@@ -5,7 +5,7 @@
 # The release date goes with the version: the AppStream release list and the
 # Debian changelog both name it, and a date taken from the clock would make
 # every build's packages differ.
-set(CORVANE_RELEASE_DATE "2026-12-13" CACHE STRING "Release date of this version (YYYY-MM-DD)")
+set(CORVANE_RELEASE_DATE "2026-12-13")  # YYYY-MM-DD
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/corvane_version.h.in
   ${CMAKE_BINARY_DIR}/generated/version/corvane_version.h @ONLY)
