@@ -15,6 +15,7 @@ packages=(
   libcpp-httplib-dev nlohmann-json3-dev libssl-dev jq openssl
   xvfb xauth fonts-noto-cjk tzdata
   desktop-file-utils
+  dpkg-dev lintian help2man librsvg2-bin appstream
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "cliarguments.h"
 
+#include "corvane_version.h"
+
 #include <QMap>
 
 namespace {
@@ -33,20 +35,44 @@ bool isBackendOption(const QString &name)
 }
 } // namespace
 
+// Laid out the way help2man reads it: the man page is written from this text.
 QString CliArguments::usage()
 {
     return QStringLiteral(
-        "usage: corvane-cli [--backend-url URL] [--anon-key KEY] [--pin-stdin] COMMAND [ARGS]\n"
-        "  login USERNAME              the PIN is asked without echo, or read as one line from stdin with --pin-stdin\n"
-        "  logout\n"
-        "  whoami                      username, tier, active count / limit\n"
-        "  ls [--json]                 the board, newest first\n"
+        "Usage: corvane-cli [OPTION]... COMMAND [ARGS]...\n"
+        "Works on the Corvane board from a terminal, with the desktop program's sign-in and settings.\n"
+        "\n"
+        "Options (before the command):\n"
+        "  --backend-url URL  backend project address for this run\n"
+        "  --anon-key KEY     backend public (anonymous) key for this run\n"
+        "  --site-url URL     service web site address for this run\n"
+        "  --pin-stdin        read the PIN as one line from standard input\n"
+        "  --help             print this help and exit\n"
+        "  --version          print the version and exit\n"
+        "\n"
+        "Commands:\n"
+        "  login USERNAME     sign in; the PIN is asked without echo\n"
+        "  logout             sign out\n"
+        "  whoami             username, tier, active count / limit\n"
+        "  ls [--json]        the board, newest first\n"
         "  put FILE... [--hours N] [--memo TEXT]\n"
-        "  note TEXT|- [--title T] [--hours N]              \"-\" reads the text from stdin\n"
-        "  get CARD_ID [--dir DIR]     default: the Downloads folder; prints the saved path\n"
-        "  rm CARD_ID\n"
-        "  edit CARD_ID [--title T] [--text T | --memo M]   asks the PIN again\n"
-        "  reactivate CARD_ID          asks the PIN again\n");
+        "                     upload files\n"
+        "  note TEXT|- [--title T] [--hours N]\n"
+        "                     post a note; \"-\" reads the text from standard input\n"
+        "  get CARD_ID [--dir DIR]\n"
+        "                     download a card's file into DIR (default: the Downloads\n"
+        "                     folder) and print the saved path\n"
+        "  rm CARD_ID         remove a card\n"
+        "  edit CARD_ID [--title T] [--text T | --memo M]\n"
+        "                     change a card's title, a note's text or a file's memo;\n"
+        "                     asks the PIN again\n"
+        "  reactivate CARD_ID\n"
+        "                     reactivate a card where its plan allows; asks the PIN again\n");
+}
+
+QString CliArguments::versionLine()
+{
+    return QStringLiteral("corvane-cli " CORVANE_VERSION);
 }
 
 std::optional<CliArguments> CliArguments::parse(const QStringList &args, QString *error)
@@ -67,6 +93,14 @@ std::optional<CliArguments> CliArguments::parse(const QStringList &args, QString
         return true;
     };
     auto optionName = [](const QString &arg) { return arg.section(QLatin1Char('='), 0, 0); };
+    // Help and version end the parse wherever they stand before a "--", so
+    // that `corvane-cli put --help` explains rather than complains.
+    auto isHelp = [](const QString &arg) { return arg == QLatin1String("-h") || arg == QLatin1String("--help"); };
+    auto versionOnly = [] {
+        CliArguments version;
+        version.showVersion = true;
+        return version;
+    };
 
     // Global options come before the command.
     for (; i < args.size(); ++i) {
@@ -79,9 +113,11 @@ std::optional<CliArguments> CliArguments::parse(const QStringList &args, QString
             out.backendOverrides << name << value;
         } else if (arg == QLatin1String("--pin-stdin")) {
             out.pinFromStdin = true;
-        } else if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
-            *error = QString();
+        } else if (isHelp(arg)) {
+            error->clear();
             return std::nullopt;
+        } else if (arg == QLatin1String("--version")) {
+            return versionOnly();
         } else if (arg.startsWith(QLatin1String("--"))) {
             *error = QStringLiteral("unknown option %1").arg(arg);
             return std::nullopt;
@@ -112,6 +148,12 @@ std::optional<CliArguments> CliArguments::parse(const QStringList &args, QString
             endOfOptions = true;
             continue;
         }
+        if (isHelp(arg)) {
+            error->clear();
+            return std::nullopt;
+        }
+        if (arg == QLatin1String("--version"))
+            return versionOnly();
         if (!shape->options.contains(name)) {
             *error = QStringLiteral("%1 does not take %2").arg(out.command, name);
             return std::nullopt;

@@ -11,6 +11,7 @@ struct CliArguments {
     QStringList backendOverrides;  // --backend-url / --anon-key / --site-url, handed to BackendConfig
     bool pinFromStdin = false;
     QString command;
+    bool showVersion = false;  // --version: versionLine() on stdout, nothing else runs
 
     QStringList positional;       // command arguments in order (USERNAME, FILE..., TEXT, CARD_ID)
     bool json = false;            // ls --json
@@ -21,7 +22,9 @@ struct CliArguments {
     std::optional<QString> dir;   // get
 
     // Parses `args` (without the program name). On a usage error returns none
-    // and puts the reason in `error`.
+    // and puts the reason in `error`; --help returns none with `error` empty.
+    // --version returns arguments with no command, only showVersion.
     static std::optional<CliArguments> parse(const QStringList &args, QString *error);
     static QString usage();
+    static QString versionLine();  // "corvane-cli x.y.z"
 };

@@ -35,6 +35,9 @@ int main(int argc, char *argv[])
         std::fputs(qPrintable(CliArguments::usage()), error.isEmpty() ? stdout : stderr);
         return error.isEmpty() ? 0 : 2;
     }
+    if (args->showVersion)
+        return std::puts(qPrintable(CliArguments::versionLine())) == EOF ? 1 : 0;
+
     BackendConfig config = BackendConfig::compiled();
     config.applyOverrides(args->backendOverrides, &error);
     if (!error.isEmpty()) {

@@ -1,5 +1,6 @@
 #include "backend/orderedjson.h"
 #include "backend/timestamp.h"
+#include "corvane_version.h"
 #include "localbaseenv.h"
 #include "common/appsettings.h"
 #include "session/authservice.h"
@@ -88,6 +89,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::newRow("no command") << QStringList{};
         QTest::newRow("unknown command") << QStringList{QStringLiteral("fly")};
+        QTest::newRow("unknown global option") << QStringList{QStringLiteral("--bogus")};
         QTest::newRow("login without name") << QStringList{QStringLiteral("login")};
         QTest::newRow("put without file") << QStringList{QStringLiteral("put")};
         QTest::newRow("unknown option") << QStringList{QStringLiteral("ls"), QStringLiteral("--color")};
@@ -100,7 +102,29 @@ private Q_SLOTS:
         QFETCH(QStringList, args);
         const Run r = cli(args);
         QCOMPARE(r.exit, 2);
-        QVERIFY2(r.err.contains(QStringLiteral("usage: corvane-cli")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("Usage: corvane-cli")), qPrintable(r.err));
+    }
+
+    // Help and version answer wherever they stand, with nothing on stderr.
+    void helpAndVersion_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("outStart");
+        const QString usage = QStringLiteral("Usage: corvane-cli ");
+        QTest::newRow("help") << QStringList{QStringLiteral("--help")} << usage;
+        QTest::newRow("help after a command") << QStringList{QStringLiteral("put"), QStringLiteral("--help")} << usage;
+        QTest::newRow("version") << QStringList{QStringLiteral("--version")} << QStringLiteral("corvane-cli " CORVANE_VERSION "\n");
+        QTest::newRow("version after a command")
+            << QStringList{QStringLiteral("ls"), QStringLiteral("--version")} << QStringLiteral("corvane-cli " CORVANE_VERSION "\n");
+    }
+    void helpAndVersion()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, outStart);
+        const Run r = cli(args);
+        QCOMPARE(r.exit, 0);
+        QVERIFY2(r.out.startsWith(outStart), qPrintable(r.out));
+        QCOMPARE(r.err, QString());
     }
 
     void signInRefusalsAndWhoami()
