@@ -8,10 +8,10 @@
 #include <QEvent>
 #include <QMenu>
 
-GearButton::GearButton(QMenu *menu, QWidget *parent) : QPushButton(parent)
+GearButton::GearButton(QMenu *menu, QWidget *parent) : QPushButton(parent), m_menu(menu)
 {
     setFlat(true);
-    setMenu(menu);
+    connect(this, &QPushButton::clicked, this, [this] { m_menu->popup(mapToGlobal(rect().bottomLeft())); });
     setToolTip(cvTr("설정"));
     setAccessibleName(cvTr("설정"));
     setIconSize(QSize(16, 16));

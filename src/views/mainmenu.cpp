@@ -66,6 +66,13 @@ MainMenu::MainMenu(ShellController *shell, Kind kind, QObject *parent)
     connect(m_quit, &QAction::triggered, shell, &ShellController::quit);
 
     connect(m_menu, &QMenu::aboutToShow, this, &MainMenu::refresh);
+    // An item activated by an assistive tool triggers its action without
+    // closing the menu, which would then never show again: close it here.
+    for (QMenu *menu : {m_menu, m_settingsMenu}) {
+        if (menu) {
+            connect(menu, &QMenu::triggered, m_menu, &QMenu::hide);
+        }
+    }
     refresh();
 }
 

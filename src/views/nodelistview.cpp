@@ -80,6 +80,8 @@ QMenu *NodeListView::menuFor(int row)
     const QSet<NodeActionPolicy::Action> actions = NodeActionPolicy::availableActions(node);
     auto *menu = new QMenu(this);
     menu->setAccessibleName(node.title);
+    // Closed also when an assistive tool activates an item.
+    connect(menu, &QMenu::triggered, menu, &QMenu::hide);
     auto add = [this, menu, row](const QString &text, void (NodeListView::*signal)(int)) {
         QAction *action = menu->addAction(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
         connect(action, &QAction::triggered, this, [this, signal, row] { Q_EMIT(this->*signal)(row); });

@@ -196,7 +196,7 @@ private Q_SLOTS:
         const auto gears = f.shell->dashboard()->dashboardView()->findChildren<GearButton *>();
         QCOMPARE(gears.size(), 1);
         QCOMPARE(gears.first()->accessibleName(), QStringLiteral("설정"));
-        QCOMPARE(gears.first()->menu(), f.shell->gearMenu()->menu());
+        QCOMPARE(gears.first()->popupMenu(), f.shell->gearMenu()->menu());
         QVERIFY(f.shell->gearMenu()->dashboard() != nullptr);  // the full menu
 
         ShellFixture withTray;

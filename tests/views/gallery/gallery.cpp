@@ -1,0 +1,250 @@
+// Renders every window and sheet of the desktop program in its typical
+// states, in light and dark, into PNG files for people to look at:
+//   scripts/with-test-services.sh build build/tests/views/gallery/view_gallery
+// writes to $GALLERY_DIR (default /tmp/corvane-gallery). Not a test.
+#include "../shellfixture.h"
+
+#include "views/appearance.h"
+#include "views/design/palette.h"
+#include "views/imagepreview.h"
+#include "views/dashboardview.h"
+#include "views/dashboardwindow.h"
+#include "views/loginview.h"
+#include "views/mainmenu.h"
+#include "views/nodeeditform.h"
+#include "views/nodelistview.h"
+#include "views/pinconfirmsheet.h"
+#include "views/pinfield.h"
+#include "views/textuploadwindow.h"
+#include "views/uploadsheet.h"
+#include "views/viewerwindow.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+QString outDir()
+{
+    const QString dir = qEnvironmentVariable("GALLERY_DIR", QStringLiteral("/tmp/corvane-gallery"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void save(QWidget *w, const QString &name)
+{
+    QApplication::processEvents();
+    const bool dark = Palette::isDark(QApplication::palette());
+    const QString path = QDir(outDir()).filePath(name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+    QVERIFY2(w->grab().save(path), qPrintable(path));
+}
+
+QByteArray jpeg(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelColor(x, y, QColor::fromHsv((x * 360 / width) % 360, 140, 120 + y * 100 / height));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+QJsonObject card(const QString &id, const QString &type, const QString &title, const QString &mime, qint64 ageSecs,
+                 qint64 lifeSecs, const QString &url = QString())
+{
+    QJsonObject row = BoardFixtures::cardRow(id, type, ageSecs, lifeSecs);
+    row[QStringLiteral("title")] = title;
+    if (type != QLatin1String("text")) {
+        row[QStringLiteral("file_type")] = mime;
+        row[QStringLiteral("file_size")] = 1234567 + ageSecs;
+        row[QStringLiteral("content")] = QJsonObject{{"fileName", title}, {"fileType", mime}};
+    } else {
+        row[QStringLiteral("content")] = QJsonObject{{"text", QStringLiteral("회의 메모\n- 배포 일정 확인\n- 디자인 리뷰는 목요일")}};
+    }
+    if (!url.isEmpty())
+        row[QStringLiteral("file_url")] = url;
+    return row;
+}
+
+QJsonArray dozen(const QString &base)
+{
+    QJsonObject expired = card("x1", "file", QStringLiteral("계약서_최종.pdf"), "application/pdf", 4 * 86400, -3600);
+    expired[QStringLiteral("is_active")] = false;
+    expired[QStringLiteral("archived_at")] = BoardFixtures::pgTime(BoardFixtures::testNow().addSecs(-3600));
+    expired[QStringLiteral("permanent_delete_at")] = BoardFixtures::pgTime(BoardFixtures::testNow().addDays(3));
+    return QJsonArray{
+        card("t1", "text", QStringLiteral("회의 메모"), QString(), 120, 3 * 3600),
+        card("i1", "file", QStringLiteral("스크린샷 2026-12-11.png"), "image/png", 600, 20 * 3600, base + "/files/photo.jpg"),
+        card("v1", "file", QStringLiteral("데모 영상.mp4"), "video/mp4", 3600, 6 * 86400, base + "/files/held"),
+        card("a1", "file", QStringLiteral("녹음.m4a"), "audio/mp4", 7200, 1800, base + "/files/gone"),
+        card("f1", "file", QStringLiteral("보고서.zip"), "application/zip", 9000, 2 * 86400, base + "/files/photo.jpg"),
+        card("c1", "file", QStringLiteral("main.cpp"), "text/x-c++src", 12000, 86400 + 600),
+        card("t2", "text", QStringLiteral("링크 모음"), QString(), 20000, 12 * 3600),
+        expired,
+        card("i2", "file", QStringLiteral("아주아주아주긴파일이름의사진파일입니다.jpeg"), "image/jpeg", 30000, 5 * 3600),
+        card("f2", "file", QStringLiteral("발표자료.key"), "application/octet-stream", 40000, 3 * 3600),
+        card("t3", "text", QStringLiteral("장보기 목록"), QString(), 50000, 40 * 60),
+        card("f3", "file", QStringLiteral("data.csv"), "text/csv", 60000, 10 * 3600),
+    };
+}
+
+struct Scene : ShellFixture {
+    explicit Scene(bool dark, bool tray = true) : ShellFixture(tray) { Appearance::install(dark); }
+    void board(const QJsonArray &cards)
+    {
+        up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, cards));
+        signIn();
+        shell->openDashboard();
+        QTRY_VERIFY(!nodes.isLoading());
+    }
+};
+
+} // namespace
+
+class Gallery : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void shots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void shots()
+    {
+        QFETCH(bool, dark);
+        {
+            Scene s(dark, false);
+            s.restoreSignedOut();
+            s.shell->openDashboard();
+            save(s.shell->dashboard(), "signin-empty");
+            LoginView *login = s.shell->dashboard()->loginView();
+            s.up.backend.server.on("POST", QStringLiteral("/functions/v1/pin-login"),
+                                   FakeResponse::json(200, QByteArray(R"({"success":false,"code":"invalid_pin","remainingAttempts":4})")));
+            login->usernameField()->setText(QStringLiteral("demo"));
+            login->pinField()->setText(QStringLiteral("9999"));
+            QCoro::waitFor(login->submit());
+            save(s.shell->dashboard(), "signin-wrong-pin");
+            std::unique_ptr<MainMenu> gear(new MainMenu(s.shell.get(), MainMenu::Kind::Full));
+            gear->menu()->popup(QPoint(0, 0));
+            save(gear->menu(), "menu-signed-out");
+            gear->menu()->hide();
+        }
+        {
+            Scene s(dark);
+            const QString base = s.up.backend.server.url().toString();
+            s.up.backend.server.on("GET", QStringLiteral("/files/photo.jpg"), FakeResponse{200, jpeg(1200, 800), {}, {}, 0});
+            s.up.backend.server.on("GET", QStringLiteral("/files/held"), FakeResponse::neverAnswer());
+            s.up.backend.server.on("GET", QStringLiteral("/files/gone"), FakeResponse::json(404, QByteArray("{}")));
+            s.board(dozen(base));
+            NodeListView *list = s.shell->dashboard()->dashboardView()->listView();
+            for (int row : {1, 2, 3})
+                Q_EMIT list->downloadRequested(row);
+            QTRY_VERIFY(s.downloads->state(QStringLiteral("a1")) && s.downloads->state(QStringLiteral("a1"))->isFailed());
+            QTRY_VERIFY(s.downloads->state(QStringLiteral("i1")) && s.downloads->state(QStringLiteral("i1"))->isDone());
+            save(s.shell->dashboard(), "dashboard");
+            std::unique_ptr<QMenu> rowMenu(list->menuFor(0));
+            rowMenu->popup(QPoint(0, 0));
+            save(rowMenu.get(), "row-menu");
+            rowMenu->hide();
+            MainMenu tray(s.shell.get(), MainMenu::Kind::Full);
+            tray.refresh();
+            tray.menu()->popup(QPoint(0, 0));
+            save(tray.menu(), "menu-signed-in");
+            tray.menu()->hide();
+
+            // The viewer: text, image, lock.
+            s.shell->openViewer(QStringLiteral("t1"));
+            save(s.shell->viewer(), "viewer-text");
+            s.shell->openViewer(QStringLiteral("i1"));
+            QTRY_COMPARE(s.shell->viewer()->imageBody()->state(), ImagePreview::State::Shown);
+            save(s.shell->viewer(), "viewer-image");
+            s.shell->openViewer(QStringLiteral("x1"));
+            save(s.shell->viewer(), "viewer-lock");
+            s.shell->openViewer(QStringLiteral("missing"));
+            save(s.shell->viewer(), "viewer-deleted");
+
+            // PIN sheet: idle, verifying, wrong.
+            PinConfirmSheet pin(s.session.auth(), s.shell->dashboard());
+            pin.open();
+            save(&pin, "pin-idle");
+            s.up.backend.server.on("POST", QStringLiteral("/rest/v1/rpc/verify_user_pin"), FakeResponse::neverAnswer());
+            pin.pinField()->setText(QStringLiteral("1234"));
+            save(&pin, "pin-verifying");
+            PinConfirmSheet wrong(s.session.auth(), s.shell->dashboard());
+            s.up.backend.server.on("POST", QStringLiteral("/rest/v1/rpc/verify_user_pin"),
+                                   FakeResponse::json(200, QByteArray(R"({"success":false,"code":"invalid_pin","remaining_attempts":2})")));
+            wrong.open();
+            wrong.pinField()->setText(QStringLiteral("1111"));
+            QTRY_VERIFY(!wrong.isVerifying());
+            save(&wrong, "pin-wrong");
+
+            NodeEditForm fileEdit(true, false, QStringLiteral("보고서.zip"), QString());
+            fileEdit.show();
+            save(&fileEdit, "edit-file");
+            NodeEditForm textEdit(false, false, QStringLiteral("회의 메모"), QStringLiteral("회의 메모\n- 배포 일정 확인"));
+            textEdit.show();
+            save(&textEdit, "edit-text");
+
+            s.shell->openTextUpload(QStringLiteral("클립보드에서 가져온 텍스트입니다.\n두 번째 줄."));
+            s.shell->textUpload()->titleField()->setText(QStringLiteral("메모"));
+            save(s.shell->textUpload(), "text-upload");
+        }
+        {
+            Scene s(dark);
+            s.board(QJsonArray{});
+            s.up.backend.server.on("GET", QStringLiteral("/rest/v1/tier_policies"),
+                                   FakeResponse::json(200, BoardFixtures::policyRow(QStringLiteral("free"), 3,
+                                                                                    QJsonArray{3, 24, 168}, 3, 1,
+                                                                                    QJsonArray{"*"})));
+            save(s.shell->dashboard(), "dashboard-empty");
+            s.shell->openFiles({s.up.file(QStringLiteral("휴가 사진.jpg"), QByteArray(2 * 1024 * 1024, 'x')).url,
+                                s.up.file(QStringLiteral("notes.txt"), "hello").url});
+            UploadSheet *sheet = s.shell->dashboard()->dashboardView()->uploadSheet();
+            QTRY_VERIFY(s.uploads.hasLimits());
+            save(sheet, "upload-form-violation");
+            s.uploads.reset();
+            s.up.backend.server.setFallback([&s](const RecordedRequest &r) {
+                if (r.method == "POST" && r.path.startsWith(QLatin1String(UploadFixture::kStoragePrefix)))
+                    return FakeResponse::neverAnswer();
+                return s.up.answer(r);
+            });
+            s.up.backend.server.on("GET", QStringLiteral("/rest/v1/tier_policies"),
+                                   FakeResponse::json(200, BoardFixtures::policyRow(QStringLiteral("free"), 3,
+                                                                                    QJsonArray{3, 24, 168}, 3, 50,
+                                                                                    QJsonArray{"*"})));
+            s.shell->openFiles({s.up.file(QStringLiteral("a.txt"), "a").url, s.up.file(QStringLiteral("b.txt"), "b").url});
+            sheet = s.shell->dashboard()->dashboardView()->uploadSheet();
+            QTRY_VERIFY(s.uploads.canUpload());
+            save(sheet, "upload-form");
+            sheet->uploadButton()->click();
+            QTRY_COMPARE(s.uploads.phase(), UploadQueueModel::Phase::Uploading);
+            save(sheet, "upload-progress");
+        }
+        {
+            Scene s(dark);
+            s.board(QJsonArray{});
+            s.up.storageStatuses = {403};
+            s.shell->openFiles({s.up.file(QStringLiteral("a.txt"), "a").url});
+            UploadSheet *sheet = s.shell->dashboard()->dashboardView()->uploadSheet();
+            QTRY_VERIFY(s.uploads.canUpload());
+            sheet->uploadButton()->click();
+            QTRY_COMPARE(s.uploads.phase(), UploadQueueModel::Phase::Failed);
+            save(sheet, "upload-failed");
+            sheet->retryButton()->click();
+            QTRY_COMPARE(s.uploads.phase(), UploadQueueModel::Phase::Done);
+            save(sheet, "upload-done");
+        }
+    }
+};
+
+QTEST_MAIN(Gallery)
+#include "gallery.moc"
