@@ -60,7 +60,7 @@ void DropZone::paintEvent(QPaintEvent *)
     pen.setMiterLimit(10);
     painter.setPen(pen);
     painter.drawPath(shape);
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         QPen focus(Palette::color(PaletteRole::Accent, this), 1);
         painter.setPen(focus);
         painter.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 11, 11);
@@ -80,6 +80,21 @@ void DropZone::paintEvent(QPaintEvent *)
     painter.setPen(secondary);
     painter.drawText(QRect(0, top + iconSide + 4, width(), metrics.height()), Qt::AlignCenter,
                      cvTr("파일을 끌어다 놓거나 클릭해서 선택"));
+}
+
+void DropZone::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
+        || event->reason() == Qt::ShortcutFocusReason;
+    update();
+}
+
+void DropZone::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    m_keyboardFocus = false;
+    update();
 }
 
 void DropZone::mouseReleaseEvent(QMouseEvent *event)

@@ -31,8 +31,11 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void setTargeted(bool targeted);
     bool m_targeted = false;
+    bool m_keyboardFocus = false;  // the ring shows only for focus reached by the keyboard
 };

@@ -119,7 +119,7 @@ void NodeRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         if (text.isEmpty() || x >= l.texts.right()) {
             continue;
         }
-        const int width = qMin(captionMetrics.horizontalAdvance(text), l.texts.right() - x);
+        const int width = qMin(captionMetrics.horizontalAdvance(text) + 1, l.texts.right() - x);
         painter->setPen(colour(role));
         painter->drawText(QRect(x, captionTop, width, captionMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                           captionMetrics.elidedText(text, Qt::ElideRight, width));

@@ -237,6 +237,12 @@ void UploadSheet::refresh()
         m_pages->setCurrentWidget(m_failed);
         break;
     }
+    // The sheet fits the page shown, not the largest one.
+    for (int i = 0; i < m_pages->count(); ++i) {
+        QWidget *page = m_pages->widget(i);
+        page->setSizePolicy(page == m_pages->currentWidget() ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                            page == m_pages->currentWidget() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    }
     m_durations->setDurations(m_uploads->availableDurations(), m_uploads->hours());
     if (m_memo->text() != m_uploads->memo()) {
         m_memo->setText(m_uploads->memo());

@@ -4,6 +4,7 @@
 #include "busyindicator.h"
 #include "imagepreview.h"
 #include "nodeeditform.h"
+#include "noderowlayout.h"
 #include "shellcontroller.h"
 #include "design/palette.h"
 #include "design/rolecolour.h"
@@ -371,7 +372,9 @@ void ViewerWindow::refreshHeader(const NodeVM &node)
 
 void ViewerWindow::refreshDownload(const NodeVM &node)
 {
-    const bool fileCard = !node.isText;
+    // As in the list: a download only for a file that can be had now. An
+    // expired card's content stays locked until it is reactivated.
+    const bool fileCard = NodeRowLayout::showsDownload(node);
     const std::optional<DownloadState> state = m_shell->parts().downloads->state(node.id());
     const bool downloading = fileCard && state && state->isDownloading();
     m_downloading->setVisible(downloading);
