@@ -2,6 +2,7 @@
 
 #include "busyindicator.h"
 #include "dashboardview.h"
+#include "nodelistview.h"
 #include "loginview.h"
 #include "mainmenu.h"
 #include "shellcontroller.h"
@@ -63,6 +64,10 @@ void DashboardWindow::showContent()
     m_stack->setCurrentWidget(wanted);
     if (wanted == m_login) {
         m_login->prepare();
+    } else if (wanted == m_dashboard) {
+        // The board's list takes the keyboard, not whatever follows the
+        // sign-in form's last field.
+        m_dashboard->listView()->setFocus(Qt::OtherFocusReason);
     }
 }
 
