@@ -10,6 +10,7 @@
 #include "platform/appearancewatcher.h"
 #include "platform/autostartentry.h"
 #include "platform/desktopfilereveal.h"
+#include "platform/desktopnotifications.h"
 #include "platform/secretservicesessionstorage.h"
 #include "platform/singleinstance.h"
 #include "platform/systemtextclipboard.h"
@@ -26,6 +27,7 @@
 #include "views/shellcontroller.h"
 #include "views/trayicon.h"
 #include "views/updatepresenter.h"
+#include "views/uploadnotices.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -136,6 +138,19 @@ int main(int argc, char *argv[])
     if (parts.trayAvailable) {
         tray = std::make_unique<TrayIcon>(&shell);
         tray->show();
+    }
+
+    // How a background upload ended: the desktop's notices, else the tray's bubble.
+    DesktopNotifications notifications;
+    UploadNotices::TrayMessage bubble;
+    if (tray) {
+        bubble = [&tray](const QString &title, const QString &body) {
+            tray->icon()->showMessage(title, body, QSystemTrayIcon::Information);
+        };
+    }
+    UploadNotices notices(&shell, &notifications, bubble);
+    if (tray) {
+        QObject::connect(tray->icon(), &QSystemTrayIcon::messageClicked, &notices, &UploadNotices::reopenFailedUpload);
     }
 
     // Launch: the session restored in the background; without a tray the
