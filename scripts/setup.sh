@@ -15,6 +15,7 @@ packages=(
   libcpp-httplib-dev nlohmann-json3-dev libssl-dev jq openssl
   xvfb xauth fonts-noto-cjk tzdata
   desktop-file-utils
+  clang libclang-rt-dev
 )
 
 missing=()
