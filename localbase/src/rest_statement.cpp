@@ -25,6 +25,10 @@ std::variant<TableStatement, RestError> buildTableStatement(const Table &table, 
     if (method == "PATCH" && (request.keys.empty() || request.rows->empty()))
         return RestError{400, "PGRST102", "Empty or invalid json", ""};
 
+    bool read = method == "GET" || method == "HEAD";
+    if (!read && method != "POST" && (request.query.count("limit") || request.query.count("offset")))
+        return RestError{400, "PGRST100", "\"limit and offset apply to reads only\"", ""};
+
     TableStatement st;
     if (write && !request.keys.empty())
         st.params.emplace_back(method == "POST" ? request.rows->dump() : (*request.rows)[0].dump());
@@ -39,7 +43,7 @@ std::variant<TableStatement, RestError> buildTableStatement(const Table &table, 
     std::string name = "public." + quoteIdent(table.name);
     std::string target = name + " as _t";
     std::string returning = " returning " + q.selectList();
-    if (method == "GET" || method == "HEAD") {
+    if (read) {
         st.offset = q.offset();
         st.sql = wrap("select " + q.selectList() + " from " + target + q.whereClause() + q.orderClause()
                           + q.limitClause(),

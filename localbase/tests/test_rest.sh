@@ -115,6 +115,14 @@ as "$token" PATCH "/rest/v1/cards?id=eq.$card" "${json[@]}" "${rep[@]}" \
   -d '{"is_active":false,"archived_at":"2026-12-11T10:25:18Z"}'
 check "update with representation" "$status $(jq -r '.[0].title, .[0].archived_at' <<<"$body" | tr '\n' ' ')" \
   "200 renamed 2026-12-11T10:25:18+00:00 "
+# A change takes no limit or offset: refused outright, rather than changing
+# more rows than asked or failing on a value the statement never reads.
+for method in DELETE PATCH; do
+  as "$token" "$method" "/rest/v1/cards?id=eq.$card&limit=1" "${json[@]}" -d '{"title":"limited"}'
+  check "$method with a limit" "$status $(jq -r .code <<<"$body")" "400 PGRST100"
+done
+as "$token" GET "/rest/v1/cards?select=title&id=eq.$card" "${one[@]}"
+check "untouched by the refused changes" "$(jq -r .title <<<"$body")" "renamed"
 as "$token" DELETE "/rest/v1/cards?id=eq.$card" "${rep[@]}"
 check "delete with representation" "$status $(jq -r '.[0].id' <<<"$body")" "200 $card"
 as "$token" DELETE "/rest/v1/cards?id=eq.$card"
