@@ -172,9 +172,11 @@ constexpr std::uint64_t kLimit = 1500;
 // header up to a newline, then the body.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    // In memory where there is a tmpfs: every stored object is synced to disk.
+    // Under TMPDIR (scripts/fuzz.sh points it at a tmpfs, as every stored
+    // object is synced) and removed by it: a failing run ends without cleaning up.
     static const fs::path root = [] {
-        std::string templ = (fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp") + std::string("/localbase-fuzz-XXXXXX");
+        const char *tmp = std::getenv("TMPDIR");
+        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/localbase-fuzz-XXXXXX";
         if (!::mkdtemp(templ.data()))
             fail("mkdtemp failed");
         std::atexit([] { std::error_code ignored; fs::remove_all(root, ignored); });

@@ -20,6 +20,10 @@ cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/nu
 cmake --build "$build" -j2
 
 mkdir -p "$build/artifacts"
+# Scratch files of the targets, in memory where there is a tmpfs.
+scratch=$(mktemp -d "$( [ -d /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")/corvane-fuzz.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+export TMPDIR="$scratch"
 summary=()
 failed=0
 for source in "$root"/fuzz/*.cpp; do
