@@ -16,6 +16,7 @@ packages=(
   xvfb xauth x11-utils weston at-spi2-core python3-pyatspi fonts-noto-cjk tzdata
   desktop-file-utils
   dpkg-dev lintian help2man librsvg2-bin appstream
+  clang libclang-rt-dev
 )
 
 missing=()

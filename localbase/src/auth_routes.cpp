@@ -34,13 +34,24 @@ json loadUser(Transaction &tx, const std::string &userId)
     return json::parse(r.get(0, 0));
 }
 
-// A fresh refresh token for the session; only its digest is stored.
-std::string newRefreshToken(Transaction &tx, const std::string &sessionId, const std::string &userId)
+// A spent refresh token used again within this many seconds is taken for a
+// concurrent refresh by its owner; later, for a copy in someone else's hands.
+constexpr int kRefreshReuseGraceSeconds = 10;
+
+// Stores a refresh token of the session; only its digest is kept.
+void storeRefreshToken(Transaction &tx, const std::string &token, const std::string &sessionId,
+                       const std::string &userId)
 {
-    std::string token = base64UrlEncode(randomBytes(24));
     tx.exec("insert into auth.refresh_tokens (token_hash, session_id, user_id) values ($1, $2, $3)",
             {sha256Hex(token), sessionId, userId});
-    return token;
+}
+
+// The token that replaces a spent one. It is derived from it with the server's
+// secret, so a concurrent refresh that presents the spent token can be handed
+// the same successor although only digests are stored.
+std::string successorToken(const Context &ctx, const std::string &token)
+{
+    return base64UrlEncode(hmacSha256(ctx.secret, "refresh-token:" + token).substr(0, 24));
 }
 
 json sessionBody(const Context &ctx, const json &user, const std::string &sessionId,
@@ -121,7 +132,8 @@ void verify(Context &ctx, const httplib::Request &req, httplib::Response &res,
     std::string userId = r.get(0, 0);
     tx.exec("update auth.users set last_sign_in_at = now() where id = $1", {userId});
     std::string sessionId = tx.exec("insert into auth.sessions (user_id) values ($1) returning id", {userId}).get(0, 0);
-    std::string refresh = newRefreshToken(tx, sessionId, userId);
+    std::string refresh = base64UrlEncode(randomBytes(24));
+    storeRefreshToken(tx, refresh, sessionId, userId);
     json user = loadUser(tx, userId);
     tx.commit();
     sendJson(res, 200, sessionBody(ctx, user, sessionId, refresh));
@@ -144,21 +156,47 @@ void refresh(Context &ctx, const httplib::Request &req, httplib::Response &res,
     }
     auto conn = ctx.admin.acquire();
     Transaction tx(*conn);
-    auto r = tx.exec("select t.id, t.session_id, t.user_id, t.revoked from auth.refresh_tokens t"
-                     " where t.token_hash = $1 for update",
-                     {sha256Hex(token.get<std::string>())});
+    std::string presented = token.get<std::string>();
+    auto lookup = [&](const std::string &t) {
+        return tx.exec("select t.id, t.session_id, t.user_id, t.revoked,"
+                       " t.revoked_at > now() - make_interval(secs => $2) from auth.refresh_tokens t"
+                       " where t.token_hash = $1 for update",
+                       {sha256Hex(t), std::to_string(kRefreshReuseGraceSeconds)});
+    };
+    auto r = lookup(presented);
     if (r.rows() != 1) {
         authError(req, res, 400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
         return;
     }
-    if (r.get(0, 3) == "t") {
+    std::string sessionId = r.get(0, 1), userId = r.get(0, 2);
+    // A spent token: within the grace period, answer with the live token its
+    // refresh made (following a short chain of concurrent refreshes); past it,
+    // or when that chain is broken, the token was copied, and the session ends
+    // for everyone who holds one of its tokens.
+    std::string current = presented;
+    bool reused = false;
+    for (int hop = 0; !reused && r.get(0, 3) == "t"; ++hop) {
+        if (r.get(0, 4) != "t" || hop == 8) {
+            reused = true;
+        } else {
+            current = successorToken(ctx, current);
+            r = lookup(current);
+            reused = r.rows() != 1 || r.get(0, 1) != sessionId;
+        }
+    }
+    if (reused) {
+        tx.exec("delete from auth.sessions where id = $1", {sessionId});
+        tx.commit();
         authError(req, res, 400, "refresh_token_already_used", "Invalid Refresh Token: Already Used");
         return;
     }
-    std::string sessionId = r.get(0, 1), userId = r.get(0, 2);
-    tx.exec("update auth.refresh_tokens set revoked = true where id = $1", {r.get(0, 0)});
+    std::string next = current;
+    if (current == presented) {
+        tx.exec("update auth.refresh_tokens set revoked = true, revoked_at = now() where id = $1", {r.get(0, 0)});
+        next = successorToken(ctx, current);
+        storeRefreshToken(tx, next, sessionId, userId);
+    }
     tx.exec("update auth.sessions set refreshed_at = now() where id = $1", {sessionId});
-    std::string next = newRefreshToken(tx, sessionId, userId);
     json user = loadUser(tx, userId);
     if (user.is_null()) {
         authError(req, res, 400, "session_not_found", "Session not found");

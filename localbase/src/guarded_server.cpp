@@ -1,5 +1,7 @@
 #include "guarded_server.h"
 
+#include "http_util.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -95,15 +97,6 @@ std::string lower(std::string_view s)
     return out;
 }
 
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
 bool digits(std::string_view s)
 {
     return !s.empty() && s.size() <= 18 && s.find_first_not_of("0123456789") == std::string_view::npos;
@@ -167,8 +160,8 @@ Head inspectHead(std::string &head)
             h.bad = true;
             return h;
         }
-        std::string name = lower(trim(line.substr(0, colon)));
-        auto value = trim(line.substr(colon + 1));
+        std::string name = lower(trimBlanks(line.substr(0, colon)));
+        auto value = trimBlanks(line.substr(colon + 1));
         if (name == "content-length") {
             if (sawLength || !digits(value)) {
                 h.bad = true;

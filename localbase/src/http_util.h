@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace lb {
 
@@ -34,6 +35,9 @@ BodyRead readBody(const httplib::Request &req, const httplib::ContentReader &rea
 enum class JsonBody { Ok, TooLarge, Refused };
 JsonBody readJsonBody(const httplib::Request &req, const httplib::ContentReader &reader, std::size_t cap,
                       nlohmann::json &out, std::string &problem, bool emptyIsObject = false);
+
+// s without the spaces and tabs around it, as header values are read.
+std::string_view trimBlanks(std::string_view s);
 
 // The token of "Authorization: Bearer <token>", if any.
 std::optional<std::string> bearerToken(const httplib::Request &req);

@@ -49,8 +49,13 @@ PgResult PgConnection::exec(const std::string &sql, const std::vector<Param> &pa
 {
     std::vector<const char *> values;
     values.reserve(params.size());
-    for (const auto &p : params)
+    for (const auto &p : params) {
+        // Values travel as C strings: one holding NUL would arrive cut short
+        // and mean something else. PostgreSQL's text never holds NUL.
+        if (p && p->find('\0') != std::string::npos)
+            throw PgError("22021", "invalid byte sequence for encoding \"UTF8\": 0x00", "", "");
         values.push_back(p ? p->c_str() : nullptr);
+    }
     PGresult *res = PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
                                  values.data(), nullptr, nullptr, 0);
     auto status = PQresultStatus(res);

@@ -81,6 +81,33 @@ int waitExit(pid_t pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The first folder on the way to path (path itself included) that the
+// account cannot pass through, or "" when it reaches path. Asked of the
+// kernel as that account, so ACLs and group rights count as they will for
+// the database.
+std::string firstClosedFolder(const std::string &path, uid_t uid, gid_t gid)
+{
+    std::vector<std::string> folders = {"/"};
+    for (std::size_t i = 1; i <= path.size(); ++i)
+        if (i == path.size() || path[i] == '/')
+            folders.push_back(path.substr(0, i));
+    if (folders.size() > 200)
+        return "";
+    pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+            ::_exit(255);
+        for (std::size_t i = 0; i < folders.size(); ++i)
+            if (::access(folders[i].c_str(), X_OK) != 0)
+                ::_exit(static_cast<int>(i) + 1);
+        ::_exit(0);
+    }
+    int code = waitExit(pid);
+    return code > 0 && static_cast<std::size_t>(code) <= folders.size() ? folders[code - 1] : "";
+}
+
 } // namespace
 
 DataLayout::DataLayout(std::string dataDir)
@@ -122,6 +149,17 @@ bool PgCluster::prepare()
         makeDir(dir, 0700);
         if (dropPrivileges_ && ::chown(dir.c_str(), runUid_, runGid_) != 0)
             throw std::runtime_error("cannot hand " + dir + " to the postgres account");
+    }
+    // Without this, initdb as postgres fails before it can write a word of why.
+    if (dropPrivileges_) {
+        std::string closed = firstClosedFolder(layout_.pgData, runUid_, runGid_);
+        if (!closed.empty())
+            throw std::runtime_error(
+                "started as root, localbase runs the database as the 'postgres' account, which cannot enter "
+                + closed + " on the way to " + layout_.pgData
+                + ". Choose a --data-dir that account can reach (for example under /var/lib), or let it pass"
+                  " through without listing it: setfacl -m u:postgres:x "
+                + closed + " (or chmod o+x " + closed + ")");
     }
     if (std::filesystem::exists(layout_.pgData + "/PG_VERSION"))
         return false;

@@ -169,6 +169,8 @@ std::optional<RestError> RestQuery::columnError(const std::string &name) const
 std::optional<RestError> RestQuery::parse(const httplib::Params &query)
 {
     for (const auto &[name, value] : query) {
+        if (name.find('\0') != std::string::npos || value.find('\0') != std::string::npos)
+            return RestError{400, "22021", "invalid byte sequence for encoding \"UTF8\": 0x00", ""};
         std::optional<RestError> err;
         if (name == "select")
             err = parseSelect(value);
@@ -193,6 +195,7 @@ std::optional<RestError> RestQuery::parse(const httplib::Params &query)
         for (std::size_t i = 0; i < conditions_.size(); ++i)
             where_ += (i ? " and " : "") + conditions_[i];
     }
+    select_ = buildSelect();
     if (!limitValue_.empty())
         limit_ += " limit " + bind(limitValue_) + "::bigint";
     if (!offsetValue_.empty())
@@ -202,16 +205,16 @@ std::optional<RestError> RestQuery::parse(const httplib::Params &query)
 
 std::optional<RestError> RestQuery::parseSelect(const std::string &text)
 {
-    std::string out;
+    // (column, key in the answer); a null column stands for "*".
+    std::vector<std::pair<const Column *, std::string>> items;
+    bool renamed = false;
     for (auto item : split(text, ',')) {
         while (!item.empty() && item.front() == ' ')
             item.erase(item.begin());
         while (!item.empty() && item.back() == ' ')
             item.pop_back();
-        if (!out.empty())
-            out += ", ";
         if (item == "*") {
-            out += "_t.*";
+            items.emplace_back(nullptr, "");
             continue;
         }
         std::string alias, column = item;
@@ -224,12 +227,43 @@ std::optional<RestError> RestQuery::parseSelect(const std::string &text)
                               "Only column names, aliases and * are supported");
         if (auto err = columnError(column))
             return err;
-        out += "_t." + quoteIdent(column) + " as " + quoteIdent(alias.empty() ? column : alias);
+        renamed = renamed || (!alias.empty() && alias != column);
+        items.emplace_back(table_.column(column), alias.empty() ? column : alias);
     }
-    if (out.empty())
+    if (items.empty())
         return parseError("\"failed to parse select parameter (" + text + ")\"", "Empty select list");
-    select_ = out;
+    // Built once every parameter is read, so a repeated select binds nothing unused.
+    selectItems_ = std::move(items);
+    renamed_ = renamed;
     return std::nullopt;
+}
+
+std::string RestQuery::buildSelect()
+{
+    if (selectItems_.empty())
+        return "_t.*";
+    std::string out;
+    if (!renamed_) {
+        for (const auto &[col, key] : selectItems_)
+            out += (out.empty() ? "" : ", ") + (col ? "_t." + quoteIdent(col->name) : std::string("_t.*"));
+        return out;
+    }
+    // An alias is the client's text, so it never becomes an identifier: the
+    // row is built as JSON with the keys bound, in the order asked.
+    std::string pairs;
+    int n = 0;
+    auto pair = [&](const Column &col, const std::string &key) {
+        pairs += (pairs.empty() ? "(" : ", (") + std::to_string(++n) + ", " + bind(key) + "::text, to_json(_t."
+                 + quoteIdent(col.name) + "))";
+    };
+    for (const auto &[col, key] : selectItems_) {
+        if (col)
+            pair(*col, key);
+        else
+            for (const auto &c : table_.columns)
+                pair(c, c.name);
+    }
+    return "(select json_object_agg(_k, _v order by _n) from (values " + pairs + ") _kv(_n, _k, _v)) as _row";
 }
 
 std::optional<RestError> RestQuery::parseFilter(const std::string &column, const std::string &text)

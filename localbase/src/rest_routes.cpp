@@ -2,7 +2,7 @@
 
 #include "caller.h"
 #include "http_util.h"
-#include "rest_query.h"
+#include "rest_statement.h"
 
 #include <nlohmann/json.hpp>
 
@@ -66,16 +66,6 @@ std::optional<Caller> restCaller(const Context &ctx, const httplib::Request &req
         return std::nullopt;
     }
     return caller;
-}
-
-// Wraps a data-changing or reading statement so PostgreSQL renders the rows:
-// body text, row count, the first row and, when asked, the count of every
-// row the filters match, whatever the limit and offset.
-std::string wrap(const std::string &source, const std::string &countSource = "")
-{
-    return "with _src as (" + source + ") select coalesce(json_agg(_r), '[]')::text, count(*),"
-           " (json_agg(_r) -> 0)::text" + (countSource.empty() ? "" : ", (" + countSource + ")")
-           + " from _src _r";
 }
 
 // Where a read's rows lie in the whole result, for Content-Range.
@@ -153,9 +143,9 @@ const Table *findTable(const Catalog &catalog, const httplib::Request &req, http
 }
 
 // The JSON body of a write: an object, or for inserts an array of objects
-// with the same keys. Keys must be columns of the table.
+// with the same keys (the statement checks them against the table).
 std::optional<json> readWriteBody(const httplib::Request &req, httplib::Response &res,
-                                  const httplib::ContentReader &reader, const Table &table, bool allowArray,
+                                  const httplib::ContentReader &reader, bool allowArray,
                                   std::vector<std::string> &keys)
 {
     json body;
@@ -186,13 +176,6 @@ std::optional<json> readWriteBody(const httplib::Request &req, httplib::Response
             return std::nullopt;
         }
     }
-    for (const auto &k : keys) {
-        if (!table.column(k)) {
-            postgrestError(res, 400, "PGRST204",
-                           "Could not find the '" + k + "' column of '" + table.name + "' in the schema cache");
-            return std::nullopt;
-        }
-    }
     return body;
 }
 
@@ -205,66 +188,27 @@ void handleTable(Context &ctx, const Catalog &catalog, const httplib::Request &r
     const Table *table = findTable(catalog, req, res);
     if (!table)
         return;
-    std::vector<Param> params;
-    std::vector<std::string> keys;
+    TableRequest request{req.method, nullptr, {}, req.params, readPrefer(req).count};
     std::optional<json> body;
     if (req.method == "POST" || req.method == "PATCH") {
-        body = readWriteBody(req, res, *reader, *table, req.method == "POST", keys);
+        body = readWriteBody(req, res, *reader, req.method == "POST", request.keys);
         if (!body)
             return;
-        if (!keys.empty())
-            params.emplace_back(req.method == "POST" ? body->dump() : (*body)[0].dump());
+        request.rows = &*body;
     }
-    // An insert reads only its select list from the query; filters belong to reads and changes.
-    httplib::Params queryParams;
-    for (const auto &[k, v] : req.params)
-        if (req.method != "POST" || k == "select")
-            queryParams.emplace(k, v);
-    RestQuery query(*table, params);
-    if (auto err = query.parse(queryParams)) {
+    auto built = buildTableStatement(*table, request);
+    if (auto *err = std::get_if<RestError>(&built)) {
         sendRestError(res, *err);
         return;
     }
-    std::string target = "public." + quoteIdent(table->name) + " as _t";
-    std::string returning = " returning " + query.selectList();
+    const auto &st = std::get<TableStatement>(built);
     bool representation = readPrefer(req).representation || readShape(req) == Shape::Object;
-    if (req.method == "GET" || req.method == "HEAD") {
-        ReadRange range{query.offset(), readPrefer(req).count};
-        runStatement(ctx, req, res, *caller,
-                     wrap("select " + query.selectList() + " from " + target + query.whereClause()
-                              + query.orderClause() + query.limitClause(),
-                          range.counted ? "select count(*) from " + target + query.whereClause() : ""),
-                     params, 200, true, range);
-    } else if (req.method == "POST") {
-        std::string cols;
-        for (const auto &k : keys)
-            cols += (cols.empty() ? "" : ", ") + quoteIdent(k);
-        std::string insert;
-        if (body->empty()) // nothing to insert, but the answer keeps its shape
-            insert = "insert into " + target + " select * from public." + quoteIdent(table->name) + " where false";
-        else if (keys.empty())
-            insert = "insert into " + target + " default values";
-        else
-            insert = "insert into " + target + " (" + cols + ") select " + cols
-                     + " from json_populate_recordset(null::public." + quoteIdent(table->name) + ", $1::json)";
-        runStatement(ctx, req, res, *caller, wrap(insert + returning), params, 201,
-                     readPrefer(req).representation || readShape(req) == Shape::Object);
-    } else if (req.method == "PATCH") {
-        if (keys.empty()) {
-            postgrestError(res, 400, "PGRST102", "Empty or invalid json");
-            return;
-        }
-        std::string sets;
-        for (const auto &k : keys)
-            sets += (sets.empty() ? "" : ", ") + quoteIdent(k) + " = _b." + quoteIdent(k);
-        runStatement(ctx, req, res, *caller,
-                     wrap("update " + target + " set " + sets + " from (select * from json_populate_record(null::public."
-                          + quoteIdent(table->name) + ", $1::json)) _b" + query.whereClause() + returning),
-                     params, representation ? 200 : 204, representation);
-    } else {
-        runStatement(ctx, req, res, *caller, wrap("delete from " + target + query.whereClause() + returning), params,
-                     representation ? 200 : 204, representation);
-    }
+    if (req.method == "GET" || req.method == "HEAD")
+        runStatement(ctx, req, res, *caller, st.sql, st.params, 200, true, ReadRange{st.offset, request.counted});
+    else if (req.method == "POST")
+        runStatement(ctx, req, res, *caller, st.sql, st.params, 201, representation);
+    else
+        runStatement(ctx, req, res, *caller, st.sql, st.params, representation ? 200 : 204, representation);
 }
 
 std::string argumentText(const json &v)

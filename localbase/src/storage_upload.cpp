@@ -1,6 +1,7 @@
 #include "caller.h"
 #include "http_util.h"
 #include "storage_routes.h"
+#include "upload_body.h"
 
 #include <nlohmann/json.hpp>
 
@@ -26,68 +27,6 @@ std::uint64_t sizeLimit(Context &ctx, const std::string &bucket, const std::stri
                 limit = std::min<std::uint64_t>(limit, std::stoull(r.get(0, col)));
     }
     return limit;
-}
-
-struct Received {
-    bool haveFile = false;
-    bool tooLarge = false;
-    bool writeFailed = false;
-    std::string mimeType = "application/octet-stream";
-    std::string cacheControl = "no-cache";
-};
-
-// Streams the first file part (or a raw body) into the upload; text fields
-// before it are read, anything after it is skipped.
-bool receive(const httplib::Request &req, const httplib::ContentReader &reader, ObjectStore::Upload &upload,
-             std::uint64_t limit, Received &got)
-{
-    // Stops at the first byte past the limit: the rest is never read, and the
-    // connection closes after the answer.
-    auto sink = [&](const char *data, std::size_t n) {
-        if (upload.size() + n > limit)
-            got.tooLarge = true;
-        else if (!upload.write(data, n))
-            got.writeFailed = true;
-        return !got.tooLarge && !got.writeFailed;
-    };
-    if (!req.is_multipart_form_data()) {
-        got.haveFile = true;
-        if (req.has_header("Content-Type"))
-            got.mimeType = req.get_header_value("Content-Type");
-        if (req.has_header("Cache-Control"))
-            got.cacheControl = req.get_header_value("Cache-Control");
-        return reader(sink);
-    }
-    enum class Part { None, Field, File, Skip } part = Part::None;
-    std::string fieldName, fieldValue;
-    auto endField = [&] {
-        if (part == Part::Field && fieldName == "cacheControl" && !fieldValue.empty())
-            got.cacheControl = "max-age=" + fieldValue;
-    };
-    return reader(
-        [&](const httplib::MultipartFormData &header) {
-            endField();
-            if (got.haveFile) {
-                part = Part::Skip;
-            } else if (!header.filename.empty() || !header.content_type.empty()) {
-                part = Part::File;
-                got.haveFile = true;
-                if (!header.content_type.empty())
-                    got.mimeType = header.content_type;
-            } else {
-                part = Part::Field;
-                fieldName = header.name;
-                fieldValue.clear();
-            }
-            return true;
-        },
-        [&](const char *data, std::size_t n) {
-            if (part == Part::File)
-                return sink(data, n);
-            if (part == Part::Field && fieldValue.size() + n <= 64 * 1024)
-                fieldValue.append(data, n);
-            return true;
-        });
 }
 
 // The row of the object as the caller writes it; with upsert it replaces the

@@ -56,14 +56,12 @@ check "token hash after five minutes" "$status $(jq -r .error_code <<<"$body")" 
 as "$token" GET /auth/v1/user
 check "user of the session" "$status $(jq -r .id <<<"$body")" "200 $user_id"
 
-# Refresh tokens rotate; the old one is spent.
+# Refresh tokens rotate.
 req POST '/auth/v1/token?grant_type=refresh_token' -d "{\"refresh_token\":\"$refresh\"}"
 check "refresh" "$status" 200
 new_refresh=$(jq -r .refresh_token <<<"$body")
 new_token=$(jq -r .access_token <<<"$body")
 [ "$new_refresh" != "$refresh" ] && pass "refresh token rotated" || fail "refresh token did not rotate"
-req POST '/auth/v1/token?grant_type=refresh_token' -d "{\"refresh_token\":\"$refresh\"}"
-check "old refresh token" "$status $(jq -r .error_code <<<"$body")" "400 refresh_token_already_used"
 req POST '/auth/v1/token?grant_type=refresh_token' -d '{"refresh_token":"never-issued"}'
 check "unknown refresh token" "$status $(jq -r .error_code <<<"$body")" "400 refresh_token_not_found"
 
@@ -87,5 +85,25 @@ check "sign-out without a token" "$status $(jq -r .error_code <<<"$body")" "401 
 expired=$(sign_jwt "{\"sub\":\"$user_id\",\"role\":\"authenticated\",\"exp\":1000,\"session_id\":\"x\"}")
 as "$expired" GET /auth/v1/user
 check "expired token on /user" "$status $(jq -r .error_code <<<"$body")" "403 bad_jwt"
+
+# A spent refresh token: within the grace period for concurrent refreshes it
+# gets the session's live token, even after a further rotation; past it, the
+# reuse ends the session for every holder of its tokens, the owner included.
+refresh_with() { req POST '/auth/v1/token?grant_type=refresh_token' -d "{\"refresh_token\":\"$1\"}"; }
+sign_in "$name" 2468
+first=$refresh
+refresh_with "$first"; second=$(jq -r .refresh_token <<<"$body")
+refresh_with "$second"; third=$(jq -r .refresh_token <<<"$body") third_access=$(jq -r .access_token <<<"$body")
+refresh_with "$first"
+check "spent token within the grace period" "$status $(jq -r .refresh_token <<<"$body")" "200 $third"
+as "$(jq -r .access_token <<<"$body")" GET /auth/v1/user
+check "its access token" "$status" 200
+sql "update auth.refresh_tokens set revoked_at = now() - interval '11 seconds' where user_id = '$user_id' and revoked"
+refresh_with "$second"
+check "spent token after the grace period" "$status $(jq -r .error_code <<<"$body")" "400 refresh_token_already_used"
+refresh_with "$third"
+check "the owner's live token after a reuse" "$status $(jq -r .error_code <<<"$body")" "400 refresh_token_not_found"
+as "$third_access" GET /auth/v1/user
+check "the session after a reuse" "$status $(jq -r .error_code <<<"$body")" "403 session_not_found"
 
 finish

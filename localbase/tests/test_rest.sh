@@ -32,6 +32,16 @@ third=$(jq -r '.[0].id' <<<"$body")
 as "$token" GET "/rest/v1/cards?select=expires_at&id=eq.$third" "${one[@]}"
 check "whole seconds carry no fraction" "$(jq -r .expires_at <<<"$body")" "2099-01-01T00:00:00+00:00"
 
+# Aliases rename columns in the answer, in the order asked, on reads and in
+# a write's representation alike; the alias never becomes SQL.
+as "$token" GET "/rest/v1/cards?select=heading:title,id,when:expires_at&id=eq.$third" "${one[@]}"
+check "aliased read" "$(jq -c 'keys_unsorted' <<<"$body") $(jq -r .heading <<<"$body")" \
+  '["heading","id","when"] third'
+as "$token" GET "/rest/v1/cards?select=*,heading:title&id=eq.$third" "${one[@]}"
+check "star beside an alias" "$(jq -r '[.title, .heading, (keys | length)] | join(" ")' <<<"$body")" "third third 21"
+as "$token" PATCH "/rest/v1/cards?id=eq.$third&select=heading:title,title" "${json[@]}" "${rep[@]}" -d '{"title":"third"}'
+check "aliased representation" "$status $(jq -c . <<<"$body")" '200 [{"heading":"third","title":"third"}]'
+
 # The free plan's active-card limit holds on the server.
 as "$token" POST /rest/v1/cards "${json[@]}" -d "$(card_json "$board_id" fourth)"
 check "fourth active card on the free plan" "$status $(jq -r .code <<<"$body")" "400 P0001"
@@ -105,6 +115,14 @@ as "$token" PATCH "/rest/v1/cards?id=eq.$card" "${json[@]}" "${rep[@]}" \
   -d '{"is_active":false,"archived_at":"2026-12-11T10:25:18Z"}'
 check "update with representation" "$status $(jq -r '.[0].title, .[0].archived_at' <<<"$body" | tr '\n' ' ')" \
   "200 renamed 2026-12-11T10:25:18+00:00 "
+# A change takes no limit or offset: refused outright, rather than changing
+# more rows than asked or failing on a value the statement never reads.
+for method in DELETE PATCH; do
+  as "$token" "$method" "/rest/v1/cards?id=eq.$card&limit=1" "${json[@]}" -d '{"title":"limited"}'
+  check "$method with a limit" "$status $(jq -r .code <<<"$body")" "400 PGRST100"
+done
+as "$token" GET "/rest/v1/cards?select=title&id=eq.$card" "${one[@]}"
+check "untouched by the refused changes" "$(jq -r .title <<<"$body")" "renamed"
 as "$token" DELETE "/rest/v1/cards?id=eq.$card" "${rep[@]}"
 check "delete with representation" "$status $(jq -r '.[0].id' <<<"$body")" "200 $card"
 as "$token" DELETE "/rest/v1/cards?id=eq.$card"
@@ -147,6 +165,8 @@ done <<'CASES'
 /rest/v1/cards?or=(%22title%22.eq.a)|400 PGRST100
 /rest/v1/cards?or=(title.eq.a,or(nope.eq.1))|400 42703
 /rest/v1/cards?and=(id.eq.not-a-uuid)|400 22P02
+/rest/v1/cards?title=eq.all%00-but-this|400 22021
+/rest/v1/cards?or=(title.eq.all%00x)|400 22021
 CASES
 deep="title.eq.a"
 for _ in $(seq 1 20); do deep="or($deep)"; done

@@ -143,4 +143,24 @@ as "$token" DELETE /storage/v1/object/user-files "${json[@]}" -d "{\"prefixes\":
 code=$(curl -s -o "$scratch/gone" -w '%{http_code}' "$B/storage/v1$signed")
 check "a signed URL outlives no removal" "$code $(jq -r .statusCode < "$scratch/gone")" "400 404"
 
+# A form that arrives in small pieces, its delimiters split across them as a
+# slow link may deliver it, is stored as its first file part, not the next.
+trickled="$dir/trickled.txt" boundary="TrickleBoundary-0123456789"
+printf -- '--%s\r\nContent-Disposition: form-data; name=""; filename="a.txt"\r\nContent-Type: text/plain\r\n\r\nfirst part\r\n--%s\r\nContent-Disposition: form-data; name="x"; filename="b.txt"\r\n\r\nsecond\r\n--%s--\r\n' \
+  "$boundary" "$boundary" "$boundary" > "$scratch/trickle"
+hostport=${B#http://}
+exec 3<>"/dev/tcp/${hostport%:*}/${hostport##*:}"
+printf 'POST /storage/v1/object/user-files/%s HTTP/1.1\r\nHost: %s\r\napikey: %s\r\nAuthorization: Bearer %s\r\nContent-Type: multipart/form-data; boundary=%s\r\nContent-Length: %s\r\nConnection: close\r\n\r\n' \
+  "$trickled" "$hostport" "$K" "$token" "$boundary" "$(wc -c < "$scratch/trickle")" >&3
+size=$(wc -c < "$scratch/trickle")
+for ((at = 0; at < size; at += 7)); do
+  tail -c +$((at + 1)) "$scratch/trickle" | head -c 7 >&3
+  sleep 0.02 # separate segments: each piece reaches the server on its own
+done
+answer=$(tr -d '\r' <&3)
+exec 3<&-
+check "trickled upload" "$(head -1 <<<"$answer")" "HTTP/1.1 200 OK"
+check "trickled upload stores the first file part" \
+  "$(curl -s "$B/storage/v1/object/public/user-files/$trickled")" "first part"
+
 finish

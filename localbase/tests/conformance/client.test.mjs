@@ -97,8 +97,10 @@ describe('what the desktop program asks for', () => {
     const second = ok(await sb.auth.refreshSession()).session;
     assert.notEqual(second.refresh_token, first.refresh_token);
     assert.equal(ok(await sb.auth.getUser()).user.id, a.id);
-    const reused = await client().auth.refreshSession({ refresh_token: first.refresh_token });
-    assert.ok(reused.error, 'a used refresh token is refused');
+    // A second refresh with the spent token, as a concurrent caller makes it,
+    // joins the first: the same live token (a later reuse ends the session).
+    const joined = ok(await client().auth.refreshSession({ refresh_token: first.refresh_token })).session;
+    assert.equal(joined.refresh_token, second.refresh_token);
     ok(await sb.auth.signOut());
     const gone = await client().auth.refreshSession({ refresh_token: second.refresh_token });
     assert.ok(gone.error, 'no refresh after sign-out');
