@@ -76,12 +76,10 @@ public:
                                                 qint64 windowDays, QDateTime now);
     // The cards as NodeVMs at `now`, newest first; cards without a readable
     // created_at last; equal times keep the given order.
-    static QList<NodeVM> makeNodes(QList<CardDTO> cards, const QDateTime &now);
+    static QList<NodeVM> makeNodes(const QList<CardDTO> &cards, const QDateTime &now);
     // The order of makeNodes: indexes of `cards`, newest first, stable,
     // cards without a readable created_at last.
     static std::vector<qsizetype> newestFirstOrder(const QList<CardDTO> &cards);
-    // The same sort for view models already made.
-    static void sortNewestFirst(QList<NodeVM> &nodes);
     static qint64 countActive(const QList<NodeVM> &nodes, const QDateTime &now);
 
     // The store's messages.
