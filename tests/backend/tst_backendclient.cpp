@@ -149,10 +149,14 @@ private Q_SLOTS:
     {
         TestBackend t;
         t.storeSession(QStringLiteral("old-access"), QStringLiteral("old-refresh"), 10);  // inside the 30 s margin
-        t.server.on("POST", QStringLiteral("/auth/v1/token"), sessionAnswer(QStringLiteral("new-access"), QStringLiteral("new-refresh")).delayed(50));
+        t.server.on("POST", QStringLiteral("/auth/v1/token"), sessionAnswer(QStringLiteral("new-access"), QStringLiteral("new-refresh")).heldBack());
         t.server.setFallback([](const RecordedRequest &) { return FakeResponse::json(200, QByteArray("[]")); });
 
-        const auto results = QCoro::waitFor(twoSelectsAtOnce(t.client.get()));
+        // Both callers are waiting when the refresh answers.
+        auto both = twoSelectsAtOnce(t.client.get());
+        QTRY_COMPARE(t.server.heldCount(), 1);
+        QVERIFY(t.server.release());
+        const auto results = QCoro::waitFor(std::move(both));
         QCOMPARE(results, (QList<bool>{true, true}));
         QCOMPARE(t.server.countOf("POST", QStringLiteral("/auth/v1/token")), 1);
         const RecordedRequest refresh = t.server.requestsTo(QStringLiteral("/auth/v1/token")).first();

@@ -176,13 +176,16 @@ private Q_SLOTS:
         ModelFixture f;
         const DropItem a = f.file(QStringLiteral("a.pdf"), "a");
         f.prepared({a});
-        f.backend.server.on("PATCH", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{}).delayed(300));
+        f.backend.server.on("PATCH", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{}).heldBack());
         auto task = f.model->startUpload(BoardFixtures::kUserId);
         QCOMPARE(f.model->phase(), Phase::Uploading);
         f.model->setBackgrounded(true);
         f.model->enqueue({f.file(QStringLiteral("b.pdf"), "b")});
         QCOMPARE(f.model->queue(), QList<DropItem>{a});
         QVERIFY(!QCoro::waitFor(f.model->startUpload(BoardFixtures::kUserId)));  // one upload at a time
+        QTRY_COMPARE(f.backend.server.heldCount(), 1);
+        QCOMPARE(f.model->phase(), Phase::Uploading);
+        QVERIFY(f.backend.server.release());
         QVERIFY(QCoro::waitFor(std::move(task)));
         QCOMPARE(f.model->phase(), Phase::Done);
         QVERIFY(!f.model->backgrounded());
@@ -200,10 +203,11 @@ private Q_SLOTS:
     {
         ModelFixture f;
         f.prepared({f.file(QStringLiteral("a.pdf"), "a")});
-        f.backend.server.on("PATCH", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{}).delayed(200));
+        f.backend.server.on("PATCH", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{}).heldBack());
         auto task = f.model->startUpload(BoardFixtures::kUserId);
-        QTRY_VERIFY_WITH_TIMEOUT(f.backend.server.countOf("PATCH", QStringLiteral("/rest/v1/cards")) == 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend.server.heldCount(), 1, 30000);
         f.model.reset();
+        QVERIFY(f.backend.server.release());
         QCOMPARE(QCoro::waitFor(std::move(task)), false);
     }
 };
