@@ -151,7 +151,7 @@ QCoro::Task<Result<AuthSession>> AuthClient::verifyOtp(QString tokenHash)
 QCoro::Task<VoidResult> AuthClient::signOut(SignOutScope scope)
 {
     auto current = co_await session();
-    VoidResult result;
+    VoidResult result = Done{};
     if (current) {
         QNetworkRequest req = request(QStringLiteral("/logout"));
         QUrl url = req.url();

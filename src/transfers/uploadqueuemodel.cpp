@@ -169,6 +169,9 @@ QCoro::Task<bool> UploadQueueModel::startUpload(QString userId)
     const UploadCoordinator coordinator = m_coordinator;
     const QString boardId = *m_boardId;
     const QList<DropItem> items = m_queue;
+    // What the form said when the upload started, for every file of it.
+    const QString memo = m_memo;
+    const int hours = m_hours;
     const int count = int(items.size());
     qint64 running = m_limits->currentActiveNodes;
 
@@ -189,8 +192,8 @@ QCoro::Task<bool> UploadQueueModel::startUpload(QString userId)
                 if (self)
                     self->setFileProgress(generation, i, count, fraction);
             };
-            const UploadResult result = co_await coordinator.uploadFile(userId, boardId, item, std::move(*data), m_memo,
-                                                                        m_hours, limits, onProgress);
+            const UploadResult result = co_await coordinator.uploadFile(userId, boardId, item, std::move(*data), memo,
+                                                                        hours, limits, onProgress);
             if (!self || m_generation != generation)
                 co_return false;  // gone, or reset while the file was on its way
             if (!result)

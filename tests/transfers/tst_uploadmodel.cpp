@@ -199,6 +199,31 @@ private Q_SLOTS:
         QCOMPARE(f.model->progress(), 0.0);
     }
 
+    // The memo and the expiry are the ones the upload started with, for every
+    // file of it, whatever the form says meanwhile.
+    void theFormIsReadOnceWhenTheUploadStarts()
+    {
+        ModelFixture f;
+        f.prepared({f.file(QStringLiteral("a.pdf"), "a"), f.file(QStringLiteral("b.pdf"), "b")});
+        f.model->setMemo(QStringLiteral("first"));
+        f.model->setHours(24);
+        f.backend.server.on("PATCH", QStringLiteral("/rest/v1/cards"),
+                            {FakeResponse::json(200, QJsonArray{}).heldBack(), FakeResponse::json(200, QJsonArray{})});
+        auto task = f.model->startUpload(BoardFixtures::kUserId);
+        QTRY_COMPARE(f.backend.server.heldCount(), 1);
+        f.model->setMemo(QStringLiteral("changed"));
+        f.model->setHours(3);
+        QVERIFY(f.backend.server.release());
+        QVERIFY(QCoro::waitFor(std::move(task)));
+        const auto inserts = f.cardInserts();
+        QCOMPARE(inserts.size(), 2);
+        for (const RecordedRequest &insert : inserts) {
+            const QJsonObject row = insert.json().toObject();
+            QCOMPARE(row["content"].toObject()["memo"].toString(), QStringLiteral("first"));
+            QCOMPARE(row["expires_at"].toString(), Timestamp::format(BoardFixtures::testNow().addSecs(24 * 3600)));
+        }
+    }
+
     void modelGoneMidUpload()
     {
         ModelFixture f;
