@@ -52,6 +52,9 @@ int main(int argc, char *argv[])
     UploadQueueModel uploads(UploadCoordinator(&client, &clock));
     DownloadModel downloads(DownloadModel::defaultDirectory(), &reveal, network);
     TextCopyModel textCopy(&clipboard, &clock);
+    // What one user loaded or prepared is never shown to, or used for, the next.
+    QObject::connect(&session, &SessionStore::userChanged, &nodes, &NodeStore::forgetUser);
+    QObject::connect(&session, &SessionStore::userChanged, &uploads, &UploadQueueModel::forgetUser);
 
     QLabel label(QStringLiteral("Corvane"));
     label.show();

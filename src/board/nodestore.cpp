@@ -63,6 +63,27 @@ void NodeStore::setLoadErrorMessage(std::optional<QString> message)
     Q_EMIT loadErrorMessageChanged();
 }
 
+void NodeStore::rememberBoard(QString userId, QString boardId)
+{
+    m_boardUserId = std::move(userId);
+    m_boardId = std::move(boardId);
+}
+
+void NodeStore::forgetUser()
+{
+    // A new generation that belongs to no load: every load on its way is
+    // overtaken and publishes nothing, so isLoading ends here.
+    m_newestLoad = ++m_loadGeneration;
+    m_boardId.reset();
+    m_boardUserId.clear();
+    if (!m_nodes.isEmpty())
+        setNodes({});
+    setLimits(TierLimits());
+    setErrorMessage(std::nullopt);
+    setLoadErrorMessage(std::nullopt);
+    setLoading(false);
+}
+
 void NodeStore::setLimits(TierLimits limits)
 {
     if (m_limits == limits)
@@ -182,7 +203,10 @@ QCoro::Task<void> NodeStore::load(QString userId, QString tier)
         co_return;
     }
     const QString boardId = board->id;
-    m_boardId = boardId;
+    // Only the newest load speaks for the board: an overtaken one may be
+    // another user's.
+    if (m_newestLoad == generation)
+        rememberBoard(userId, boardId);
 
     const auto policy = co_await tiers.fetchPolicy(tier);
     if (!self)
@@ -243,7 +267,7 @@ QCoro::Task<bool> NodeStore::deleteNode(NodeVM node, QString userId)
 QCoro::Task<std::optional<QString>> NodeStore::resolveBoardId(QString userId)
 {
     // (QCoro 0.8 moves from an lvalue given to co_return: return copies of members.)
-    if (m_boardId)
+    if (m_boardId && m_boardUserId == userId)
         co_return std::optional<QString>(*m_boardId);
     QPointer<NodeStore> self(this);
     NodeService nodes = m_nodeService;
@@ -254,7 +278,7 @@ QCoro::Task<std::optional<QString>> NodeStore::resolveBoardId(QString userId)
         setErrorMessage(boardFailedMessage());
         co_return std::nullopt;
     }
-    m_boardId = board->id;
+    rememberBoard(userId, board->id);
     co_return std::optional<QString>(board->id);
 }
 

@@ -50,12 +50,19 @@ public:
     void setErrorMessage(std::optional<QString> message);
     void setLimits(TierLimits limits);
 
+public Q_SLOTS:
+    // The signed-in user changed: the nodes, limits, messages and board of
+    // the one before are dropped, and a load still on its way publishes nothing.
+    void forgetUser();
+
+public:
     // --- plain ---
     NodeService &nodeService() { return m_nodeService; }
     TierService &tierService() { return m_tierService; }
     Clock *clock() const { return m_clock; }
     const std::optional<QString> &boardId() const { return m_boardId; }
-    void setBoardId(std::optional<QString> boardId) { m_boardId = std::move(boardId); }
+    // The board of `userId` as found by a load, the text upload or resolveBoardId.
+    void rememberBoard(QString userId, QString boardId);
     qint64 loadGeneration() const { return m_loadGeneration; }
 
     // --- operations ---
@@ -64,6 +71,7 @@ public:
     QCoro::Task<bool> deleteNode(NodeVM node, QString userId);
     // True when the card was reactivated (and the board reloaded).
     QCoro::Task<bool> reactivate(NodeVM node, QString userId, QString tier);
+    // The user's board: the remembered one when it is that user's, else found or made.
     QCoro::Task<std::optional<QString>> resolveBoardId(QString userId);
     // Nodes that are active and whose expiresAt is later than now.
     qint64 activeCount() const;
@@ -114,6 +122,7 @@ private:
     TierLimits m_limits;
 
     std::optional<QString> m_boardId;
+    QString m_boardUserId;  // whose board m_boardId is
     qint64 m_loadGeneration = 0;
     qint64 m_newestLoad = 0;  // the generation of the newest load: the one that owns isLoading
 };

@@ -44,6 +44,7 @@ CliCommands::CliCommands(CliArguments args, CliContext context)
       m_session(AuthService(context.client, context.settings), context.settings),
       m_nodes(NodeService(context.client, context.clock), TierService(context.client, context.clock), context.clock)
 {
+    QObject::connect(&m_session, &SessionStore::userChanged, &m_nodes, &NodeStore::forgetUser);
 }
 
 QCoro::Task<int> CliCommands::run()

@@ -399,6 +399,52 @@ private Q_SLOTS:
         QCOMPARE(store->loadGeneration(), qint64(3));
     }
 
+    // The board a load found is written only by the newest load: an
+    // overtaken one may be of the user before.
+    void anOvertakenLoadDoesNotWriteTheBoard()
+    {
+        b->server.on("GET", kBoardsPath, {FakeResponse::json(200, QJsonArray{boardRow("board-before")}).heldBack(),
+                                          FakeResponse::json(200, QJsonArray{boardRow("board-now")})});
+        b->server.on("GET", kPoliciesPath, noPolicy());
+        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray{}));
+        auto first = store->load(kUser, QStringLiteral("free"));
+        QTRY_COMPARE(b->server.heldCount(), 1);
+        QCoro::waitFor(store->load(kUser, QStringLiteral("free")));
+        QCOMPARE(store->boardId(), std::optional<QString>("board-now"));
+        QVERIFY(b->server.release());
+        QCoro::waitFor(std::move(first));
+        QCOMPARE(store->boardId(), std::optional<QString>("board-now"));
+    }
+
+    // After a change of user nothing of the user before is shown or used:
+    // not its nodes and limits, not its board, not a load still on its way.
+    void aChangeOfUserForgetsTheUserBefore()
+    {
+        serveBoard({cardRow("a")}, FakeResponse::json(200, policyRow("pro", 20, {3, 24}, 7)));
+        load(QStringLiteral("pro"));
+        QCOMPARE(store->boardId(), std::optional(kBoardId));
+        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray{cardRow("late")}).heldBack());
+        auto late = store->load(kUser, QStringLiteral("pro"));
+        QTRY_COMPARE(b->server.heldCount(), 1);
+
+        store->forgetUser();
+        QVERIFY(store->nodes().isEmpty());
+        QCOMPARE(store->limits(), TierLimits());
+        QVERIFY(!store->boardId());
+        QVERIFY(!store->isLoading());
+        QVERIFY(b->server.release());
+        QCoro::waitFor(std::move(late));
+        QVERIFY(store->nodes().isEmpty());
+        QVERIFY(!store->boardId());
+
+        // Even unannounced, another user's id never gets the remembered board.
+        load(QStringLiteral("pro"));
+        b->server.clearRequests();
+        b->server.on("GET", kBoardsPath, FakeResponse::json(200, QJsonArray{boardRow("board-other", "other-user")}));
+        QCOMPARE(QCoro::waitFor(store->resolveBoardId(QStringLiteral("other-user"))), std::optional<QString>("board-other"));
+        QCOMPARE(b->server.requestsTo(kBoardsPath).first().param(QStringLiteral("user_id")), QStringLiteral("eq.other-user"));
+    }
+
     // --- delete ---
 
     void deleteFailureKeepsTheNodes()
@@ -532,7 +578,7 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(store->resolveBoardId(kUser)), std::optional(kBoardId));
         QCOMPARE(QCoro::waitFor(store->resolveBoardId(kUser)), std::optional(kBoardId));
         QCOMPARE(b->server.requests().size(), 1);
-        store->setBoardId(QStringLiteral("set-by-text-upload"));
+        store->rememberBoard(kUser, QStringLiteral("set-by-text-upload"));
         QCOMPARE(QCoro::waitFor(store->resolveBoardId(kUser)), std::optional<QString>("set-by-text-upload"));
     }
 

@@ -224,6 +224,24 @@ private Q_SLOTS:
         }
     }
 
+    // The board and limits prepared for one user are never used for the next.
+    void aChangeOfUserForgetsBoardAndLimits()
+    {
+        ModelFixture f;
+        f.prepared({f.file(QStringLiteral("a.pdf"), "a")});
+        QVERIFY(f.model->hasLimits());
+        QVERIFY(!QCoro::waitFor(f.model->startUpload(QStringLiteral("another-user"))));
+        QVERIFY(f.cardInserts().isEmpty());
+
+        f.model->forgetUser();
+        QVERIFY(!f.model->hasLimits());
+        QVERIFY(f.model->boardId().isEmpty());
+        QVERIFY(f.model->queue().isEmpty());
+        QCOMPARE(f.model->phase(), Phase::Idle);
+        QVERIFY(!QCoro::waitFor(f.model->startUpload(BoardFixtures::kUserId)));
+        QVERIFY(f.storageUploads().isEmpty());
+    }
+
     void modelGoneMidUpload()
     {
         ModelFixture f;
