@@ -45,8 +45,8 @@ public:
     QString loadErrorMessageText() const { return m_loadErrorMessage.value_or(QString()); }
     const TierLimits &limits() const { return m_limits; }
 
-    // Other Parts clear errorMessage or write their own failures into it
-    // (the shell, the actions, the text upload, the viewer); the text upload window writes limits.
+    // The shell, the node actions, the text upload and the viewer clear
+    // errorMessage or write their own failures into it; the text upload writes limits.
     void setErrorMessage(std::optional<QString> message);
     void setLimits(TierLimits limits);
 

@@ -81,9 +81,9 @@ QCoro::Task<bool> TextUploadModel::upload(QString userId, QString tier, QString 
     setErrorMessage({});
 
     const QString body = text.trimmed();
-    const QString heading = NodeFormatting::truncatedUTF16(title.trimmed(), kTitleLimit).trimmed();
+    const QString heading = NodeFormatting::truncatedUTF16(title.trimmed(), NodeFormatting::kTitleLimit).trimmed();
     if (tier.isEmpty())
-        tier = QStringLiteral("free");
+        tier = QLatin1String(TierLimits::kDefaultTier);
 
     const auto board = co_await nodeService.fetchOrCreateBoard(userId);
     if (!self)
