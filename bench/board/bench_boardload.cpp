@@ -1,9 +1,8 @@
 // Loads a board of 2,000 cards from localbase and prints the time spent in
-// requests and, separately, the client's own work (decoding, view models,
-// sorting). The user is made through the test harness's localbase settings
+// requests and, separately, the client's own work (reading the records,
+// maintenance, order and view models). The user is made through the test harness's localbase settings
 // (CORVANE_TEST_* variables); the cards are inserted directly through the
 // backend client.
-#include "board/cardrowsdecoder.h"
 #include "board/nodestore.h"
 
 #include "backend/recorddecoding.h"
@@ -146,7 +145,6 @@ int main(int argc, char **argv)
                                    .queryString();
 
     QList<qint64> reqBoard, reqPolicy, reqCards, reqTotal;
-    QList<qint64> documentDecode;  // the usual reading, for comparison
     QList<qint64> parse, decode, maintain, views, other, clientTotal, loads;
     qint64 bytes = 0;
     for (int run = 0; run < kRuns; ++run) {
@@ -173,19 +171,20 @@ int main(int argc, char **argv)
         const auto boards = RecordDecoding::list<BoardDTO>(boardDoc.array(), "board");
         const auto policy = TierPolicyDTO::fromJson(policyDoc.object());
         const qint64 tParse = t.nsecsElapsed();
-        // The cards as NodeService reads them.
-        auto cards = CardRowsDecoder::decode(c.body);
+        // The cards as NodeService reads them: a JSON document, then each record strictly.
+        const QJsonDocument cardsDoc = QJsonDocument::fromJson(c.body);
+        const auto cards = RecordDecoding::list<CardDTO>(cardsDoc.array(), "card");
         const qint64 tDecode = t.nsecsElapsed();
         if (!boards || !policy || !cards || cards->size() != kCards) {
             std::fprintf(stderr, "bench_boardload: the answers did not decode\n");
             return 1;
         }
         const QDateTime at = QDateTime::currentDateTimeUtc();
-        QList<CardDTO> kept = QCoro::waitFor(NodeStore::maintain(nodes, std::move(*cards), board.userId(),
-                                                                 TierLimits::reactivationWindowDays(policy), at));
+        const QList<CardDTO> kept = QCoro::waitFor(NodeStore::maintain(nodes, *cards, board.userId(),
+                                                                       TierLimits::reactivationWindowDays(policy), at));
         const qint64 tMaintain = t.nsecsElapsed();
         // The order (on the creation times) and the view models made in it.
-        const QList<NodeVM> vms = NodeStore::makeNodes(std::move(kept), at);
+        const QList<NodeVM> vms = NodeStore::makeNodes(kept, at);
         const qint64 tViews = t.nsecsElapsed();
         const TierLimits limits = TierLimits::from(QStringLiteral("pro"), policy, NodeStore::countActive(vms, at));
         const qint64 tOther = t.nsecsElapsed();
@@ -197,17 +196,6 @@ int main(int argc, char **argv)
         }
         if (limits.currentActiveNodes != kActive || vms.size() != kCards) {
             std::fprintf(stderr, "bench_boardload: unexpected result (%lld active)\n", qlonglong(limits.currentActiveNodes));
-            return 1;
-        }
-        // The usual reading of the same answer, for comparison (untimed; the
-        // timed steps handed their cards on, so the fast one reads it again).
-        QElapsedTimer u;
-        u.start();
-        const auto usual = CardRowsDecoder::decodeWithDocument(c.body);
-        documentDecode << u.nsecsElapsed();
-        const auto again = CardRowsDecoder::decode(c.body);
-        if (!usual || !again || *usual != *again) {
-            std::fprintf(stderr, "bench_boardload: the two readings differ\n");
             return 1;
         }
         parse << tParse;
@@ -234,9 +222,7 @@ int main(int argc, char **argv)
                              "maintenance %.2f, order and view models %.2f, count and limits %.2f)\n",
                              own, median(parse), median(decode), median(maintain), median(views),
                              median(other));
-    out << QString::asprintf("client/requests: %6.3f  (target below 0.100)\n", own / request);
-    out << QString::asprintf("(the card records through a JSON document and CardDTO::fromJson: %.2f ms)\n",
-                             median(documentDecode));
+    out << QString::asprintf("client work target: below 25 ms (%s)\n", own < 25.0 ? "met" : "missed");
     out << QString::asprintf("NodeStore::load: %8.2f ms end to end\n", median(loads));
     out.flush();
     return 0;

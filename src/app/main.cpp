@@ -103,6 +103,9 @@ int main(int argc, char *argv[])
     SessionStore session(AuthService(&client, &settings), &settings);
     NodeStore nodes(NodeService(&client, &clock), TierService(&client, &clock), &clock);
     UploadQueueModel uploads(UploadCoordinator(&client, &clock));
+    // What one user loaded or prepared is never shown to, or used for, the next.
+    QObject::connect(&session, &SessionStore::userChanged, &nodes, &NodeStore::forgetUser);
+    QObject::connect(&session, &SessionStore::userChanged, &uploads, &UploadQueueModel::forgetUser);
 
     // The shell over them.
     DesktopPreferences preferences(&settings.standard(), &autostart);

@@ -98,7 +98,10 @@ QCoro::Task<Result<AuthSession>> AuthClient::refresh()
     Result<AuthSession> result = BackendError::noSession();
     if (r.isSuccess()) {
         if (auto fresh = AuthSession::fromJson(r.body, m_now())) {
-            co_await adopt(*fresh);
+            // A sign-in or sign-out while the refresh was out replaced the
+            // session it refreshed: that one stands.
+            if (m_session && m_session->refreshToken == refreshToken)
+                co_await adopt(*fresh);
             result = *fresh;
         } else {
             m_lastRefreshError = BackendError::decode(QStringLiteral("unreadable session"));
@@ -151,7 +154,7 @@ QCoro::Task<Result<AuthSession>> AuthClient::verifyOtp(QString tokenHash)
 QCoro::Task<VoidResult> AuthClient::signOut(SignOutScope scope)
 {
     auto current = co_await session();
-    VoidResult result;
+    VoidResult result = Done{};
     if (current) {
         QNetworkRequest req = request(QStringLiteral("/logout"));
         QUrl url = req.url();

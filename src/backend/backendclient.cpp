@@ -12,11 +12,18 @@ const QByteArray kSingleObject = "application/vnd.pgrst.object+json";
 
 Result<QJsonValue> parseJson(const QByteArray &body)
 {
-    if (body.trimmed().isEmpty())
+    const QByteArray trimmed = body.trimmed();
+    if (trimmed.isEmpty())
         return QJsonValue();
+    QJsonParseError err{};
+    if (trimmed.startsWith('[') || trimmed.startsWith('{')) {
+        const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
+        if (err.error != QJsonParseError::NoError)
+            return BackendError::decode(QStringLiteral("the answer is not JSON"));
+        return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+    }
     // A bare scalar (what a function returning text or a number answers) is
     // wrapped so that QJsonDocument can read it.
-    QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson("[" + body + "]", &err);
     if (err.error != QJsonParseError::NoError || doc.array().size() != 1)
         return BackendError::decode(QStringLiteral("the answer is not JSON"));
@@ -82,11 +89,6 @@ QCoro::Task<Result<QJsonValue>> BackendClient::rest(QByteArray verb, QString pat
     if (!answer)
         co_return answer.error();
     co_return parseJson(*answer);
-}
-
-QCoro::Task<Result<QByteArray>> BackendClient::selectBytes(PostgrestQuery query)
-{
-    return restBytes("GET", query.table(), query.queryString(), QByteArray(), false, false);
 }
 
 QCoro::Task<Result<QJsonValue>> BackendClient::select(PostgrestQuery query, bool single)

@@ -38,8 +38,6 @@ public:
     // --- PostgREST (/rest/v1) ---
     // Reads rows: an array, or with `single` one object (406 PGRST116 otherwise).
     QCoro::Task<Result<QJsonValue>> select(PostgrestQuery query, bool single = false);
-    // The same read's answer as it came, for callers that decode large answers themselves.
-    QCoro::Task<Result<QByteArray>> selectBytes(PostgrestQuery query);
     // Inserts `body` (a JSON object) asking for the rows back; `single` asks for one object.
     QCoro::Task<Result<QJsonValue>> insert(PostgrestQuery query, QByteArray body, bool single = false);
     // PATCH / DELETE of the rows `query` selects, with the affected rows asked back.

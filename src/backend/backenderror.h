@@ -14,9 +14,10 @@ struct BackendError {
         NoSession,  // an operation needs a signed-in session and there is none
         Keychain,   // the session storage failed
         BadUrl,     // a request address could not be formed
+        Unset,      // no outcome was ever given: what a default-made result holds
     };
 
-    Kind kind = Kind::Network;
+    Kind kind = Kind::Unset;
     int httpStatus = 0;  // 0 when no HTTP answer came
     int serviceStatus = 0; // the status the service meant: storage sends it inside a 400 answer
     QString code;        // the service's error code ("PGRST116", "otp_expired", "KeyAlreadyExists")

@@ -26,7 +26,7 @@ BackendError HttpResponse::error() const
 namespace HttpTransport {
 
 QCoro::Task<HttpResponse> send(QNetworkAccessManager *network, QNetworkRequest request, QByteArray verb,
-                               QByteArray body)
+                               QByteArray body, UploadProgress onUploadProgress)
 {
     if (request.transferTimeout() == 0)
         request.setTransferTimeout(kInactivityTimeoutMs);
@@ -34,6 +34,9 @@ QCoro::Task<HttpResponse> send(QNetworkAccessManager *network, QNetworkRequest r
     QNetworkReply *reply = body.isNull() && (verb == "GET" || verb == "DELETE" || verb == "HEAD")
         ? network->sendCustomRequest(request, verb)
         : network->sendCustomRequest(request, verb, body);
+    body = QByteArray();  // the reply keeps its own reference while sending
+    if (onUploadProgress)
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, onUploadProgress);
     co_await reply;
 
     HttpResponse response;

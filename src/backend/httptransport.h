@@ -10,6 +10,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+
 class QNetworkAccessManager;
 
 // One HTTP answer, or the transport failure that stood in its way.
@@ -34,9 +36,13 @@ namespace HttpTransport {
 // Requests give up when nothing moves for this long, like the platform's default.
 constexpr int kInactivityTimeoutMs = 60'000;
 
-// Sends one request and waits for the whole answer. The reply is released with
+// Bytes of the request body sent so far, and the body's whole size.
+using UploadProgress = std::function<void(qint64 sent, qint64 total)>;
+
+// Sends one request and waits for the whole answer, reporting the body's
+// progress to `onUploadProgress` when given. The reply is released with
 // deleteLater() once read.
 QCoro::Task<HttpResponse> send(QNetworkAccessManager *network, QNetworkRequest request, QByteArray verb,
-                               QByteArray body);
+                               QByteArray body, UploadProgress onUploadProgress = {});
 
 } // namespace HttpTransport

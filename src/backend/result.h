@@ -12,8 +12,8 @@
 template<typename T, typename E = BackendError>
 class Result {
 public:
-    // Only so that QCoro::waitFor can hold a result before the task sets it;
-    // a default result is a failure, never a silent success.
+    // Only so that QCoro::waitFor can hold a result before the task sets it:
+    // a default result is the "unset" failure (E's default), never a success.
     Result() : m_v(std::in_place_index<1>, E{}) {}
     Result(T value) : m_v(std::in_place_index<0>, std::move(value)) {}
     Result(E error) : m_v(std::in_place_index<1>, std::move(error)) {}
@@ -33,14 +33,16 @@ private:
     std::variant<T, E> m_v;
 };
 
+// The success of an operation without a value: `co_return Done{};`.
 struct Done {};
 
 template<typename E>
 class Result<void, E> {
 public:
+    // As for Result<T>: the "unset" failure until an outcome is given.
     Result() = default;
-    Result(Done) {}
-    Result(E error) : m_error(std::move(error)), m_failed(true) {}
+    Result(Done) : m_failed(false) {}
+    Result(E error) : m_error(std::move(error)) {}
 
     bool ok() const { return !m_failed; }
     explicit operator bool() const { return ok(); }
@@ -48,7 +50,7 @@ public:
 
 private:
     E m_error{};
-    bool m_failed = false;
+    bool m_failed = true;
 };
 
 using VoidResult = Result<void>;

@@ -1,7 +1,5 @@
 #include "filekind.h"
 
-#include "recentresults.h"
-
 #include "backend/carddto.h"
 
 namespace FileKinds {
@@ -63,21 +61,16 @@ FileKind fromCard(const QString &type, const std::optional<QString> &mimeType)
 {
     if (type == QLatin1String("text"))
         return FileKind::Text;
-    // Boards hold many cards of a few MIME types: the last answers are kept.
-    thread_local RecentResults<FileKind, 4> recent;
     if (!mimeType)
         return FileKind::File;
-    if (const FileKind *known = recent.find(*mimeType, RecentResults<FileKind, 4>::Match::Value))
-        return *known;
     const QString mime = mimeType->toLower();
-    FileKind kind = FileKind::File;
     if (mime.startsWith(QLatin1String("image/")))
-        kind = FileKind::Image;
-    else if (mime.startsWith(QLatin1String("video/")))
-        kind = FileKind::Video;
-    else if (mime.startsWith(QLatin1String("audio/")))
-        kind = FileKind::Audio;
-    return recent.keep(*mimeType, kind);
+        return FileKind::Image;
+    if (mime.startsWith(QLatin1String("video/")))
+        return FileKind::Video;
+    if (mime.startsWith(QLatin1String("audio/")))
+        return FileKind::Audio;
+    return FileKind::File;
 }
 
 FileKind fromCard(const CardDTO &card)

@@ -1,14 +1,11 @@
 #include "nodeformatting.h"
 
-#include "recentresults.h"
-
 #include "backend/timestamp.h"
 #include "common/texts.h"
 
 #include <QTextBoundaryFinder>
 
-#include <charconv>
-#include <ctime>
+#include <cstdio>
 
 namespace NodeFormatting {
 
@@ -24,21 +21,10 @@ QString number(qint64 n)
     return locale.toString(n);
 }
 
-// The last text made from one pattern and number. Neighbouring rows mostly
-// show the same count ("3일 전", "2일 후 만료"), so a board of thousands of
-// cards makes each text once rather than once a card.
-struct LastCount {
-    qint64 n = -1;
-    QString text;
-};
-
-QString counted(LastCount &last, const char *pattern, qint64 n)
+// A counted text: the pattern with its number.
+QString counted(const char *pattern, qint64 n)
 {
-    if (last.n != n || last.text.isNull()) {
-        last.text = cvTr(pattern).arg(number(n));
-        last.n = n;
-    }
-    return last.text;
+    return cvTr(pattern).arg(number(n));
 }
 
 // Abbreviated month name and day number in the locale's own order.
@@ -58,61 +44,13 @@ QString monthAndDay(int month, int day, const QLocale &locale)
     }
 }
 
-// The calendar date of the instant `at` (seconds since the epoch) in the
-// local time zone (the C library's reading of TZ, as Qt's own).
-void localMonthAndDay(qint64 at, int &month, int &day)
+// n / unit with one decimal, as C's "%.1f" writes it (1280 B gives 1.2 KB).
+QString oneDecimal(qint64 n, double unit, const char *suffix)
 {
-    // Rows come newest first, so most share the day of the row before. The
-    // last day is kept with a span of instants surely inside it: an hour in
-    // from each end of the 24 hours around it, which no change of the clock
-    // (an hour at most) can move across midnight. The span holds while the
-    // C library's zone stays the one it was read in: tzset() sets these
-    // globals whenever it reads a zone.
-    thread_local struct {
-        qint64 from = 1, to = 0;
-        int month = 0, day = 0;
-        const char *standardName = nullptr, *summerName = nullptr;
-        long offset = 0;
-    } last;
-    if (at >= last.from && at < last.to && tzname[0] == last.standardName && tzname[1] == last.summerName
-        && timezone == last.offset) {
-        month = last.month;
-        day = last.day;
-        return;
-    }
-    const time_t secs = time_t(at);
-    struct tm local {};
-    if (localtime_r(&secs, &local)) {
-        month = local.tm_mon + 1;
-        day = local.tm_mday;
-        const qint64 midnight = at - (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
-        last = {midnight + 3600, midnight + 86400 - 3600, month, day, tzname[0], tzname[1], timezone};
-        return;
-    }
-    const QDate date = QDateTime::fromSecsSinceEpoch(at, Qt::UTC).toLocalTime().date();
-    month = date.month();
-    day = date.day();
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f%s", double(n) / unit, suffix);
+    return QString::fromLatin1(text);
 }
-
-
-// n / unit with one decimal as C's "%.1f" writes it: the exact quotient
-// rounded to tenths, a tie to the even tenth (1280 B gives 1.2 KB).
-QString oneDecimal(qint64 n, qint64 unit, const char *suffix)
-{
-    const qint64 scaled = n / unit * 10 + (n % unit) * 10 / unit;  // tenths, cut
-    const qint64 rest = (n % unit) * 10 % unit;                    // what was cut, in units of 1/(10·unit)
-    qint64 tenths = scaled;
-    if (2 * rest > unit || (2 * rest == unit && (scaled % 2) == 1))
-        ++tenths;
-    char text[32];
-    char *end = std::to_chars(text, text + 24, tenths / 10).ptr;
-    *end++ = '.';
-    *end++ = char('0' + tenths % 10);
-    const qsizetype suffixLength = qsizetype(qstrlen(suffix));
-    memcpy(end, suffix, size_t(suffixLength));
-    return QString::fromLatin1(text, end - text + suffixLength);
-}
-
 } // namespace
 
 const QLocale &displayLocale()
@@ -130,8 +68,8 @@ QString sizeText(std::optional<qint64> bytes)
     if (n <= 1023)
         return QString::number(n) + QStringLiteral(" B");
     if (n < 1048576)
-        return oneDecimal(n, 1024, " KB");
-    return oneDecimal(n, 1048576, " MB");
+        return oneDecimal(n, 1024.0, " KB");
+    return oneDecimal(n, 1048576.0, " MB");
 }
 
 QString relativeCreated(const std::optional<QDateTime> &created, const QDateTime &now, const QLocale &locale)
@@ -151,29 +89,17 @@ QString relativeCreatedMSecs(std::optional<qint64> created, qint64 now, const QL
     const qint64 hours = elapsedMs / 3600000;
     const qint64 days = elapsedMs / 86400000;
     static const QString justNow = cvTr("방금 전");
-    thread_local LastCount minutesAgo, hoursAgo, daysAgo;
     if (minutes < 1)
         return justNow;
     if (minutes <= 59)
-        return counted(minutesAgo, "%1분 전", minutes);
+        return counted("%1분 전", minutes);
     if (hours <= 23)
-        return counted(hoursAgo, "%1시간 전", hours);
+        return counted("%1시간 전", hours);
     if (days <= 6)
-        return counted(daysAgo, "%1일 전", days);
-    int month = 0, day = 0;
-    localMonthAndDay(*created / 1000, month, day);
-    thread_local struct {
-        int month = 0, day = 0;
-        QLocale locale;
-        QString text;
-    } lastDay;
-    if (lastDay.text.isNull() || lastDay.month != month || lastDay.day != day || lastDay.locale != locale) {
-        lastDay.text = monthAndDay(month, day, locale);
-        lastDay.month = month;
-        lastDay.day = day;
-        lastDay.locale = locale;
-    }
-    return lastDay.text;
+        return counted("%1일 전", days);
+    // The calendar day in the local time zone.
+    const QDate date = QDateTime::fromMSecsSinceEpoch(*created, Qt::UTC).toLocalTime().date();
+    return monthAndDay(date.month(), date.day(), locale);
 }
 
 Expiry expiry(const std::optional<QDateTime> &expiresAt, const QDateTime &now)
@@ -194,12 +120,11 @@ Expiry expiryMSecs(std::optional<qint64> expiresAt, qint64 now)
     const qint64 minutes = remainingMs / 60000;
     const qint64 hours = remainingMs / 3600000;
     const qint64 days = remainingMs / 86400000;
-    thread_local LastCount minutesLeft, hoursLeft, daysLeft;
     if (minutes <= 59)
-        return {counted(minutesLeft, "%1분 후 만료", std::max<qint64>(minutes, 1)), false, true};
+        return {counted("%1분 후 만료", std::max<qint64>(minutes, 1)), false, true};
     if (hours <= 23)
-        return {counted(hoursLeft, "%1시간 후 만료", hours), false, true};
-    return {counted(daysLeft, "%1일 후 만료", days), false, false};
+        return {counted("%1시간 후 만료", hours), false, true};
+    return {counted("%1일 후 만료", days), false, false};
 }
 
 QString truncatedUTF16(const QString &text, qsizetype limit)
@@ -234,17 +159,7 @@ QString durationLabel(qint64 hours)
 
 std::optional<qint64> parseMSecs(const QString &text)
 {
-    // Cards loaded together share the strings of equal timestamps (one
-    // maintenance pass archives many at the same second), so the readings
-    // of the last few strings are kept. Strings that do not own their
-    // storage could change under it: they are always read afresh.
-    using Recent = RecentResults<std::optional<qint64>, 8>;
-    thread_local Recent recent;
-    if (!text.data_ptr().isMutable())
-        return Timestamp::parseMSecs(text);
-    if (const auto *known = recent.find(text, Recent::Match::Storage))
-        return *known;
-    return recent.keep(text, Timestamp::parseMSecs(text));
+    return Timestamp::parseMSecs(text);
 }
 
 std::optional<qint64> parseMSecs(const std::optional<QString> &text)

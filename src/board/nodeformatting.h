@@ -38,6 +38,9 @@ Expiry expiry(const std::optional<QDateTime> &expiresAt, const QDateTime &now);
 QString relativeCreatedMSecs(std::optional<qint64> created, qint64 now, const QLocale &locale = displayLocale());
 Expiry expiryMSecs(std::optional<qint64> expiresAt, qint64 now);
 
+// The longest title a card is given by the text upload and the editor, in UTF-16 units.
+constexpr qsizetype kTitleLimit = 20;
+
 // At most `limit` UTF-16 units, never cutting a character (grapheme) in half.
 QString truncatedUTF16(const QString &text, qsizetype limit);
 

@@ -1,7 +1,5 @@
 #include "nodeservice.h"
 
-#include "cardrowsdecoder.h"
-
 #include "backend/backendclient.h"
 #include "backend/httptransport.h"
 #include "backend/postgrestquery.h"
@@ -158,15 +156,14 @@ QCoro::Task<Result<BoardDTO>> NodeService::fetchOrCreateBoard(QString userId)
 
 QCoro::Task<Result<QList<CardDTO>>> NodeService::fetchCards(QString boardId)
 {
-    // The one large answer of the program: read from its bytes by
-    // CardRowsDecoder instead of through a JSON document.
-    const auto answer = co_await m_client->selectBytes(PostgrestQuery(kCards)
-                                                           .select(QStringLiteral("*"))
-                                                           .eq(QStringLiteral("board_id"), boardId)
-                                                           .order(QStringLiteral("created_at"), true, true));
-    if (!answer)
-        co_return answer.error();
-    co_return CardRowsDecoder::decode(*answer);
+    BackendClient *client = m_client;
+    const auto rows = co_await client->select(PostgrestQuery(kCards)
+                                                  .select(QStringLiteral("*"))
+                                                  .eq(QStringLiteral("board_id"), boardId)
+                                                  .order(QStringLiteral("created_at"), true, true));
+    if (!rows)
+        co_return rows.error();
+    co_return RecordDecoding::list<CardDTO>(*rows, "card");
 }
 
 QCoro::Task<Result<CardDTO>> NodeService::createCard(QString boardId, QString type, QString title,

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 #include <vector>
 
 NodeStore::NodeStore(NodeService nodeService, TierService tierService, Clock *clock, QObject *parent)
@@ -62,6 +63,27 @@ void NodeStore::setLoadErrorMessage(std::optional<QString> message)
     Q_EMIT loadErrorMessageChanged();
 }
 
+void NodeStore::rememberBoard(QString userId, QString boardId)
+{
+    m_boardUserId = std::move(userId);
+    m_boardId = std::move(boardId);
+}
+
+void NodeStore::forgetUser()
+{
+    // A new generation that belongs to no load: every load on its way is
+    // overtaken and publishes nothing, so isLoading ends here.
+    m_newestLoad = ++m_loadGeneration;
+    m_boardId.reset();
+    m_boardUserId.clear();
+    if (!m_nodes.isEmpty())
+        setNodes({});
+    setLimits(TierLimits());
+    setErrorMessage(std::nullopt);
+    setLoadErrorMessage(std::nullopt);
+    setLoading(false);
+}
+
 void NodeStore::setLimits(TierLimits limits)
 {
     if (m_limits == limits)
@@ -72,97 +94,27 @@ void NodeStore::setLimits(TierLimits limits)
 
 // --- pure parts of the load ---
 
-namespace {
-constexpr qint64 kUndated = std::numeric_limits<qint64>::min();  // sorts as the most distant past
-
-// Each card's created_at in milliseconds since the epoch.
-std::vector<qint64> creationKeys(const QList<CardDTO> &cards)
+std::vector<qsizetype> NodeStore::newestFirstOrder(const QList<CardDTO> &cards)
 {
+    // No readable created_at sorts as the most distant past.
     std::vector<qint64> keys;
     keys.reserve(size_t(cards.size()));
-    for (const CardDTO &card : cards) {
-        const auto created = card.createdAt ? Timestamp::parseMSecs(*card.createdAt) : std::nullopt;
-        keys.push_back(created.value_or(kUndated));
-    }
-    return keys;
-}
-
-// Indexes newest first; equal keys keep their order. The service sends the
-// cards oldest first, so that order is looked for first and turned round in
-// one pass, a run of equal times at a time; any other order is sorted.
-std::vector<qsizetype> newestFirst(const std::vector<qint64> &keys)
-{
-    const qsizetype n = qsizetype(keys.size());
-    std::vector<qsizetype> order;
-    order.reserve(size_t(n));
-    if (std::is_sorted(keys.cbegin(), keys.cend())) {
-        for (qsizetype end = n; end > 0;) {
-            qsizetype start = end - 1;
-            while (start > 0 && keys[size_t(start - 1)] == keys[size_t(end - 1)])
-                --start;
-            for (qsizetype i = start; i < end; ++i)
-                order.push_back(i);
-            end = start;
-        }
-        return order;
-    }
-    for (qsizetype i = 0; i < n; ++i)
-        order.push_back(i);
+    for (const CardDTO &card : cards)
+        keys.push_back(NodeFormatting::parseMSecs(card.createdAt).value_or(std::numeric_limits<qint64>::min()));
+    std::vector<qsizetype> order(size_t(cards.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
     std::stable_sort(order.begin(), order.end(),
                      [&keys](qsizetype a, qsizetype b) { return keys[size_t(a)] > keys[size_t(b)]; });
     return order;
 }
-} // namespace
 
-QList<NodeVM> NodeStore::makeNodes(QList<CardDTO> cards, const QDateTime &now)
+QList<NodeVM> NodeStore::makeNodes(const QList<CardDTO> &cards, const QDateTime &now)
 {
-    // The order first (on the creation times alone), then each view model
-    // made once, in place, taking its card over rather than copying it, with
-    // the creation time the order has already read.
-    const std::vector<qint64> keys = creationKeys(cards);
     QList<NodeVM> nodes;
     nodes.reserve(cards.size());
-    for (qsizetype index : newestFirst(keys)) {
-        const qint64 created = keys[size_t(index)];
-        nodes.emplace_back(std::move(cards[index]), now, created == kUndated ? std::nullopt : std::optional(created));
-        // The cards come oldest first, so the one taken over is mostly the
-        // last: it goes now, while at hand, rather than in a pass at the end.
-        if (index == cards.size() - 1)
-            cards.removeLast();
-    }
+    for (qsizetype index : newestFirstOrder(cards))
+        nodes.append(NodeVM(cards.at(index), now));
     return nodes;
-}
-
-std::vector<qsizetype> NodeStore::newestFirstOrder(const QList<CardDTO> &cards)
-{
-    return newestFirst(creationKeys(cards));
-}
-
-void NodeStore::sortNewestFirst(QList<NodeVM> &nodes)
-{
-    // Newest first; no readable created_at is the most distant past. Stable:
-    // equal times keep the server's order (oldest first). The keys are sorted,
-    // not the (large) view models, which are then moved once into place.
-    struct Key {
-        qint64 msecs;
-        qsizetype index;
-    };
-    std::vector<Key> keys;
-    keys.reserve(size_t(nodes.size()));
-    bool sorted = true;
-    for (qsizetype i = 0; i < nodes.size(); ++i) {
-        const auto &created = nodes.at(i).createdAt;
-        keys.push_back({created ? created->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(), i});
-        sorted = sorted && (i == 0 || keys[size_t(i - 1)].msecs >= keys.back().msecs);
-    }
-    if (sorted)
-        return;
-    std::stable_sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) { return a.msecs > b.msecs; });
-    QList<NodeVM> out;
-    out.reserve(nodes.size());
-    for (const Key &key : keys)
-        out.append(std::move(nodes[key.index]));
-    nodes = std::move(out);
 }
 
 qint64 NodeStore::countActive(const QList<NodeVM> &nodes, const QDateTime &now)
@@ -191,10 +143,6 @@ QCoro::Task<QList<CardDTO>> NodeStore::maintain(NodeService nodes, QList<CardDTO
             return Step::Archive;
         return Step::Keep;
     };
-    // Most loads have nothing to do: the list goes back as it came, uncopied.
-    if (std::all_of(cards.cbegin(), cards.cend(), [&](const CardDTO &card) { return stepFor(card) == Step::Keep; }))
-        co_return cards;
-
     QList<CardDTO> kept;
     kept.reserve(cards.size());
     for (const CardDTO &card : std::as_const(cards)) {
@@ -255,7 +203,10 @@ QCoro::Task<void> NodeStore::load(QString userId, QString tier)
         co_return;
     }
     const QString boardId = board->id;
-    m_boardId = boardId;
+    // Only the newest load speaks for the board: an overtaken one may be
+    // another user's.
+    if (m_newestLoad == generation)
+        rememberBoard(userId, boardId);
 
     const auto policy = co_await tiers.fetchPolicy(tier);
     if (!self)
@@ -270,8 +221,7 @@ QCoro::Task<void> NodeStore::load(QString userId, QString tier)
     }
 
     const qint64 windowDays = TierLimits::reactivationWindowDays(policy);
-    // Handed on, not shared: the view models take the cards over.
-    QList<CardDTO> kept = co_await maintain(nodes, std::move(*cards), userId, windowDays, clock->now());
+    const QList<CardDTO> kept = co_await maintain(nodes, *cards, userId, windowDays, clock->now());
     if (!self)
         co_return;
     if (m_loadGeneration != generation) {
@@ -280,7 +230,7 @@ QCoro::Task<void> NodeStore::load(QString userId, QString tier)
     }
 
     const QDateTime now = clock->now();
-    QList<NodeVM> made = makeNodes(std::move(kept), now);
+    QList<NodeVM> made = makeNodes(kept, now);
     const qint64 count = countActive(made, now);
     setNodes(std::move(made));
     setLimits(TierLimits::from(tier, policy, count));
@@ -317,7 +267,7 @@ QCoro::Task<bool> NodeStore::deleteNode(NodeVM node, QString userId)
 QCoro::Task<std::optional<QString>> NodeStore::resolveBoardId(QString userId)
 {
     // (QCoro 0.8 moves from an lvalue given to co_return: return copies of members.)
-    if (m_boardId)
+    if (m_boardId && m_boardUserId == userId)
         co_return std::optional<QString>(*m_boardId);
     QPointer<NodeStore> self(this);
     NodeService nodes = m_nodeService;
@@ -328,7 +278,7 @@ QCoro::Task<std::optional<QString>> NodeStore::resolveBoardId(QString userId)
         setErrorMessage(boardFailedMessage());
         co_return std::nullopt;
     }
-    m_boardId = board->id;
+    rememberBoard(userId, board->id);
     co_return std::optional<QString>(board->id);
 }
 

@@ -45,20 +45,27 @@ public:
     QString loadErrorMessageText() const { return m_loadErrorMessage.value_or(QString()); }
     const TierLimits &limits() const { return m_limits; }
 
-    // Other Parts clear errorMessage or write their own failures into it
-    // (the shell, the actions, the text upload, the viewer); the text upload window writes limits.
+    // The shell, the node actions, the text upload and the viewer clear
+    // errorMessage or write their own failures into it; the text upload writes limits.
     void setErrorMessage(std::optional<QString> message);
     void setLimits(TierLimits limits);
     // Forgets the shown board at once (signing out empties the list before
     // the sign-in form appears).
     void clearNodes() { setNodes({}); }
 
+public Q_SLOTS:
+    // The signed-in user changed: the nodes, limits, messages and board of
+    // the one before are dropped, and a load still on its way publishes nothing.
+    void forgetUser();
+
+public:
     // --- plain ---
     NodeService &nodeService() { return m_nodeService; }
     TierService &tierService() { return m_tierService; }
     Clock *clock() const { return m_clock; }
     const std::optional<QString> &boardId() const { return m_boardId; }
-    void setBoardId(std::optional<QString> boardId) { m_boardId = std::move(boardId); }
+    // The board of `userId` as found by a load, the text upload or resolveBoardId.
+    void rememberBoard(QString userId, QString boardId);
     qint64 loadGeneration() const { return m_loadGeneration; }
 
     // --- operations ---
@@ -67,6 +74,7 @@ public:
     QCoro::Task<bool> deleteNode(NodeVM node, QString userId);
     // True when the card was reactivated (and the board reloaded).
     QCoro::Task<bool> reactivate(NodeVM node, QString userId, QString tier);
+    // The user's board: the remembered one when it is that user's, else found or made.
     QCoro::Task<std::optional<QString>> resolveBoardId(QString userId);
     // Nodes that are active and whose expiresAt is later than now.
     qint64 activeCount() const;
@@ -79,12 +87,10 @@ public:
                                                 qint64 windowDays, QDateTime now);
     // The cards as NodeVMs at `now`, newest first; cards without a readable
     // created_at last; equal times keep the given order.
-    static QList<NodeVM> makeNodes(QList<CardDTO> cards, const QDateTime &now);
+    static QList<NodeVM> makeNodes(const QList<CardDTO> &cards, const QDateTime &now);
     // The order of makeNodes: indexes of `cards`, newest first, stable,
     // cards without a readable created_at last.
     static std::vector<qsizetype> newestFirstOrder(const QList<CardDTO> &cards);
-    // The same sort for view models already made.
-    static void sortNewestFirst(QList<NodeVM> &nodes);
     static qint64 countActive(const QList<NodeVM> &nodes, const QDateTime &now);
 
     // The store's messages.
@@ -119,6 +125,7 @@ private:
     TierLimits m_limits;
 
     std::optional<QString> m_boardId;
+    QString m_boardUserId;  // whose board m_boardId is
     qint64 m_loadGeneration = 0;
     qint64 m_newestLoad = 0;  // the generation of the newest load: the one that owns isLoading
 };

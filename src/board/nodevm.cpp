@@ -1,7 +1,5 @@
 #include "nodevm.h"
 
-#include "recentresults.h"
-
 #include "backend/timestamp.h"
 #include "common/texts.h"
 
@@ -30,18 +28,10 @@ QString NodeVM::typeLabelOf(const CardDTO &card)
     if (isTextType(card))
         return text;
     if (card.fileType) {
-        // The last non-empty "/"-separated part, in upper case. Boards hold
-        // many cards of a few types: the last answers are kept.
-        thread_local RecentResults<QString, 4> recent;
-        const QString &type = *card.fileType;
-        if (const QString *known = recent.find(type, RecentResults<QString, 4>::Match::Value))
-            return known->isEmpty() ? QStringLiteral("FILE") : *known;
-        qsizetype end = type.size();
-        while (end > 0 && type.at(end - 1) == QLatin1Char('/'))
-            --end;
-        const qsizetype start = end > 0 ? type.lastIndexOf(QLatin1Char('/'), end - 1) + 1 : 0;
-        const QString &label = recent.keep(type, type.mid(start, end - start).toUpper());
-        return label.isEmpty() ? QStringLiteral("FILE") : label;
+        // The last non-empty "/"-separated part, in upper case.
+        const QStringList parts = card.fileType->split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (!parts.isEmpty())
+            return parts.last().toUpper();
     }
     return QStringLiteral("FILE");
 }

@@ -36,13 +36,6 @@ public:
     NodeVM() = default;
     NodeVM(const CardDTO &card, const QDateTime &now) : card(card) { refresh(now); }
     NodeVM(CardDTO &&card, const QDateTime &now) : card(std::move(card)) { refresh(now); }
-    // With the card's created_at already read, as milliseconds since the
-    // epoch (none when it has none or it is unreadable).
-    NodeVM(CardDTO &&card, const QDateTime &now, std::optional<qint64> createdMSecs)
-        : card(std::move(card))
-    {
-        derive(now, createdMSecs);
-    }
 
     // Derives every other field again from `card` at `now`.
     void refresh(const QDateTime &now);

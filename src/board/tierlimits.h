@@ -15,7 +15,10 @@ struct TierLimits {
     static constexpr qint64 kDefaultMaxFileSizeMB = 50;
     static constexpr qint64 kDefaultReactivationWindowDays = 3;
 
-    QString tier = QStringLiteral("free");
+    // The plan of a user whose tier is unknown or empty.
+    static constexpr const char *kDefaultTier = "free";
+
+    QString tier = QLatin1String(kDefaultTier);
     qint64 maxActiveNodes = kDefaultMaxActiveNodes;
     qint64 currentActiveNodes = 0;
     QList<qint64> availableDurations = defaultDurations();
@@ -42,6 +45,5 @@ struct TierLimits {
     // is the file's extension in lower case without the dot ("" for none).
     bool allowsExtension(const QString &lowerExtension) const;
     bool canCreateCard() const { return currentActiveNodes < maxActiveNodes; }
-    bool hasActiveCapacity() const { return currentActiveNodes < maxActiveNodes; }
     bool offersDuration(qint64 hours) const { return availableDurations.contains(hours); }
 };

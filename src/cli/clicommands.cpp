@@ -44,6 +44,7 @@ CliCommands::CliCommands(CliArguments args, CliContext context)
       m_session(AuthService(context.client, context.settings), context.settings),
       m_nodes(NodeService(context.client, context.clock), TierService(context.client, context.clock), context.clock)
 {
+    QObject::connect(&m_session, &SessionStore::userChanged, &m_nodes, &NodeStore::forgetUser);
 }
 
 QCoro::Task<int> CliCommands::run()
@@ -83,7 +84,8 @@ QString CliCommands::userId() const
 
 QString CliCommands::tier() const
 {
-    return m_session.user() && !m_session.user()->tier.isEmpty() ? m_session.user()->tier : QStringLiteral("free");
+    return m_session.user() && !m_session.user()->tier.isEmpty() ? m_session.user()->tier
+                                                                 : QLatin1String(TierLimits::kDefaultTier);
 }
 
 bool CliCommands::progressOnTerminal() const
@@ -263,7 +265,7 @@ QCoro::Task<int> CliCommands::note()
 
     TextUploadModel upload(&m_nodes, UploadCoordinator(m_context.client, m_context.clock));
     const QString title = NodeFormatting::truncatedUTF16(m_args.title.value_or(QString()).trimmed(),
-                                                         TextUploadModel::kTitleLimit);
+                                                         NodeFormatting::kTitleLimit);
     const bool uploaded = co_await upload.upload(userId(), tier(), title, text, *hours);
     if (!uploaded)
         co_return fail(upload.errorMessage());
@@ -354,9 +356,10 @@ QCoro::Task<int> CliCommands::edit()
     if (!NodeActionPolicy::availableActions(*node).contains(NodeActionPolicy::Action::Edit))
         co_return fail(NodeActionModel::editFailedMessage());
 
-    // The edit form's rules: a title of at most 20 UTF-16 units, both values
-    // trimmed, a title always and a text card's text never empty.
-    const QString title = NodeFormatting::truncatedUTF16(m_args.title.value_or(node->title).trimmed(), 20).trimmed();
+    // The edit form's rules: a title of at most kTitleLimit UTF-16 units, both
+    // values trimmed, a title always and a text card's text never empty.
+    const QString title =
+        NodeFormatting::truncatedUTF16(m_args.title.value_or(node->title).trimmed(), NodeFormatting::kTitleLimit).trimmed();
     const QString current = node->isText ? node->contentText.value_or(QString()) : node->memo.value_or(QString());
     const QString text = (node->isText ? m_args.text : m_args.memo).value_or(current).trimmed();
     if (title.isEmpty())

@@ -6,14 +6,16 @@
 namespace {
 // Runs a started job to its end. The job may finish before we get to wait
 // (QtKeychain reports some failures at once), so the outcome is caught by a
-// connection made before start().
+// connection made before start(); it refers to this frame, so it goes first.
 QCoro::Task<void> runJob(QKeychain::Job *job)
 {
     bool finished = false;
-    QObject::connect(job, &QKeychain::Job::finished, job, [&finished] { finished = true; });
+    const QMetaObject::Connection early =
+        QObject::connect(job, &QKeychain::Job::finished, job, [&finished] { finished = true; });
     job->start();
     if (!finished)
         co_await qCoro(job, &QKeychain::Job::finished);
+    QObject::disconnect(early);
 }
 } // namespace
 

@@ -57,8 +57,11 @@ QCoro::Task<LoginResult> AuthService::login(QString username, QString pin)
     if (name.isEmpty() || !isAcceptablePin(pin))
         co_return LoginResult::failure(cvTr("아이디와 4자리 PIN을 입력하세요."), QStringLiteral("invalid_request"));
 
+    // Copied before the first wait: the service is a value inside its owner,
+    // which may be gone when an answer comes back.
+    BackendClient *client = m_client;
     const QByteArray body = OrderedJson().add(QStringLiteral("username"), name).add(QStringLiteral("pin"), pin).bytes();
-    const auto answer = co_await m_client->invokeFunction(QStringLiteral("pin-login"), body);
+    const auto answer = co_await client->invokeFunction(QStringLiteral("pin-login"), body);
     if (!answer)
         co_return LoginResult::failure(generalLoginFailure(), QStringLiteral("network_error"));
     const auto response = PinLoginResponse::fromJson(*answer);
@@ -66,7 +69,7 @@ QCoro::Task<LoginResult> AuthService::login(QString username, QString pin)
         co_return LoginResult::failure(generalLoginFailure(), QStringLiteral("network_error"));
 
     if (response->success && response->tokenHash && response->user) {
-        const auto session = co_await m_client->auth().verifyOtp(*response->tokenHash);
+        const auto session = co_await client->auth().verifyOtp(*response->tokenHash);
         if (!session)
             co_return LoginResult::failure(generalLoginFailure(), QStringLiteral("session_issue_failed"));
         co_return LoginResult::success(*response->user);
@@ -93,12 +96,14 @@ QString AuthService::loginFailureMessage(const PinLoginResponse &r)
 
 QCoro::Task<std::optional<UserDTO>> AuthService::restoreSession()
 {
-    AuthClient &auth = m_client->auth();
-    if (m_settings->boolValue(kProofSessionPending)) {
+    BackendClient *client = m_client;
+    AppSettings *settings = m_settings;
+    AuthClient &auth = client->auth();
+    if (settings->boolValue(kProofSessionPending)) {
         co_await auth.signOut(SignOutScope::Local);
         const auto left = co_await auth.session();
         if (!left)
-            m_settings->standard().remove(kProofSessionPending);
+            settings->standard().remove(kProofSessionPending);
         co_return std::nullopt;
     }
 
@@ -111,7 +116,7 @@ QCoro::Task<std::optional<UserDTO>> AuthService::restoreSession()
     }
 
     const QString userId = session->userId().toLower();
-    const auto row = co_await m_client->select(
+    const auto row = co_await client->select(
         PostgrestQuery(QStringLiteral("users")).select(QStringLiteral("*")).eq(QStringLiteral("id"), userId), true);
     if (!row)
         co_return std::nullopt;
@@ -126,8 +131,9 @@ QCoro::Task<PinVerifyOutcome> AuthService::verifyPin(QString pin)
     if (!isAcceptablePin(pin))
         co_return PinVerifyOutcome::failed(cvTr("4자리 숫자 PIN을 입력하세요."));
 
-    const auto answer = co_await m_client->rpc(QStringLiteral("verify_user_pin"),
-                                               OrderedJson().add(QStringLiteral("p_pin"), pin).bytes());
+    BackendClient *client = m_client;
+    const auto answer = co_await client->rpc(QStringLiteral("verify_user_pin"),
+                                             OrderedJson().add(QStringLiteral("p_pin"), pin).bytes());
     if (!answer)
         co_return PinVerifyOutcome::failed(generalVerifyFailure());
     const auto response = VerifyPinResponse::fromJson(*answer);

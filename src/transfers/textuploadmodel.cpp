@@ -81,9 +81,9 @@ QCoro::Task<bool> TextUploadModel::upload(QString userId, QString tier, QString 
     setErrorMessage({});
 
     const QString body = text.trimmed();
-    const QString heading = NodeFormatting::truncatedUTF16(title.trimmed(), kTitleLimit).trimmed();
+    const QString heading = NodeFormatting::truncatedUTF16(title.trimmed(), NodeFormatting::kTitleLimit).trimmed();
     if (tier.isEmpty())
-        tier = QStringLiteral("free");
+        tier = QLatin1String(TierLimits::kDefaultTier);
 
     const auto board = co_await nodeService.fetchOrCreateBoard(userId);
     if (!self)
@@ -95,7 +95,7 @@ QCoro::Task<bool> TextUploadModel::upload(QString userId, QString tier, QString 
     const TierLimits limits = co_await tierService.limits(tier, board->id);
     if (!self || !m_nodes)
         co_return false;
-    m_nodes->setBoardId(board->id);
+    m_nodes->rememberBoard(userId, board->id);
     m_nodes->setLimits(limits);
 
     const UploadResult created = co_await coordinator.createTextCard(board->id, limits, heading, body, hours);

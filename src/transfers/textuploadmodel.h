@@ -22,7 +22,6 @@ class TextUploadModel : public QObject {
 public:
     static constexpr qsizetype kMaxCharacters = 65'536;
     static constexpr qsizetype kWarningCharacters = 62'259;  // 95 % of the maximum, rounded down
-    static constexpr qsizetype kTitleLimit = 20;             // UTF-16 units
 
     TextUploadModel(NodeStore *nodes, UploadCoordinator coordinator, QObject *parent = nullptr);
 

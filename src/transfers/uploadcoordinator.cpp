@@ -80,11 +80,11 @@ QCoro::Task<UploadResult> UploadCoordinator::uploadFile(QString userId, QString 
     if (!stored)
         co_return UploadFailure(stored.error());
 
-    const QString url = uploads.client()->storagePublicUrl(QLatin1String(UploadService::kBucket), path);
+    const QString url = uploads.client()->storagePublicUrl(QLatin1String(NodeService::kBucket), path);
     const auto written = co_await nodes.setFileUrl(card->id, url);
     if (!written)
         co_return UploadFailure(written.error());
-    co_return UploadResult();
+    co_return Done{};
 }
 
 QCoro::Task<UploadResult> UploadCoordinator::createTextCard(QString boardId, TierLimits limits, QString title,
@@ -102,7 +102,7 @@ QCoro::Task<UploadResult> UploadCoordinator::createTextCard(QString boardId, Tie
                                                 std::nullopt, hours);
     if (!card)
         co_return UploadFailure(card.error());
-    co_return UploadResult();
+    co_return Done{};
 }
 
 int UploadCoordinator::defaultHours(const QList<qint64> &durations)

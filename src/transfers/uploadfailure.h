@@ -13,7 +13,8 @@
 // that could not be read.
 class UploadFailure {
 public:
-    UploadFailure() = default;
+    // The "unset" failure of a default-made result.
+    UploadFailure() : m_v(BackendError{}) {}
     UploadFailure(UploadError error) : m_v(std::move(error)) {}
     UploadFailure(BackendError error) : m_v(std::move(error)) {}
     static UploadFailure fileUnreadable(const QString &fileName);

@@ -121,6 +121,16 @@ void UploadQueueModel::reset()
     setErrorMessage({});
 }
 
+void UploadQueueModel::forgetUser()
+{
+    ++m_user;
+    reset();
+    m_boardUserId.clear();
+    setBoardId(std::nullopt);
+    setLimits(std::nullopt);
+    setHours(defaultHours());
+}
+
 bool UploadQueueModel::canUpload() const
 {
     return (m_phase == Phase::Form || m_phase == Phase::Failed) && !m_queue.isEmpty() && m_limits
@@ -130,12 +140,13 @@ bool UploadQueueModel::canUpload() const
 QCoro::Task<void> UploadQueueModel::prepare(QString userId, QString tier)
 {
     QPointer<UploadQueueModel> self(this);
+    const quint64 user = m_user;
     NodeService nodes = m_coordinator.nodeService();
     TierService tiers = m_coordinator.tierService();
 
     const auto board = co_await nodes.fetchOrCreateBoard(userId);
-    if (!self)
-        co_return;
+    if (!self || m_user != user)
+        co_return;  // gone, or the user changed meanwhile
     // An upload that started meanwhile works with the board and limits it
     // started with; this late answer changes nothing under it.
     if (!board) {
@@ -146,8 +157,9 @@ QCoro::Task<void> UploadQueueModel::prepare(QString userId, QString tier)
         co_return;
     }
     const TierLimits limits = co_await tiers.limits(tier, board->id);
-    if (!self || m_phase == Phase::Uploading)
+    if (!self || m_user != user || m_phase == Phase::Uploading)
         co_return;
+    m_boardUserId = userId;
     setBoardId(board->id);
     setLimits(limits);
     setHours(defaultHours());
@@ -162,13 +174,17 @@ void UploadQueueModel::setFileProgress(quint64 generation, int index, int count,
 
 QCoro::Task<bool> UploadQueueModel::startUpload(QString userId)
 {
-    if (!m_boardId || !m_limits || !canUpload())
+    // The board and limits are the ones prepared for this user, never another's.
+    if (!m_boardId || m_boardUserId != userId || !m_limits || !canUpload())
         co_return false;
     QPointer<UploadQueueModel> self(this);
     const quint64 generation = m_generation;
     const UploadCoordinator coordinator = m_coordinator;
     const QString boardId = *m_boardId;
     const QList<DropItem> items = m_queue;
+    // What the form said when the upload started, for every file of it.
+    const QString memo = m_memo;
+    const int hours = m_hours;
     const int count = int(items.size());
     qint64 running = m_limits->currentActiveNodes;
 
@@ -189,8 +205,8 @@ QCoro::Task<bool> UploadQueueModel::startUpload(QString userId)
                 if (self)
                     self->setFileProgress(generation, i, count, fraction);
             };
-            const UploadResult result = co_await coordinator.uploadFile(userId, boardId, item, std::move(*data), m_memo,
-                                                                        m_hours, limits, onProgress);
+            const UploadResult result = co_await coordinator.uploadFile(userId, boardId, item, std::move(*data), memo,
+                                                                        hours, limits, onProgress);
             if (!self || m_generation != generation)
                 co_return false;  // gone, or reset while the file was on its way
             if (!result)

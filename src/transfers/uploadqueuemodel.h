@@ -60,6 +60,9 @@ public:
     void enqueue(const QList<DropItem> &items);
     // Back to an empty, idle queue; the board and limits stay known.
     void reset();
+    // The signed-in user changed: the queue, the board and the limits of the
+    // one before are dropped, and a preparation on its way sets nothing.
+    Q_SLOT void forgetUser();
     // Form or failed, something queued, limits known and the queue within them.
     bool canUpload() const;
 
@@ -104,6 +107,8 @@ private:
     QString m_errorMessage;
     std::optional<TierLimits> m_limits;
     std::optional<QString> m_boardId;
+    QString m_boardUserId;  // whose board m_boardId is
+    quint64 m_user = 0;     // moves on with every change of user
     // Moves on with every reset, so that an upload overtaken by a reset
     // leaves the fresh queue alone.
     quint64 m_generation = 0;

@@ -1,13 +1,12 @@
 #include "uploadservice.h"
 
 #include "backend/backendclient.h"
+#include "backend/httptransport.h"
+#include "board/nodeservice.h"
 #include "common/texts.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QStringDecoder>
 #include <QUuid>
-#include <qcoro/qcoronetworkreply.h>
 
 namespace {
 const QByteArray kCrlf = "\r\n";
@@ -71,9 +70,9 @@ QCoro::Task<VoidResult> UploadService::upload(QByteArray data, QString path, QSt
     if (!session)
         co_return session.error();
 
-    const QUrl url(client->config().baseText() + QStringLiteral("/storage/v1/object/") + QLatin1String(kBucket)
-                       + QLatin1Char('/') + path,
-                   QUrl::StrictMode);
+    const QString objectPath =
+        QStringLiteral("/storage/v1/object/") + QLatin1String(NodeService::kBucket) + QLatin1Char('/') + path;
+    const QUrl url(client->config().baseText() + objectPath, QUrl::StrictMode);
     // A "?" or "#" in the path would send the bytes to another object than the
     // one named, so such a path is as bad as one that forms no URL.
     if (!url.isValid() || url.host().isEmpty() || url.hasQuery() || url.hasFragment()) {
@@ -88,39 +87,25 @@ QCoro::Task<VoidResult> UploadService::upload(QByteArray data, QString path, QSt
     QByteArray body = multipartBody(boundary, data, fileName, mimeType);
     data = QByteArray();  // the body holds the only copy we need from here on
 
-    QNetworkRequest request(url);
+    auto prepared = co_await client->authorizedRequest(objectPath);
+    if (!prepared)
+        co_return prepared.error();
+    QNetworkRequest request = *prepared;
     request.setTransferTimeout(kTimeoutMs);
-    request.setRawHeader("Authorization", "Bearer " + session->accessToken.toUtf8());
-    request.setRawHeader("apikey", client->config().anonKey.toUtf8());
     request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
     request.setRawHeader("x-upsert", "false");
 
-    QNetworkReply *reply = client->network()->post(request, body);
-    body = QByteArray();  // the reply keeps its own reference while sending
+    HttpTransport::UploadProgress progress;
     if (onProgress) {
-        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [onProgress](qint64 sent, qint64 total) {
+        progress = [onProgress](qint64 sent, qint64 total) {
             if (const auto fraction = progressFraction(sent, total))
                 onProgress(*fraction);
-        });
+        };
     }
-    co_await reply;
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError error = reply->error();
-    const QString errorText = reply->errorString();
-    const QByteArray answer = status.isValid() ? reply->readAll() : QByteArray();
-    reply->deleteLater();
-
-    if (status.isValid()) {
-        const int code = status.toInt();
-        if (code >= 200 && code < 300)
-            co_return Done{};
-        co_return rejection(code, answer);
-    }
-    if (error == QNetworkReply::NoError)
-        co_return rejection(-1, answer);
-    BackendError e = BackendError::network(errorText);
-    if (error == QNetworkReply::OperationCanceledError)
-        e.kind = BackendError::Kind::Cancelled;
-    co_return e;
+    const HttpResponse r = co_await HttpTransport::send(client->network(), request, "POST", std::move(body), progress);
+    if (r.isSuccess())
+        co_return Done{};
+    if (!r.transportFailed() || r.networkError == QNetworkReply::NoError)
+        co_return rejection(r.transportFailed() ? -1 : r.status, r.body);
+    co_return r.error();
 }

@@ -12,15 +12,13 @@
 
 class BackendClient;
 
-// Sends one file's bytes to the storage bucket "user-files" as a hand-built
-// multipart/form-data POST, reporting the sent fraction as the body goes out.
-// The request is built here rather than by the backend client so that the
-// progress of this one request can be watched. Knows nothing of cards or paths.
+// Sends one file's bytes to the board's storage bucket as a multipart/form-data
+// POST, the client's authorised request over the transport, reporting the
+// sent fraction as the body goes out. Knows nothing of cards or paths.
 class UploadService {
 public:
     // The domain of a storage rejection: callers recognise it and show their own text.
     static constexpr const char *kErrorDomain = "UploadService";
-    static constexpr const char *kBucket = "user-files";
     static constexpr int kTimeoutMs = 60'000;
 
     using Progress = std::function<void(double)>;

@@ -149,10 +149,14 @@ private Q_SLOTS:
     {
         TestBackend t;
         t.storeSession(QStringLiteral("old-access"), QStringLiteral("old-refresh"), 10);  // inside the 30 s margin
-        t.server.on("POST", QStringLiteral("/auth/v1/token"), sessionAnswer(QStringLiteral("new-access"), QStringLiteral("new-refresh")).delayed(50));
+        t.server.on("POST", QStringLiteral("/auth/v1/token"), sessionAnswer(QStringLiteral("new-access"), QStringLiteral("new-refresh")).heldBack());
         t.server.setFallback([](const RecordedRequest &) { return FakeResponse::json(200, QByteArray("[]")); });
 
-        const auto results = QCoro::waitFor(twoSelectsAtOnce(t.client.get()));
+        // Both callers are waiting when the refresh answers.
+        auto both = twoSelectsAtOnce(t.client.get());
+        QTRY_COMPARE(t.server.heldCount(), 1);
+        QVERIFY(t.server.release());
+        const auto results = QCoro::waitFor(std::move(both));
         QCOMPARE(results, (QList<bool>{true, true}));
         QCOMPARE(t.server.countOf("POST", QStringLiteral("/auth/v1/token")), 1);
         const RecordedRequest refresh = t.server.requestsTo(QStringLiteral("/auth/v1/token")).first();
@@ -161,6 +165,29 @@ private Q_SLOTS:
         QCOMPARE(bearer(t.server.requestsTo(QStringLiteral("/rest/v1/cards")).first()), QByteArray("Bearer new-access"));
         QCOMPARE(bearer(t.server.requestsTo(QStringLiteral("/rest/v1/boards")).first()), QByteArray("Bearer new-access"));
         QVERIFY(t.storage.items.value(t.sessionKey()).contains("new-refresh"));
+    }
+
+    // A sign-in while a refresh of the session before it is out: the answer
+    // of the refresh comes last and must not put the old user back.
+    void aRefreshAnsweredAfterASignInLeavesTheNewSession()
+    {
+        TestBackend t;
+        t.storeSession(QStringLiteral("old-access"), QStringLiteral("old-refresh"), 10);  // inside the 30 s margin
+        t.server.on("POST", QStringLiteral("/auth/v1/token"),
+                    sessionAnswer(QStringLiteral("refreshed-access"), QStringLiteral("refreshed-refresh")).heldBack());
+        t.server.on("POST", QStringLiteral("/auth/v1/verify"),
+                    sessionAnswer(QStringLiteral("login-access"), QStringLiteral("login-refresh")));
+        t.server.setFallback([](const RecordedRequest &) { return FakeResponse::json(200, QByteArray("[]")); });
+
+        auto select = t.client->select(PostgrestQuery(QStringLiteral("cards")));
+        QTRY_COMPARE(t.server.heldCount(), 1);
+        QVERIFY(QCoro::waitFor(t.client->auth().verifyOtp(QStringLiteral("th"))).ok());
+        QVERIFY(t.server.release());
+        QVERIFY(QCoro::waitFor(std::move(select)).ok());
+
+        QCOMPARE(QCoro::waitFor(t.client->auth().session())->accessToken, QStringLiteral("login-access"));
+        QVERIFY(t.storage.items.value(t.sessionKey()).contains("login-refresh"));
+        QCOMPARE(bearer(t.server.requestsTo(QStringLiteral("/rest/v1/cards")).first()), QByteArray("Bearer login-access"));
     }
 
     void refreshFailureKeepsOrEndsTheSession_data()

@@ -2,6 +2,8 @@
 #include "backend/carddto.h"
 #include "backend/tierpolicydto.h"
 #include "backend/userdto.h"
+#include "backend/result.h"
+#include "transfers/uploadcoordinator.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -24,6 +26,23 @@ QJsonObject validCard()
 class TestRecords : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A result nobody set (what QCoro::waitFor holds before a task ends) is a
+    // failure of its own kind, whatever its value type; success is only ever given.
+    void defaultResultsAreUnsetFailures()
+    {
+        const Result<int> value;
+        QVERIFY(!value.ok());
+        QCOMPARE(value.error().kind, BackendError::Kind::Unset);
+        const VoidResult nothing;
+        QVERIFY(!nothing.ok());
+        QCOMPARE(nothing.error().kind, BackendError::Kind::Unset);
+        const UploadResult upload;
+        QVERIFY(!upload.ok());
+        QVERIFY(upload.error().backendError() && upload.error().backendError()->kind == BackendError::Kind::Unset);
+        QVERIFY(VoidResult(Done{}).ok());
+        QVERIFY(UploadResult(Done{}).ok());
+    }
+
     void cardDecodes()
     {
         const auto card = CardDTO::fromJson(validCard());

@@ -320,16 +320,17 @@ private Q_SLOTS:
                      {FakeResponse::json(200, policyRow("first", 9, {3}, 3)),
                       FakeResponse::json(200, policyRow("second", 5, {3, 24}, 3))});
         b->server.on("GET", kCardsPath,
-                     {FakeResponse::json(200, QJsonArray{cardRow("from-first")}).delayed(400),
+                     {FakeResponse::json(200, QJsonArray{cardRow("from-first")}).heldBack(),
                       FakeResponse::json(200, QJsonArray{cardRow("from-second")})});
         QSignalSpy nodesSpy(store.get(), &NodeStore::nodesChanged);
         auto first = store->load(kUser, QStringLiteral("first"));
-        QTRY_COMPARE(b->server.countOf("GET", kCardsPath), 1);
+        QTRY_COMPARE(b->server.heldCount(), 1);
         auto second = store->load(kUser, QStringLiteral("second"));
         QCoro::waitFor(std::move(second));
         QCOMPARE(ids(store->nodes()), QStringList{"from-second"});
         QCOMPARE(store->limits().tier, QStringLiteral("second"));
         QVERIFY(!store->isLoading());
+        QVERIFY(b->server.release());
         QCoro::waitFor(std::move(first));
         QCOMPARE(ids(store->nodes()), QStringList{"from-second"});
         QCOMPARE(store->limits().tier, QStringLiteral("second"));
@@ -345,13 +346,15 @@ private Q_SLOTS:
         b->server.on("GET", kPoliciesPath, noPolicy());
         b->server.on("GET", kCardsPath,
                      {FakeResponse::json(200, QJsonArray{cardRow("a")}),
-                      FakeResponse::json(200, QJsonArray{cardRow("b")}).delayed(400)});
+                      FakeResponse::json(200, QJsonArray{cardRow("b")}).heldBack()});
         // The first finishes while the second still waits: isLoading stays true.
         auto first = store->load(kUser, QStringLiteral("free"));
         auto second = store->load(kUser, QStringLiteral("free"));
         QCoro::waitFor(std::move(first));
         QVERIFY(store->isLoading());
         QVERIFY(store->nodes().isEmpty());
+        QTRY_COMPARE(b->server.heldCount(), 1);
+        QVERIFY(b->server.release());
         QCoro::waitFor(std::move(second));
         QVERIFY(!store->isLoading());
         QCOMPARE(ids(store->nodes()), QStringList{"b"});
@@ -359,13 +362,14 @@ private Q_SLOTS:
 
     void anOvertakenFailingLoadShowsNoError()
     {
-        b->server.on("GET", kBoardsPath, {serverError().delayed(300), FakeResponse::json(200, QJsonArray{boardRow()})});
+        b->server.on("GET", kBoardsPath, {serverError().heldBack(), FakeResponse::json(200, QJsonArray{boardRow()})});
         b->server.on("GET", kPoliciesPath, noPolicy());
         b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray{cardRow("a")}));
         auto first = store->load(kUser, QStringLiteral("free"));
-        QTRY_COMPARE(b->server.countOf("GET", kBoardsPath), 1);
+        QTRY_COMPARE(b->server.heldCount(), 1);
         auto second = store->load(kUser, QStringLiteral("free"));
         QCoro::waitFor(std::move(second));
+        QVERIFY(b->server.release());
         QCoro::waitFor(std::move(first));
         QVERIFY(!store->loadErrorMessage());
         QCOMPARE(ids(store->nodes()), QStringList{"a"});
@@ -380,18 +384,65 @@ private Q_SLOTS:
         const NodeVM x = store->nodes().at(1);
 
         b->server.on("GET", kCardsPath,
-                     FakeResponse::json(200, QJsonArray{cardRow("x", "text", 100), cardRow("y", "text", 50)}).delayed(400));
+                     FakeResponse::json(200, QJsonArray{cardRow("x", "text", 100), cardRow("y", "text", 50)}).heldBack());
         b->server.on("DELETE", kCardsPath, FakeResponse::json(200, QJsonArray{}));
         auto loading = store->load(kUser, QStringLiteral("free"));
-        QTRY_COMPARE(b->server.countOf("GET", kCardsPath), 2);
+        QTRY_COMPARE(b->server.heldCount(), 1);
         QVERIFY(store->isLoading());
         QVERIFY(QCoro::waitFor(store->deleteNode(x, kUser)));
         QCOMPARE(ids(store->nodes()), QStringList{"y"});
         QCOMPARE(store->limits().currentActiveNodes, qint64(1));
+        QVERIFY(b->server.release());
         QCoro::waitFor(std::move(loading));
         QCOMPARE(ids(store->nodes()), QStringList{"y"});
         QVERIFY(!store->isLoading());
         QCOMPARE(store->loadGeneration(), qint64(3));
+    }
+
+    // The board a load found is written only by the newest load: an
+    // overtaken one may be of the user before.
+    void anOvertakenLoadDoesNotWriteTheBoard()
+    {
+        b->server.on("GET", kBoardsPath, {FakeResponse::json(200, QJsonArray{boardRow("board-before")}).heldBack(),
+                                          FakeResponse::json(200, QJsonArray{boardRow("board-now")})});
+        b->server.on("GET", kPoliciesPath, noPolicy());
+        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray{}));
+        auto first = store->load(kUser, QStringLiteral("free"));
+        QTRY_COMPARE(b->server.heldCount(), 1);
+        QCoro::waitFor(store->load(kUser, QStringLiteral("free")));
+        QCOMPARE(store->boardId(), std::optional<QString>("board-now"));
+        QVERIFY(b->server.release());
+        QCoro::waitFor(std::move(first));
+        QCOMPARE(store->boardId(), std::optional<QString>("board-now"));
+    }
+
+    // After a change of user nothing of the user before is shown or used:
+    // not its nodes and limits, not its board, not a load still on its way.
+    void aChangeOfUserForgetsTheUserBefore()
+    {
+        serveBoard({cardRow("a")}, FakeResponse::json(200, policyRow("pro", 20, {3, 24}, 7)));
+        load(QStringLiteral("pro"));
+        QCOMPARE(store->boardId(), std::optional(kBoardId));
+        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray{cardRow("late")}).heldBack());
+        auto late = store->load(kUser, QStringLiteral("pro"));
+        QTRY_COMPARE(b->server.heldCount(), 1);
+
+        store->forgetUser();
+        QVERIFY(store->nodes().isEmpty());
+        QCOMPARE(store->limits(), TierLimits());
+        QVERIFY(!store->boardId());
+        QVERIFY(!store->isLoading());
+        QVERIFY(b->server.release());
+        QCoro::waitFor(std::move(late));
+        QVERIFY(store->nodes().isEmpty());
+        QVERIFY(!store->boardId());
+
+        // Even unannounced, another user's id never gets the remembered board.
+        load(QStringLiteral("pro"));
+        b->server.clearRequests();
+        b->server.on("GET", kBoardsPath, FakeResponse::json(200, QJsonArray{boardRow("board-other", "other-user")}));
+        QCOMPARE(QCoro::waitFor(store->resolveBoardId(QStringLiteral("other-user"))), std::optional<QString>("board-other"));
+        QCOMPARE(b->server.requestsTo(kBoardsPath).first().param(QStringLiteral("user_id")), QStringLiteral("eq.other-user"));
     }
 
     // --- delete ---
@@ -527,17 +578,18 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(store->resolveBoardId(kUser)), std::optional(kBoardId));
         QCOMPARE(QCoro::waitFor(store->resolveBoardId(kUser)), std::optional(kBoardId));
         QCOMPARE(b->server.requests().size(), 1);
-        store->setBoardId(QStringLiteral("set-by-text-upload"));
+        store->rememberBoard(kUser, QStringLiteral("set-by-text-upload"));
         QCOMPARE(QCoro::waitFor(store->resolveBoardId(kUser)), std::optional<QString>("set-by-text-upload"));
     }
 
     void aStoreDestroyedWhileLoadingIsLeftAlone()
     {
         serveBoard({cardRow("a")});
-        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray{cardRow("a")}).delayed(200));
+        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray{cardRow("a")}).heldBack());
         auto task = store->load(kUser, QStringLiteral("free"));
-        QTRY_COMPARE(b->server.countOf("GET", kCardsPath), 1);
+        QTRY_COMPARE(b->server.heldCount(), 1);
         store.reset();
+        QVERIFY(b->server.release());
         QCoro::waitFor(std::move(task));  // ends without touching the destroyed store
     }
 };

@@ -5,6 +5,9 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#include <cstring>
+#include <new>
+
 namespace {
 const QString kLogin = QStringLiteral("/functions/v1/pin-login");
 const QString kVerify = QStringLiteral("/auth/v1/verify");
@@ -41,6 +44,28 @@ private Q_SLOTS:
         // The session is held by the client and in its storage; no token is in the settings.
         QVERIFY(t.storage.items.contains(t.sessionKey()));
         QCOMPARE(QCoro::waitFor(t.client->auth().session())->accessToken, QStringLiteral("a1"));
+    }
+
+    // The service is a value inside its owner (the session store). When the
+    // owner goes while a sign-in waits, the sign-in goes on with what it took
+    // before its first wait and never reads the service again.
+    void aSignInOutlivesTheServiceThatStartedIt()
+    {
+        TestBackend t;
+        t.server.on("POST", kLogin,
+                    FakeResponse::json(200, QByteArray(R"({"success":true,"tokenHash":"th-1","user":)") + kUserRow + "}")
+                        .heldBack());
+        t.server.on("POST", kVerify, verifiedSession());
+        alignas(AuthService) unsigned char place[sizeof(AuthService)];
+        auto *auth = new (place) AuthService(t.client.get(), t.settings.get());
+        auto task = auth->login(QStringLiteral("kim"), QStringLiteral("0123"));
+        QTRY_COMPARE(t.server.heldCount(), 1);
+        auth->~AuthService();
+        std::memset(place, 0, sizeof place);  // what a reused allocation could hold
+        QVERIFY(t.server.release());
+        const LoginResult r = QCoro::waitFor(std::move(task));
+        QVERIFY(r.isSuccess);
+        QCOMPARE(t.server.countOf("POST", kVerify), 1);
     }
 
     void localInputChecks_data()

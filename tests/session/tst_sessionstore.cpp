@@ -102,7 +102,7 @@ private Q_SLOTS:
         Fixture f;
         f.t.server.on("POST", kLogin, QList<FakeResponse>{
             FakeResponse::json(200, QByteArray(R"({"success":false,"code":"invalid_pin","remainingAttempts":2})")),
-            FakeResponse::json(200, QByteArray(R"({"success":false,"code":"user_not_found"})")).delayed(100)});
+            FakeResponse::json(200, QByteArray(R"({"success":false,"code":"user_not_found"})")).heldBack()});
         QVERIFY(!QCoro::waitFor(f.store->signIn(QStringLiteral("kim"), QStringLiteral("1111"))));
         QCOMPARE(f.store->errorMessageText(), QStringLiteral("PIN이 일치하지 않습니다 (남은 시도 2회)"));
         QCOMPARE(f.store->lastLoginFailureCode().value_or(QString()), QStringLiteral("invalid_pin"));
@@ -115,6 +115,9 @@ private Q_SLOTS:
         QCOMPARE(cleared.count(), 1);
         QVERIFY(!f.store->errorMessage());
         QVERIFY(f.store->isLoading());
+        QTRY_COMPARE(f.t.server.heldCount(), 1);
+        QVERIFY(f.store->isLoading());
+        QVERIFY(f.t.server.release());
         QVERIFY(!QCoro::waitFor(std::move(next)));
         QCOMPARE(f.store->errorMessageText(), QStringLiteral("존재하지 않는 아이디입니다"));
     }

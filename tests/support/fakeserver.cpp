@@ -3,7 +3,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTcpSocket>
-#include <QTimer>
 
 QString RecordedRequest::param(const QString &key) const
 {
@@ -67,9 +66,9 @@ FakeResponse &FakeResponse::withHeader(const QByteArray &name, const QByteArray 
     return *this;
 }
 
-FakeResponse &FakeResponse::delayed(int ms)
+FakeResponse &FakeResponse::heldBack()
 {
-    delayMs = ms;
+    held = true;
     return *this;
 }
 
@@ -175,25 +174,43 @@ bool FakeServer::answer(QTcpSocket *socket, const RecordedRequest &request)
     const FakeResponse response = pick(request);
     if (response.fault == FakeResponse::Fault::NeverAnswer)
         return true;
-    if (response.fault == FakeResponse::Fault::CloseConnection && response.delayMs <= 0) {
+    if (response.held) {
+        m_held.append({socket, request.method, request.path, response});
+        Q_EMIT answerHeld();
+        return true;
+    }
+    if (response.fault == FakeResponse::Fault::CloseConnection) {
         socket->abort();
         return false;
     }
-    auto send = [socket, response] {
-        if (response.fault == FakeResponse::Fault::CloseConnection) {
-            socket->abort();
-            return;
-        }
-        QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\n";
-        for (const auto &[name, value] : response.headers)
-            out += name + ": " + value + "\r\n";
-        out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n";
-        out += response.body;
-        socket->write(out);
-    };
-    if (response.delayMs > 0)
-        QTimer::singleShot(response.delayMs, socket, send);
-    else
-        send();
+    send(socket, response);
     return true;
+}
+
+void FakeServer::send(QTcpSocket *socket, const FakeResponse &response)
+{
+    if (response.fault == FakeResponse::Fault::CloseConnection) {
+        socket->abort();
+        return;
+    }
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\n";
+    for (const auto &[name, value] : response.headers)
+        out += name + ": " + value + "\r\n";
+    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n";
+    out += response.body;
+    socket->write(out);
+}
+
+bool FakeServer::release(const QByteArray &method, const QString &path)
+{
+    for (qsizetype i = 0; i < m_held.size(); ++i) {
+        const Held &held = m_held.at(i);
+        if ((method.isEmpty() || held.method == method) && (path.isEmpty() || held.path == path)) {
+            const Held taken = m_held.takeAt(i);
+            if (taken.socket)
+                send(taken.socket, taken.response);
+            return true;
+        }
+    }
+    return false;
 }

@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <QPointer>
+
 #include <functional>
 
 class QTcpSocket;
@@ -36,7 +38,7 @@ struct FakeResponse {
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
     Fault fault = Fault::None;
-    int delayMs = 0;
+    bool held = false;  // kept back until the test releases it
 
     static FakeResponse json(int status, const QByteArray &body);
     static FakeResponse json(int status, const QJsonValue &value);
@@ -44,7 +46,9 @@ struct FakeResponse {
     static FakeResponse closeConnection();
     static FakeResponse neverAnswer();
     FakeResponse &withHeader(const QByteArray &name, const QByteArray &value);
-    FakeResponse &delayed(int ms);
+    // Kept back when its request arrives, until FakeServer::release(): the
+    // test, not a delay, decides which answer comes first.
+    FakeResponse &heldBack();
 };
 
 // A loopback HTTP/1.1 server that records every request and answers from
@@ -67,6 +71,12 @@ public:
     // Decides for every request no route answers.
     void setFallback(std::function<FakeResponse(const RecordedRequest &)> handler) { m_fallback = std::move(handler); }
 
+    // Answers kept back, waiting for release().
+    int heldCount() const { return int(m_held.size()); }
+    // Sends the oldest answer kept back for `method path` (any, when both are
+    // empty); false when none waits.
+    bool release(const QByteArray &method = {}, const QString &path = {});
+
     const QList<RecordedRequest> &requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QString &path) const;
     int countOf(const QByteArray &method, const QString &path) const;
@@ -74,6 +84,7 @@ public:
 
 Q_SIGNALS:
     void requestReceived(const RecordedRequest &request);
+    void answerHeld();
 
 private:
     struct Connection;
@@ -81,11 +92,20 @@ private:
     void onReadyRead(QTcpSocket *socket);
     bool answer(QTcpSocket *socket, const RecordedRequest &request);  // false: connection closed
     FakeResponse pick(const RecordedRequest &request);
+    static void send(QTcpSocket *socket, const FakeResponse &response);
+
+    struct Held {
+        QPointer<QTcpSocket> socket;
+        QByteArray method;
+        QString path;
+        FakeResponse response;
+    };
 
     QTcpServer m_server;
     QMap<QString, QList<FakeResponse>> m_routes;
     std::function<FakeResponse(const RecordedRequest &)> m_fallback;
     QList<RecordedRequest> m_requests;
     QMap<QTcpSocket *, QByteArray> m_buffers;
+    QList<Held> m_held;
 };
 Q_DECLARE_METATYPE(FakeResponse)

@@ -178,14 +178,17 @@ private Q_SLOTS:
     void oneDownloadPerCardAtATime()
     {
         Fixture f;
-        f.server.on("GET", QStringLiteral("/f/a"), FakeResponse::json(200, QByteArray("a")).delayed(300));
-        f.server.on("GET", QStringLiteral("/f/b"), FakeResponse::json(200, QByteArray("b")).delayed(300));
+        f.server.on("GET", QStringLiteral("/f/a"), FakeResponse::json(200, QByteArray("a")).heldBack());
+        f.server.on("GET", QStringLiteral("/f/b"), FakeResponse::json(200, QByteArray("b")).heldBack());
         QSignalSpy finished(f.model.get(), &DownloadModel::downloadFinished);
         f.model->download(QStringLiteral("a"), f.url(QStringLiteral("/f/a")), QStringLiteral("a.txt"), std::nullopt);
         f.model->download(QStringLiteral("a"), f.url(QStringLiteral("/f/a")), QStringLiteral("a.txt"), std::nullopt);
         f.model->download(QStringLiteral("b"), f.url(QStringLiteral("/f/b")), QStringLiteral("b.txt"), std::nullopt);
         QCOMPARE(f.model->state(QStringLiteral("a")), std::optional(DownloadState::downloading()));
         QCOMPARE(f.model->runningCount(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.heldCount(), 2, 30000);
+        QVERIFY(f.server.release());
+        QVERIFY(f.server.release());
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 30000);
         QCOMPARE(f.server.countOf("GET", QStringLiteral("/f/a")), 1);
         QCOMPARE(f.server.countOf("GET", QStringLiteral("/f/b")), 1);
@@ -268,7 +271,7 @@ private Q_SLOTS:
         Fixture f;
         f.server.on("GET", QStringLiteral("/f/ok"), FakeResponse::json(200, QByteArray("ok")));
         f.server.on("GET", QStringLiteral("/f/missing"), FakeResponse::json(404, QByteArray("{}")));
-        f.server.on("GET", QStringLiteral("/f/slow"), FakeResponse::json(200, QByteArray("slow")).delayed(400));
+        f.server.on("GET", QStringLiteral("/f/slow"), FakeResponse::json(200, QByteArray("slow")).heldBack());
         QVERIFY(f.downloadAndWait(QStringLiteral("ok"), f.url(QStringLiteral("/f/ok")), QStringLiteral("ok.txt"))->isDone());
         QVERIFY(f.downloadAndWait(QStringLiteral("bad"), f.url(QStringLiteral("/f/missing")), QStringLiteral("m.txt"))->isFailed());
         f.model->download(QStringLiteral("slow"), f.url(QStringLiteral("/f/slow")), QStringLiteral("s.txt"), std::nullopt);
@@ -290,6 +293,8 @@ private Q_SLOTS:
 
         // The running download goes on and lands.
         QSignalSpy finished(f.model.get(), &DownloadModel::downloadFinished);
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.heldCount(), 1, 30000);
+        QVERIFY(f.server.release());
         QVERIFY(finished.wait(30000));
         QVERIFY(f.model->state(QStringLiteral("slow"))->isDone());
     }
@@ -299,12 +304,13 @@ private Q_SLOTS:
     void modelGoneMidDownloadLeavesNoFile()
     {
         Fixture f;
-        f.server.on("GET", QStringLiteral("/f/x"), FakeResponse::json(200, pattern(100'000)).delayed(200));
-        QSignalSpy answered(&f.server, &FakeServer::requestReceived);
+        f.server.on("GET", QStringLiteral("/f/x"), FakeResponse::json(200, pattern(100'000)).heldBack());
+        QSignalSpy held(&f.server, &FakeServer::answerHeld);
         QSignalSpy replyDone(&f.network, &QNetworkAccessManager::finished);
         f.model->download(QStringLiteral("c"), f.url(QStringLiteral("/f/x")), QStringLiteral("x.bin"), std::nullopt);
-        QVERIFY(answered.wait(30000));
+        QVERIFY(held.wait(30000));
         f.model.reset();
+        QVERIFY(f.server.release());
         QVERIFY(replyDone.wait(30000));
         QCOMPARE(entriesOf(f.downloads), QStringList());
     }

@@ -135,10 +135,12 @@ private Q_SLOTS:
     {
         TextFixture f;
         f.backend.server.on("GET", QStringLiteral("/rest/v1/boards"),
-                            FakeResponse::json(200, QJsonArray{BoardFixtures::boardRow()}).delayed(200));
+                            FakeResponse::json(200, QJsonArray{BoardFixtures::boardRow()}).heldBack());
         auto first = f.model.upload(BoardFixtures::kUserId, QStringLiteral("free"), QString(), QStringLiteral("a"), 3);
         QVERIFY(f.model.isUploading());
         QVERIFY(!f.upload(QString(), QStringLiteral("b")));
+        QTRY_COMPARE(f.backend.server.heldCount(), 1);
+        QVERIFY(f.backend.server.release());
         QVERIFY(QCoro::waitFor(std::move(first)));
         QCOMPARE(f.cardInserts().size(), 1);
     }

@@ -176,13 +176,16 @@ private Q_SLOTS:
         ModelFixture f;
         const DropItem a = f.file(QStringLiteral("a.pdf"), "a");
         f.prepared({a});
-        f.backend.server.on("PATCH", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{}).delayed(300));
+        f.backend.server.on("PATCH", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{}).heldBack());
         auto task = f.model->startUpload(BoardFixtures::kUserId);
         QCOMPARE(f.model->phase(), Phase::Uploading);
         f.model->setBackgrounded(true);
         f.model->enqueue({f.file(QStringLiteral("b.pdf"), "b")});
         QCOMPARE(f.model->queue(), QList<DropItem>{a});
         QVERIFY(!QCoro::waitFor(f.model->startUpload(BoardFixtures::kUserId)));  // one upload at a time
+        QTRY_COMPARE(f.backend.server.heldCount(), 1);
+        QCOMPARE(f.model->phase(), Phase::Uploading);
+        QVERIFY(f.backend.server.release());
         QVERIFY(QCoro::waitFor(std::move(task)));
         QCOMPARE(f.model->phase(), Phase::Done);
         QVERIFY(!f.model->backgrounded());
@@ -196,14 +199,58 @@ private Q_SLOTS:
         QCOMPARE(f.model->progress(), 0.0);
     }
 
+    // The memo and the expiry are the ones the upload started with, for every
+    // file of it, whatever the form says meanwhile.
+    void theFormIsReadOnceWhenTheUploadStarts()
+    {
+        ModelFixture f;
+        f.prepared({f.file(QStringLiteral("a.pdf"), "a"), f.file(QStringLiteral("b.pdf"), "b")});
+        f.model->setMemo(QStringLiteral("first"));
+        f.model->setHours(24);
+        f.backend.server.on("PATCH", QStringLiteral("/rest/v1/cards"),
+                            {FakeResponse::json(200, QJsonArray{}).heldBack(), FakeResponse::json(200, QJsonArray{})});
+        auto task = f.model->startUpload(BoardFixtures::kUserId);
+        QTRY_COMPARE(f.backend.server.heldCount(), 1);
+        f.model->setMemo(QStringLiteral("changed"));
+        f.model->setHours(3);
+        QVERIFY(f.backend.server.release());
+        QVERIFY(QCoro::waitFor(std::move(task)));
+        const auto inserts = f.cardInserts();
+        QCOMPARE(inserts.size(), 2);
+        for (const RecordedRequest &insert : inserts) {
+            const QJsonObject row = insert.json().toObject();
+            QCOMPARE(row["content"].toObject()["memo"].toString(), QStringLiteral("first"));
+            QCOMPARE(row["expires_at"].toString(), Timestamp::format(BoardFixtures::testNow().addSecs(24 * 3600)));
+        }
+    }
+
+    // The board and limits prepared for one user are never used for the next.
+    void aChangeOfUserForgetsBoardAndLimits()
+    {
+        ModelFixture f;
+        f.prepared({f.file(QStringLiteral("a.pdf"), "a")});
+        QVERIFY(f.model->hasLimits());
+        QVERIFY(!QCoro::waitFor(f.model->startUpload(QStringLiteral("another-user"))));
+        QVERIFY(f.cardInserts().isEmpty());
+
+        f.model->forgetUser();
+        QVERIFY(!f.model->hasLimits());
+        QVERIFY(f.model->boardId().isEmpty());
+        QVERIFY(f.model->queue().isEmpty());
+        QCOMPARE(f.model->phase(), Phase::Idle);
+        QVERIFY(!QCoro::waitFor(f.model->startUpload(BoardFixtures::kUserId)));
+        QVERIFY(f.storageUploads().isEmpty());
+    }
+
     void modelGoneMidUpload()
     {
         ModelFixture f;
         f.prepared({f.file(QStringLiteral("a.pdf"), "a")});
-        f.backend.server.on("PATCH", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{}).delayed(200));
+        f.backend.server.on("PATCH", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{}).heldBack());
         auto task = f.model->startUpload(BoardFixtures::kUserId);
-        QTRY_VERIFY_WITH_TIMEOUT(f.backend.server.countOf("PATCH", QStringLiteral("/rest/v1/cards")) == 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend.server.heldCount(), 1, 30000);
         f.model.reset();
+        QVERIFY(f.backend.server.release());
         QCOMPARE(QCoro::waitFor(std::move(task)), false);
     }
 };

@@ -51,6 +51,7 @@ private Q_SLOTS:
         QCOMPARE(request.header("authorization"), QByteArray("Bearer access-xyz"));
         QCOMPARE(request.header("apikey"), QByteArray(TestBackend::kAnonKey));
         QCOMPARE(request.header("x-upsert"), QByteArray("false"));
+        QVERIFY(request.header("x-client-info").startsWith("corvane-linux/"));
 
         const QByteArray b = boundaryOf(request);
         QCOMPARE(b.size(), 52);

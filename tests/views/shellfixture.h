@@ -70,6 +70,9 @@ struct ShellFixture {
         parts.siteUrl = QUrl(QStringLiteral("https://corvane.example"));
         parts.trayAvailable = trayAvailable;
         shell = std::make_unique<ShellController>(parts);
+        // As the program wires them: one user's board is never the next one's.
+        QObject::connect(&session, &SessionStore::userChanged, &nodes, &NodeStore::forgetUser);
+        QObject::connect(&session, &SessionStore::userChanged, &uploads, &UploadQueueModel::forgetUser);
     }
 
     // Restores the stored session: signed in as "demo".
