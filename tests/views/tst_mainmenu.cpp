@@ -60,7 +60,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!f.nodes.isLoading());
         QVERIFY(loadsAtBuild <= 1);
 
-        f.nodes.setBoardId(std::nullopt);
+        f.nodes.forgetUser();  // the board unknown again
         aboutToShow(menu);
         QCOMPARE(menu.header()->text(), QStringLiteral("demo"));
         QVERIFY(f.nodes.isLoading());
