@@ -68,7 +68,7 @@ DashboardView::DashboardView(ShellController *shell, QWidget *parent)
       m_shell(shell),
       m_actions(new NodeActionModel(this)),
       m_copy(new TextCopyModel(shell->parts().textClipboard, shell->parts().clock, this)),
-      m_model(new NodeListModel(shell->parts().nodes, shell->parts().downloads, this)),
+      m_model(new NodeListModel(shell->parts().nodes, shell->parts().downloads, m_copy, this)),
       m_minute(new QTimer(this))
 {
     const ShellParts &parts = shell->parts();
@@ -161,6 +161,7 @@ DashboardView::DashboardView(ShellController *shell, QWidget *parent)
 
     connect(m_list, &NodeListView::openRequested, this, [this](int row) { m_shell->openViewer(m_model->node(row).id()); });
     connect(m_list, &NodeListView::copyRequested, this, [this](int row) { m_copy->copy(m_model->node(row)); });
+    connect(m_list, &NodeListView::linkCopyRequested, this, [this](int row) { m_copy->copyLink(m_model->node(row)); });
     connect(m_list, &NodeListView::editRequested, this,
             [this](int row) { m_actions->requestEdit(m_model->node(row), m_shell->parts().nodes); });
     connect(m_list, &NodeListView::reactivateRequested, this, [this](int row) {

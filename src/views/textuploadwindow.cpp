@@ -153,7 +153,7 @@ void TextUploadWindow::reset(const QString &text)
 
 void TextUploadWindow::cutTitle()
 {
-    const QString cut = NodeFormatting::truncatedUTF16(m_title->text(), TextUploadModel::kTitleLimit);
+    const QString cut = NodeFormatting::truncatedUTF16(m_title->text(), NodeFormatting::kTitleLimit);
     if (cut != m_title->text()) {
         m_title->setText(cut);
     }

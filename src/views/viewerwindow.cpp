@@ -121,12 +121,14 @@ ViewerWindow::ViewerWindow(ShellController *shell, QWidget *parent)
     m_copyButton = symbolButton(cvTr("복사"), cvTr("본문 전체를 클립보드에 복사"));
     m_editButton = symbolButton(cvTr("수정"), QString());
     m_download = symbolButton(cvTr("다운로드"), cvTr("Downloads 폴더에 저장"));
+    m_link = symbolButton(cvTr("링크 복사"), cvTr("링크 복사"));
     m_downloading = new BusyIndicator(24);
     m_downloading->setAccessibleName(cvTr("다운로드 중"));
     m_previous = symbolButton(cvTr("이전 파일"), cvTr("이전 파일"));
     m_next = symbolButton(cvTr("다음 파일"), cvTr("다음 파일"));
     for (QWidget *w : {static_cast<QWidget *>(m_copyButton), static_cast<QWidget *>(m_editButton),
                        static_cast<QWidget *>(m_download), static_cast<QWidget *>(m_downloading),
+                       static_cast<QWidget *>(m_link),
                        static_cast<QWidget *>(m_previous), static_cast<QWidget *>(m_next)}) {
         header->addWidget(w);
     }
@@ -196,6 +198,11 @@ ViewerWindow::ViewerWindow(ShellController *shell, QWidget *parent)
     connect(m_copyButton, &QPushButton::clicked, this, [this] {
         if (const NodeVM *node = currentNode()) {
             m_copy->copy(*node);
+        }
+    });
+    connect(m_link, &QPushButton::clicked, this, [this] {
+        if (const NodeVM *node = currentNode()) {
+            m_copy->copyLink(*node);
         }
     });
     connect(m_editButton, &QPushButton::clicked, this, [this] {
@@ -359,6 +366,12 @@ void ViewerWindow::refreshHeader(const NodeVM &node)
     m_copyButton->setVisible(node.canCopyText());
     m_copyButton->setIcon(Symbols::bundled(copied ? Symbol::DownloadDone : Symbol::Copy,
                                            copied ? Palette::color(PaletteRole::Success, this) : tint));
+    m_copyButton->setToolTip(copied ? TextCopyModel::feedbackText() : cvTr("본문 전체를 클립보드에 복사"));
+    const bool linkCopied = m_copy->isShowingLinkFeedback(node.id());
+    m_link->setVisible(TextCopyModel::linkOf(node).has_value());
+    m_link->setIcon(Symbols::bundled(linkCopied ? Symbol::DownloadDone : Symbol::Link,
+                                     linkCopied ? Palette::color(PaletteRole::Success, this) : tint));
+    m_link->setToolTip(linkCopied ? TextCopyModel::linkFeedbackText() : cvTr("링크 복사"));
     const bool editable = NodeActionPolicy::availableActions(node).contains(NodeActionPolicy::Action::Edit);
     m_editButton->setVisible(editable);
     m_editButton->setIcon(Symbols::bundled(Symbol::TextEdit, tint));
