@@ -2,6 +2,7 @@
 
 #include "busyindicator.h"
 #include "durationpicker.h"
+#include "windowplace.h"
 #include "design/caplabel.h"
 #include "design/rolecolour.h"
 
@@ -128,12 +129,7 @@ void TextUploadWindow::present(const QString &text)
     }
     if (!m_placed) {
         m_placed = true;
-        const QByteArray saved = m_settings->value(QLatin1String(kPlaceKey)).toByteArray();
-        if (saved.isEmpty() || !restoreGeometry(saved)) {
-            if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-                move(screen->availableGeometry().center() - rect().center());
-            }
-        }
+        WindowPlace::restore(this, m_settings, QLatin1String(kPlaceKey));
     }
     show();
     raise();
@@ -196,6 +192,6 @@ void TextUploadWindow::keyPressEvent(QKeyEvent *event)
 
 void TextUploadWindow::closeEvent(QCloseEvent *event)
 {
-    m_settings->setValue(QLatin1String(kPlaceKey), saveGeometry());
+    WindowPlace::remember(this, m_settings, QLatin1String(kPlaceKey));
     event->accept();
 }
