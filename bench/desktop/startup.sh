@@ -78,7 +78,7 @@ cpu_ns() {
     total=$(( total + v ))
   done
   CPU=$total
-  read -r MAIN rest </proc/"$1"/task/"$1"/schedstat
+  { read -r MAIN rest </proc/"$1"/task/"$1"/schedstat; } 2>/dev/null || MAIN=0
 }
 # Resident memory in MiB with one decimal.
 rss_mib() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' /proc/"$1"/status; }
