@@ -291,10 +291,13 @@ void ViewerWindow::setCurrent(const QString &cardId)
     m_currentId = cardId;
     if (changed) {
         // A new card starts clean: no old error, no copy feedback, no open edit.
+        // The body is forgotten first: each reset below may refresh the window,
+        // and the first refresh must start the new card's image once, not
+        // start it and have the next one cancel and start it again.
+        m_bodyFor.clear();
         m_shell->parts().nodes->setErrorMessage(std::nullopt);
         m_copy->reset();
         m_actions->clearEditing();
-        m_bodyFor.clear();
     }
     refresh();
 }

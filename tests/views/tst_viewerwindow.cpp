@@ -163,8 +163,13 @@ private Q_SLOTS:
         local[QStringLiteral("file_url")] = QStringLiteral("file:///etc/hostname");
         f.open(QJsonArray{good, bad, local}, QStringLiteral("p"));
         QTRY_COMPARE(f.viewer->imageBody()->state(), ImagePreview::State::Shown);
+        // Each card's image is fetched once: not started, cancelled and started again.
+        int fetches = 0;
+        connect(f.viewer->imageBody(), &ImagePreview::stateChanged, this,
+                [&fetches](ImagePreview::State state) { fetches += state == ImagePreview::State::Loading; });
         f.viewer->move(+1);
         QTRY_COMPARE(f.viewer->imageBody()->state(), ImagePreview::State::Failed);
+        QCOMPARE(fetches, 1);
         f.viewer->move(+1);
         QCOMPARE(f.viewer->imageBody()->state(), ImagePreview::State::Failed);
         QCOMPARE(f.up.backend.server.requestsTo(QStringLiteral("/etc/hostname")).size(), 0);
