@@ -129,7 +129,7 @@ void DownloadModel::download(const NodeVM &node)
 void DownloadModel::download(const QString &cardId, const QUrl &fileUrl, const QString &fileName,
                                 std::optional<qint64> knownTotalBytes)
 {
-    if (!fileUrl.isValid() || fileUrl.isEmpty())
+    if (!NodeVM::isFetchable(fileUrl))
         return;
     if (const auto current = state(cardId); current && current->isDownloading())
         return;
