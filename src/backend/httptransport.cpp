@@ -23,18 +23,16 @@ BackendError HttpResponse::error() const
     return BackendError::fromHttp(status, body, header("x-sb-error-code"));
 }
 
-namespace HttpTransport {
-
-QCoro::Task<HttpResponse> send(QNetworkAccessManager *network, QNetworkRequest request, QByteArray verb,
-                               QByteArray body, UploadProgress onUploadProgress)
+namespace {
+QNetworkRequest withTimeout(QNetworkRequest request)
 {
     if (request.transferTimeout() == 0)
-        request.setTransferTimeout(kInactivityTimeoutMs);
+        request.setTransferTimeout(HttpTransport::kInactivityTimeoutMs);
+    return request;
+}
 
-    QNetworkReply *reply = body.isNull() && (verb == "GET" || verb == "DELETE" || verb == "HEAD")
-        ? network->sendCustomRequest(request, verb)
-        : network->sendCustomRequest(request, verb, body);
-    body = QByteArray();  // the reply keeps its own reference while sending
+QCoro::Task<HttpResponse> answerOf(QNetworkReply *reply, HttpTransport::UploadProgress onUploadProgress)
+{
     if (onUploadProgress)
         QObject::connect(reply, &QNetworkReply::uploadProgress, reply, onUploadProgress);
     co_await reply;
@@ -50,6 +48,33 @@ QCoro::Task<HttpResponse> send(QNetworkAccessManager *network, QNetworkRequest r
     if (reply->error() != QNetworkReply::NoError)
         response.errorText = reply->errorString();
     reply->deleteLater();
+    co_return response;
+}
+} // namespace
+
+namespace HttpTransport {
+
+QCoro::Task<HttpResponse> send(QNetworkAccessManager *network, QNetworkRequest request, QByteArray verb,
+                               QByteArray body, UploadProgress onUploadProgress)
+{
+    request = withTimeout(std::move(request));
+    QNetworkReply *reply = body.isNull() && (verb == "GET" || verb == "DELETE" || verb == "HEAD")
+        ? network->sendCustomRequest(request, verb)
+        : network->sendCustomRequest(request, verb, body);
+    body = QByteArray();  // the reply keeps its own reference while sending
+    HttpResponse response = co_await answerOf(reply, std::move(onUploadProgress));
+    co_return response;
+}
+
+QCoro::Task<HttpResponse> sendStreamed(QNetworkAccessManager *network, QNetworkRequest request, QByteArray verb,
+                                       QIODevice *body, UploadProgress onUploadProgress)
+{
+    request = withTimeout(std::move(request));
+    // Without this the network layer would read the whole body into memory
+    // before sending its first byte.
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    QNetworkReply *reply = network->sendCustomRequest(request, verb, body);
+    HttpResponse response = co_await answerOf(reply, std::move(onUploadProgress));
     co_return response;
 }
 

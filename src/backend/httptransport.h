@@ -45,4 +45,11 @@ using UploadProgress = std::function<void(qint64 sent, qint64 total)>;
 QCoro::Task<HttpResponse> send(QNetworkAccessManager *network, QNetworkRequest request, QByteArray verb,
                                QByteArray body, UploadProgress onUploadProgress = {});
 
+// The same with a body read from `body` while it is sent, never held whole:
+// the request must carry the body's Content-Length. `body` is open for
+// reading and outlives the reply, which is released with deleteLater() before
+// this returns (so a `body` released the same way after it goes second).
+QCoro::Task<HttpResponse> sendStreamed(QNetworkAccessManager *network, QNetworkRequest request, QByteArray verb,
+                                       QIODevice *body, UploadProgress onUploadProgress = {});
+
 } // namespace HttpTransport

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 // A signed-in fake backend that answers what an upload asks: the board, the
@@ -25,6 +26,7 @@ struct UploadFixture {
     QTemporaryDir files;
     QList<int> storageStatuses;
     int cardsMade = 0;
+    std::function<void()> onCardInsert;  // runs as a card insert is answered
 
     UploadFixture()
     {
@@ -43,6 +45,8 @@ struct UploadFixture {
     {
         if (r.method == "POST" && r.path == QLatin1String("/rest/v1/cards")) {
             ++cardsMade;
+            if (onCardInsert)
+                onCardInsert();
             QJsonObject row = BoardFixtures::cardRow(QStringLiteral("card-%1").arg(cardsMade),
                                                      r.json().toObject().value(QLatin1String("type")).toString());
             return FakeResponse::json(201, row);
