@@ -104,7 +104,7 @@ QCoro::Task<Result<AuthSession>> AuthClient::refresh()
                 co_await adopt(*fresh);
             result = *fresh;
         } else {
-            m_lastRefreshError = BackendError::decode(QStringLiteral("unreadable session"));
+            m_lastRefreshError = BackendError::decode();
             result = *m_lastRefreshError;
         }
     } else {
@@ -145,7 +145,7 @@ QCoro::Task<Result<AuthSession>> AuthClient::verifyOtp(QString tokenHash)
         co_return r.error();
     auto session = AuthSession::fromJson(r.body, m_now());
     if (!session)
-        co_return BackendError::decode(QStringLiteral("unreadable session"));
+        co_return BackendError::decode();
     co_await ensureLoaded();
     co_await adopt(*session);
     co_return *session;

@@ -20,7 +20,9 @@ struct HttpResponse {
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
     QNetworkReply::NetworkError networkError = QNetworkReply::NoError;
-    QString errorText;
+    QString errorText;  // the network layer's own text
+    bool timedOut = false;  // nothing moved for the request's transfer time-out
+
 
     bool transportFailed() const { return status == 0; }
     bool isSuccess() const { return status >= 200 && status < 300; }
@@ -29,6 +31,10 @@ struct HttpResponse {
     // What a failed exchange means to the caller: a transport failure (or
     // cancellation), or the service's error answer in its own shape.
     BackendError error() const;
+    // The Korean text of a transport failure: our own for a time-out, a
+    // refused or lost connection and an unknown host, else the network
+    // layer's text (which Qt's Korean translation covers).
+    static QString transportMessage(QNetworkReply::NetworkError error, bool timedOut, const QString &errorText);
 };
 
 namespace HttpTransport {
