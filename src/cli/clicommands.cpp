@@ -305,7 +305,7 @@ QCoro::Task<int> CliCommands::get()
         co_await qCoro(&downloads, &DownloadModel::stateChanged);
     const auto state = downloads.state(cardId);
     if (!state || !state->isDone())
-        co_return fail(cvTr("다운로드에 실패했습니다"));
+        co_return fail(state ? state->failureMessage() : DownloadState::failed().failureMessage());
     m_out << state->savedPath << Qt::endl;
     co_return 0;
 }

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // A signed-in fake backend that answers what an upload asks: the board, the
 // plan, the card inserts (card-1, card-2, … in turn), the storage uploads
@@ -27,6 +28,9 @@ struct UploadFixture {
     QList<int> storageStatuses;
     int cardsMade = 0;
     std::function<void()> onCardInsert;  // runs as a card insert is answered
+    // Answers in place of the scripted ones while it returns an answer: a
+    // server gone, or a connection cut for one object.
+    std::function<std::optional<FakeResponse>(const RecordedRequest &)> fault;
 
     UploadFixture()
     {
@@ -43,6 +47,10 @@ struct UploadFixture {
 
     FakeResponse answer(const RecordedRequest &r)
     {
+        if (fault) {
+            if (auto faulty = fault(r))
+                return *faulty;
+        }
         if (r.method == "POST" && r.path == QLatin1String("/rest/v1/cards")) {
             ++cardsMade;
             if (onCardInsert)
