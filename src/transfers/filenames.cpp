@@ -63,7 +63,8 @@ QString downloadFileName(const std::optional<QString> &preferred, const QString 
     if (!pathExtension(name).isEmpty())
         return name;
     if (url) {
-        const QString ext = pathExtension(url->path());
+        // The address is the server's too: its extension is cleaned like a name.
+        const QString ext = sanitizedFileName(pathExtension(url->path()));
         if (!ext.isEmpty())
             return name + QLatin1Char('.') + ext;
     }

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <algorithm>
+
 UploadCoordinator::UploadCoordinator(BackendClient *client, Clock *clock)
     : m_nodes(client, clock), m_tiers(client, clock), m_uploads(client), m_clock(clock)
 {
@@ -39,7 +41,10 @@ QString UploadCoordinator::objectName(const QString &fileName, const QDateTime &
     const QString random = QUuid::createUuid().toString(QUuid::Id128).left(8).toLower();
     QString name = QString::number(now.toMSecsSinceEpoch()) + QLatin1Char('_') + random;
     const QString ext = FileNames::pathExtension(fileName).toLower();
-    if (!ext.isEmpty())
+    // Only letters and digits: a "%", "?", "#" or space would change what
+    // the upload's address names, or make it no address at all.
+    const bool plain = std::all_of(ext.cbegin(), ext.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+    if (!ext.isEmpty() && plain)
         name += QLatin1Char('.') + ext;
     return name;
 }

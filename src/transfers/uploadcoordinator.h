@@ -59,7 +59,8 @@ public:
     static QString userMessage(const UploadFailure &failure);
 
     // Milliseconds since 1970, "_", 8 lower-case hex digits of a new UUID, and
-    // "." + the lower-case extension when the file name has one.
+    // "." + the lower-case extension when the file name has one of letters
+    // and digits only.
     static QString objectName(const QString &fileName, const QDateTime &now);
     // "uploads/<user id>/<card id>/<object name>"
     static QString objectPath(const QString &userId, const QString &cardId, const QString &objectName);

@@ -223,6 +223,12 @@ private Q_SLOTS:
         QTest::newRow("leading dot is no extension") << QVariant(".profile") << "" << "http://h/x.sh"
                                                      << ".profile.sh";
         QTest::newRow("dot dot") << QVariant(" ..") << "" << "" << "download";
+        // The address's extension is cleaned as the name is.
+        QTest::newRow("control in the URL's extension") << QVariant() << "" << QStringLiteral("dp.exe\u0001") << "download.exe_";
+        QTest::newRow("override in the URL's extension") << QVariant("a") << "" << QStringLiteral("http://h/x.gpj\u202Eexe")
+                                                         << "a.gpjexe";
+        QTest::newRow("only a format character as extension") << QVariant("a") << "" << QStringLiteral("http://h/x.\u200B")
+                                                              << "a";
         QTest::newRow("dot behind a format character") << QVariant(QStringLiteral("\u202E.")) << "" << "" << "download";
     }
     void downloadFileName()

@@ -87,6 +87,10 @@ private Q_SLOTS:
         QTest::newRow("upper-case extension") << "photo.JPG" << "^1765448718000_[0-9a-f]{8}\\.jpg$";
         QTest::newRow("no extension") << "README" << "^1765448718000_[0-9a-f]{8}$";
         QTest::newRow("only the last extension") << "a.tar.GZ" << "^1765448718000_[0-9a-f]{8}\\.gz$";
+        QTest::newRow("korean extension") << "보고서.한글" << "^1765448718000_[0-9a-f]{8}\\.한글$";
+        // Characters that would change the upload's address leave the extension out.
+        QTest::newRow("percent in the extension") << "a.%1fx" << "^1765448718000_[0-9a-f]{8}$";
+        QTest::newRow("space in the extension") << "a.p df" << "^1765448718000_[0-9a-f]{8}$";
     }
     void objectNames()
     {
