@@ -15,19 +15,55 @@ QString TextCopyModel::feedbackText()
     return text;
 }
 
+QString TextCopyModel::linkFeedbackText()
+{
+    static const QString text = cvTr("링크를 복사했어요.");
+    return text;
+}
+
+std::optional<QUrl> TextCopyModel::linkOf(const NodeVM &node)
+{
+    if (node.isText || node.status != NodeStatus::Active || node.isExpired)
+        return std::nullopt;
+    const std::optional<QUrl> url = node.fileURL();
+    if (!url || (url->scheme() != QLatin1String("https") && url->scheme() != QLatin1String("http")))
+        return std::nullopt;
+    return url;
+}
+
 bool TextCopyModel::copy(const NodeVM &node)
 {
     if (!node.canCopyText())
         return false;
     m_clipboard->writeText(*node.contentText);
+    startFeedback(node.card.id, false);
+    return true;
+}
+
+bool TextCopyModel::copyLink(const NodeVM &node)
+{
+    const std::optional<QUrl> url = linkOf(node);
+    if (!url)
+        return false;
+    m_clipboard->writeLink(*url);
+    startFeedback(node.card.id, true);
+    return true;
+}
+
+void TextCopyModel::startFeedback(const QString &cardId, bool link)
+{
     const quint64 feedback = ++m_feedback;
-    setCopiedNodeId(node.card.id);
+    if (m_linkCopied != link && m_copiedNodeId == cardId) {
+        m_linkCopied = link;
+        Q_EMIT copiedNodeIdChanged();
+    }
+    m_linkCopied = link;
+    setCopiedNodeId(cardId);
     // The model is the context: a released model's hide never runs.
     m_clock->callAfter(kFeedbackDurationMs, this, [this, feedback] {
         if (feedback == m_feedback)
             setCopiedNodeId(std::nullopt);
     });
-    return true;
 }
 
 void TextCopyModel::reset()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 // Where copied text goes: the desktop's clipboard, or a fake in tests.
 class TextClipboard {
@@ -8,4 +9,6 @@ public:
     virtual ~TextClipboard() = default;
     // Clears the clipboard, then puts `text` on it as plain text.
     virtual void writeText(const QString &text) = 0;
+    // Clears the clipboard, then puts `url` on it both as a link and as its text.
+    virtual void writeLink(const QUrl &url) = 0;
 };

@@ -7,4 +7,5 @@
 class SystemTextClipboard final : public TextClipboard {
 public:
     void writeText(const QString &text) override;
+    void writeLink(const QUrl &url) override;
 };

@@ -7,21 +7,13 @@
 #include "board/nodeactionmodel.h"
 #include "board/nodestore.h"
 #include "board/pinconfirmresult.h"
+#include "usertier.h"
+
 #include "common/texts.h"
 #include "session/sessionstore.h"
 
 #include <QDialog>
 #include <QVBoxLayout>
-
-namespace {
-
-QString tierOf(const SessionStore *session)
-{
-    const auto &user = session->user();
-    return user && !user->tier.isEmpty() ? user->tier : QStringLiteral("free");
-}
-
-} // namespace
 
 ActionPresenters::ActionPresenters(NodeActionModel *actions, NodeStore *nodes, SessionStore *session, Dialogs *dialogs,
                                    QWidget *host, bool inlineEdit)
@@ -102,7 +94,7 @@ void ActionPresenters::followEditing()
         if (!user) {
             return;
         }
-        m_actions->save(node, title, text, m_nodes, user->id, tierOf(m_session));
+        m_actions->save(node, title, text, m_nodes, user->id, userTier(m_session));
     });
     m_editSheet = sheet;
     sheet->open();

@@ -10,6 +10,7 @@
 #include "nodelistview.h"
 #include "shellcontroller.h"
 #include "uploadsheet.h"
+#include "design/labels.h"
 #include "design/rolecolour.h"
 #include "design/snapbutton.h"
 #include "design/symbols.h"
@@ -18,6 +19,8 @@
 #include "board/nodestore.h"
 #include "board/textcopymodel.h"
 #include "common/clock.h"
+#include "usertier.h"
+
 #include "common/texts.h"
 #include "session/sessionstore.h"
 #include "transfers/downloadmodel.h"
@@ -34,31 +37,11 @@
 
 namespace {
 
-QFrame *divider()
+QLabel *centredCaption(PaletteRole role)
 {
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    RoleColour::text(line, PaletteRole::Hairline);
-    return line;
-}
-
-QLabel *caption(PaletteRole role)
-{
-    auto *label = new QLabel;
-    QFont f = label->font();
-    f.setPixelSize(11);
-    label->setFont(f);
-    label->setWordWrap(true);
+    QLabel *label = Labels::caption(QString(), role);
     label->setAlignment(Qt::AlignCenter);
-    RoleColour::text(label, role);
     return label;
-}
-
-QString tierOf(const SessionStore *session)
-{
-    const auto &user = session->user();
-    return user && !user->tier.isEmpty() ? user->tier : QStringLiteral("free");
 }
 
 } // namespace
@@ -68,7 +51,7 @@ DashboardView::DashboardView(ShellController *shell, QWidget *parent)
       m_shell(shell),
       m_actions(new NodeActionModel(this)),
       m_copy(new TextCopyModel(shell->parts().textClipboard, shell->parts().clock, this)),
-      m_model(new NodeListModel(shell->parts().nodes, shell->parts().downloads, this)),
+      m_model(new NodeListModel(shell->parts().nodes, shell->parts().downloads, m_copy, this)),
       m_minute(new QTimer(this))
 {
     const ShellParts &parts = shell->parts();
@@ -113,15 +96,15 @@ DashboardView::DashboardView(ShellController *shell, QWidget *parent)
     quick->addWidget(clipboardButton);
     quick->addStretch();
     column->addLayout(quick);
-    column->addWidget(divider());
+    column->addWidget(Labels::divider());
 
-    m_loadError = caption(PaletteRole::Danger);
+    m_loadError = centredCaption(PaletteRole::Danger);
     m_loadError->setContentsMargins(0, 8, 0, 8);
-    m_error = caption(PaletteRole::Danger);
+    m_error = centredCaption(PaletteRole::Danger);
     m_error->setContentsMargins(16, 8, 16, 8);
     m_busy = new BusyIndicator;
     m_list = new NodeListView(m_model, m_copy);
-    m_empty = caption(PaletteRole::SecondaryText);
+    m_empty = centredCaption(PaletteRole::SecondaryText);
     m_empty->setText(cvTr("아직 파일이 없습니다"));
     m_empty->setContentsMargins(0, 24, 0, 24);
     column->addWidget(m_loadError);
@@ -136,7 +119,7 @@ DashboardView::DashboardView(ShellController *shell, QWidget *parent)
     column->addWidget(m_list, 1);
     column->addWidget(m_empty, 1, Qt::AlignTop);
 
-    column->addWidget(divider());
+    column->addWidget(Labels::divider());
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(16, 10, 16, 10);
     auto *signOutLink = new SnapButton(cvTr("로그아웃"));
@@ -161,6 +144,7 @@ DashboardView::DashboardView(ShellController *shell, QWidget *parent)
 
     connect(m_list, &NodeListView::openRequested, this, [this](int row) { m_shell->openViewer(m_model->node(row).id()); });
     connect(m_list, &NodeListView::copyRequested, this, [this](int row) { m_copy->copy(m_model->node(row)); });
+    connect(m_list, &NodeListView::linkCopyRequested, this, [this](int row) { m_copy->copyLink(m_model->node(row)); });
     connect(m_list, &NodeListView::editRequested, this,
             [this](int row) { m_actions->requestEdit(m_model->node(row), m_shell->parts().nodes); });
     connect(m_list, &NodeListView::reactivateRequested, this, [this](int row) {
@@ -246,7 +230,7 @@ void DashboardView::loadIfNewUser()
         return;
     }
     m_loadedFor = user->id;
-    parts.nodes->load(user->id, tierOf(parts.session));
+    parts.nodes->load(user->id, userTier(parts.session));
 }
 
 void DashboardView::showEvent(QShowEvent *event)

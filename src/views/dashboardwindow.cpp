@@ -6,6 +6,7 @@
 #include "loginview.h"
 #include "mainmenu.h"
 #include "shellcontroller.h"
+#include "windowplace.h"
 #include "design/palette.h"
 
 #include "session/biometrics.h"
@@ -85,12 +86,7 @@ void DashboardWindow::present()
 {
     if (!m_placed) {
         m_placed = true;
-        const QByteArray saved = m_shell->parts().settings->value(QLatin1String(kPlaceKey)).toByteArray();
-        if (saved.isEmpty() || !restoreGeometry(saved)) {
-            if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-                move(screen->availableGeometry().center() - rect().center());
-            }
-        }
+        WindowPlace::restore(this, m_shell->parts().settings, QLatin1String(kPlaceKey));
     }
     show();
     raise();
@@ -123,7 +119,7 @@ void DashboardWindow::keyPressEvent(QKeyEvent *event)
 void DashboardWindow::closeEvent(QCloseEvent *event)
 {
     // Closing only hides: the window and everything in it are reused.
-    m_shell->parts().settings->setValue(QLatin1String(kPlaceKey), saveGeometry());
+    WindowPlace::remember(this, m_shell->parts().settings, QLatin1String(kPlaceKey));
     event->accept();
     Q_EMIT closed();
 }

@@ -7,6 +7,7 @@
 #include "design/accentbutton.h"
 #include "design/branddots.h"
 #include "design/caplabel.h"
+#include "design/labels.h"
 #include "design/rolecolour.h"
 
 #include "common/texts.h"
@@ -22,16 +23,6 @@
 
 namespace {
 
-QLabel *label(const QString &text, int pixelSize, QFont::Weight weight, PaletteRole role)
-{
-    auto *l = new QLabel(text);
-    QFont f = l->font();
-    f.setPixelSize(pixelSize);
-    f.setWeight(weight);
-    l->setFont(f);
-    RoleColour::text(l, role);
-    return l;
-}
 
 SnapButton *link(const QString &text, int pixelSize, PaletteRole role)
 {
@@ -59,7 +50,7 @@ LoginView::LoginView(SessionStore *session, QSettings *settings, Dialogs *dialog
     dots->setAccessibleName(QStringLiteral("Corvane"));
     column->addWidget(dots, 0, Qt::AlignHCenter);
 
-    QLabel *logo = label(QStringLiteral("corvane"), 24, QFont::Bold, PaletteRole::PrimaryText);
+    QLabel *logo = Labels::text(QStringLiteral("corvane"), 24, QFont::Bold, PaletteRole::PrimaryText);
     QFont logoFont = logo->font();
     logoFont.setLetterSpacing(QFont::AbsoluteSpacing, -1);
     logo->setFont(logoFont);
@@ -91,7 +82,7 @@ LoginView::LoginView(SessionStore *session, QSettings *settings, Dialogs *dialog
     auto *statusLayout = new QHBoxLayout(statusRow);
     statusLayout->setContentsMargins(0, 0, 0, 0);
     m_busy = new BusyIndicator;
-    m_status = label(QString(), 12, QFont::Medium, PaletteRole::Danger);
+    m_status = Labels::text(QString(), 12, QFont::Medium, PaletteRole::Danger);
     m_status->setAlignment(Qt::AlignCenter);
     m_status->setWordWrap(true);
     statusLayout->addWidget(m_busy, 0, Qt::AlignCenter);
@@ -102,16 +93,12 @@ LoginView::LoginView(SessionStore *session, QSettings *settings, Dialogs *dialog
     m_submit->setDefault(true);
     column->addWidget(m_submit);
 
-    auto *divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    RoleColour::text(divider, PaletteRole::Hairline);
-    column->addWidget(divider);
+    column->addWidget(Labels::divider());
 
     auto *signupRow = new QHBoxLayout;
     signupRow->setSpacing(4);
     signupRow->addStretch();
-    signupRow->addWidget(label(cvTr("아직 계정이 없으세요?"), 13, QFont::Normal, PaletteRole::MutedText));
+    signupRow->addWidget(Labels::text(cvTr("아직 계정이 없으세요?"), 13, QFont::Normal, PaletteRole::MutedText));
     SnapButton *signup = link(cvTr("가입하기 →"), 13, PaletteRole::Accent);
     signupRow->addWidget(signup);
     signupRow->addStretch();

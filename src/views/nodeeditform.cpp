@@ -1,6 +1,7 @@
 #include "nodeeditform.h"
 
 #include "design/caplabel.h"
+#include "design/labels.h"
 #include "design/palette.h"
 #include "design/rolecolour.h"
 
@@ -15,21 +16,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QLabel *label(const QString &text, int pixels, QFont::Weight weight, PaletteRole role)
-{
-    auto *l = new QLabel(text);
-    QFont f = l->font();
-    f.setPixelSize(pixels);
-    f.setWeight(weight);
-    l->setFont(f);
-    RoleColour::text(l, role);
-    return l;
-}
-
-} // namespace
-
 NodeEditForm::NodeEditForm(bool fileMode, bool fillsWindow, const QString &title, const QString &text, QWidget *parent)
     : QWidget(parent), m_fileMode(fileMode)
 {
@@ -39,9 +25,9 @@ NodeEditForm::NodeEditForm(bool fileMode, bool fillsWindow, const QString &title
     if (!fillsWindow) {
         setFixedWidth(360);
     }
-    column->addWidget(label(fileMode ? cvTr("파일 정보 수정") : cvTr("텍스트 편집"), 16, QFont::DemiBold,
+    column->addWidget(Labels::text(fileMode ? cvTr("파일 정보 수정") : cvTr("텍스트 편집"), 16, QFont::DemiBold,
                             PaletteRole::PrimaryText));
-    column->addWidget(label(fileMode ? cvTr("타이틀과 메모를 수정하세요") : cvTr("타이틀과 내용을 수정하세요"), 12,
+    column->addWidget(Labels::text(fileMode ? cvTr("타이틀과 메모를 수정하세요") : cvTr("타이틀과 내용을 수정하세요"), 12,
                             QFont::Bold, PaletteRole::MutedText));
 
     auto *titleRow = new QHBoxLayout;

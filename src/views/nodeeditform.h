@@ -1,5 +1,7 @@
 #pragma once
 
+#include "board/nodeformatting.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -14,7 +16,7 @@ class QPushButton;
 class NodeEditForm : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kTitleLimit = 20;
+    static constexpr int kTitleLimit = int(NodeFormatting::kTitleLimit);
 
     NodeEditForm(bool fileMode, bool fillsWindow, const QString &title, const QString &text, QWidget *parent = nullptr);
 

@@ -1,6 +1,7 @@
 #include "nodelistmodel.h"
 
 #include "board/nodestore.h"
+#include "board/textcopymodel.h"
 #include "common/clock.h"
 #include "transfers/downloadmodel.h"
 
@@ -25,9 +26,12 @@ qsizetype blockDifference(const QList<NodeVM> &shorter, const QList<NodeVM> &lon
 
 } // namespace
 
-NodeListModel::NodeListModel(NodeStore *nodes, DownloadModel *downloads, QObject *parent)
-    : QAbstractListModel(parent), m_nodes(nodes), m_downloads(downloads)
+NodeListModel::NodeListModel(NodeStore *nodes, DownloadModel *downloads, TextCopyModel *copy, QObject *parent)
+    : QAbstractListModel(parent), m_nodes(nodes), m_downloads(downloads), m_copy(copy)
 {
+    if (m_copy) {
+        connect(m_copy, &TextCopyModel::copiedNodeIdChanged, this, &NodeListModel::onCopiedChanged);
+    }
     m_list = m_nodes->nodes();
     refreshTimes(m_nodes->clock()->now());
     indexRows();
@@ -49,6 +53,7 @@ QHash<int, QByteArray> NodeListModel::roleNames() const
     names.insert(ExpiryTextRole, "expiryText");
     names.insert(ExpiryUrgentRole, "expiryUrgent");
     names.insert(SizeTextRole, "sizeText");
+    names.insert(CopyFeedbackRole, "copyFeedback");
     return names;
 }
 
@@ -78,6 +83,14 @@ QVariant NodeListModel::data(const QModelIndex &index, int role) const
         return m_expiry.at(index.row()).isUrgent;
     case SizeTextRole:
         return node.sizeText;
+    case CopyFeedbackRole:
+        if (m_copy && m_copy->isShowingFeedback(node.id())) {
+            return TextCopyModel::feedbackText();
+        }
+        if (m_copy && m_copy->isShowingLinkFeedback(node.id())) {
+            return TextCopyModel::linkFeedbackText();
+        }
+        return QString();
     default:
         return QVariant();
     }
@@ -169,11 +182,26 @@ void NodeListModel::refreshTimes(const QDateTime &now)
     }
 }
 
-void NodeListModel::onDownloadChanged(const QString &cardId)
+void NodeListModel::announce(const QString &cardId, const QList<int> &roles)
 {
     const int row = rowOf(cardId);
     if (row >= 0) {
         const QModelIndex changed = index(row);
-        Q_EMIT dataChanged(changed, changed, {DownloadKindRole, DownloadFractionRole});
+        Q_EMIT dataChanged(changed, changed, roles);
+    }
+}
+
+void NodeListModel::onDownloadChanged(const QString &cardId)
+{
+    announce(cardId, {DownloadKindRole, DownloadFractionRole});
+}
+
+void NodeListModel::onCopiedChanged()
+{
+    const QString now = m_copy->copiedNodeIdText();
+    const QString before = std::exchange(m_feedbackFor, now);
+    announce(before, {CopyFeedbackRole});
+    if (now != before) {
+        announce(now, {CopyFeedbackRole});
     }
 }

@@ -10,6 +10,7 @@
 
 class DownloadModel;
 class NodeStore;
+class TextCopyModel;
 
 // The board as a list for the dashboard: one row per node in the store's
 // order. A row's display text is the card's title, so assistive tools read
@@ -29,9 +30,11 @@ public:
         ExpiryTextRole,
         ExpiryUrgentRole,
         SizeTextRole,
+        // "텍스트를 복사했어요." or "링크를 복사했어요." while the row's copy feedback lasts.
+        CopyFeedbackRole,
     };
 
-    NodeListModel(NodeStore *nodes, DownloadModel *downloads, QObject *parent = nullptr);
+    NodeListModel(NodeStore *nodes, DownloadModel *downloads, TextCopyModel *copy = nullptr, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -49,9 +52,13 @@ private:
     void takeNodes();
     void indexRows();
     void onDownloadChanged(const QString &cardId);
+    void onCopiedChanged();
+    void announce(const QString &cardId, const QList<int> &roles);
 
     NodeStore *m_nodes;
     DownloadModel *m_downloads;
+    TextCopyModel *m_copy;
+    QString m_feedbackFor;  // the row whose copy feedback shows
     QList<NodeVM> m_list;  // shared with the store's list: the cards are not copied
     QList<NodeFormatting::Expiry> m_expiry;
     QHash<QString, int> m_rows;

@@ -5,6 +5,7 @@
 #include "noderowlayout.h"
 
 #include "board/nodeactionpolicy.h"
+#include "board/textcopymodel.h"
 #include "common/texts.h"
 #include "transfers/downloadstate.h"
 
@@ -90,6 +91,9 @@ QMenu *NodeListView::menuFor(int row)
     add(cvTr("열기"), &NodeListView::openRequested);
     if (node.canCopyText()) {
         add(cvTr("복사"), &NodeListView::copyRequested);
+    }
+    if (TextCopyModel::linkOf(node)) {
+        add(cvTr("링크 복사"), &NodeListView::linkCopyRequested);
     }
     if (actions.contains(NodeActionPolicy::Action::Edit)) {
         add(cvTr("수정"), &NodeListView::editRequested);

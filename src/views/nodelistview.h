@@ -26,6 +26,7 @@ public:
 Q_SIGNALS:
     void openRequested(int row);
     void copyRequested(int row);
+    void linkCopyRequested(int row);
     void editRequested(int row);
     void reactivateRequested(int row);
     void deleteRequested(int row);

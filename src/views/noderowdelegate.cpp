@@ -114,8 +114,13 @@ void NodeRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const int captionTop = top + titleMetrics.height() + lineGap;
     const QString expiryText = model->data(index, NodeListModel::ExpiryTextRole).toString();
     const bool urgent = model->data(index, NodeListModel::ExpiryUrgentRole).toBool();
-    for (const auto &[text, role] : {std::pair{expiryText, urgent ? PaletteRole::Danger : PaletteRole::SecondaryText},
-                                     std::pair{node.sizeText, PaletteRole::SecondaryText}}) {
+    const QString feedback = model->data(index, NodeListModel::CopyFeedbackRole).toString();
+    // While a copy's feedback lasts it stands where the times are.
+    const QList<std::pair<QString, PaletteRole>> captions = feedback.isEmpty()
+        ? QList<std::pair<QString, PaletteRole>>{{expiryText, urgent ? PaletteRole::Danger : PaletteRole::SecondaryText},
+                                                 {node.sizeText, PaletteRole::SecondaryText}}
+        : QList<std::pair<QString, PaletteRole>>{{feedback, PaletteRole::Success}};
+    for (const auto &[text, role] : captions) {
         if (text.isEmpty() || x >= l.texts.right()) {
             continue;
         }

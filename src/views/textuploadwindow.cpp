@@ -2,6 +2,7 @@
 
 #include "busyindicator.h"
 #include "durationpicker.h"
+#include "windowplace.h"
 #include "design/caplabel.h"
 #include "design/rolecolour.h"
 
@@ -128,12 +129,7 @@ void TextUploadWindow::present(const QString &text)
     }
     if (!m_placed) {
         m_placed = true;
-        const QByteArray saved = m_settings->value(QLatin1String(kPlaceKey)).toByteArray();
-        if (saved.isEmpty() || !restoreGeometry(saved)) {
-            if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-                move(screen->availableGeometry().center() - rect().center());
-            }
-        }
+        WindowPlace::restore(this, m_settings, QLatin1String(kPlaceKey));
     }
     show();
     raise();
@@ -153,7 +149,7 @@ void TextUploadWindow::reset(const QString &text)
 
 void TextUploadWindow::cutTitle()
 {
-    const QString cut = NodeFormatting::truncatedUTF16(m_title->text(), TextUploadModel::kTitleLimit);
+    const QString cut = NodeFormatting::truncatedUTF16(m_title->text(), NodeFormatting::kTitleLimit);
     if (cut != m_title->text()) {
         m_title->setText(cut);
     }
@@ -196,6 +192,6 @@ void TextUploadWindow::keyPressEvent(QKeyEvent *event)
 
 void TextUploadWindow::closeEvent(QCloseEvent *event)
 {
-    m_settings->setValue(QLatin1String(kPlaceKey), saveGeometry());
+    WindowPlace::remember(this, m_settings, QLatin1String(kPlaceKey));
     event->accept();
 }

@@ -1,12 +1,15 @@
 #include "uploadsheet.h"
 
 #include "durationpicker.h"
+#include "design/labels.h"
 #include "design/palette.h"
 #include "design/rolecolour.h"
 #include "design/symbols.h"
 
 #include "board/nodeformatting.h"
 #include "board/nodestore.h"
+#include "usertier.h"
+
 #include "common/texts.h"
 #include "session/sessionstore.h"
 #include "transfers/uploadcoordinator.h"
@@ -34,22 +37,7 @@ QPushButton *button(const QString &text)
     return b;
 }
 
-QLabel *caption(const QString &text, PaletteRole role)
-{
-    auto *label = new QLabel(text);
-    QFont f = label->font();
-    f.setPixelSize(11);
-    label->setFont(f);
-    label->setWordWrap(true);
-    RoleColour::text(label, role);
-    return label;
-}
 
-QString tierOf(const SessionStore *session)
-{
-    const auto &user = session->user();
-    return user && !user->tier.isEmpty() ? user->tier : QStringLiteral("free");
-}
 
 } // namespace
 
@@ -101,7 +89,7 @@ UploadSheet::UploadSheet(SessionStore *session, NodeStore *nodes, UploadQueueMod
     m_memo->setPlaceholderText(cvTr("메모 (선택사항)"));
     m_memo->setAccessibleName(cvTr("메모 (선택사항)"));
     form->addWidget(m_memo);
-    m_violation = caption(QString(), PaletteRole::Danger);
+    m_violation = Labels::caption(QString(), PaletteRole::Danger);
     form->addWidget(m_violation);
     auto *formButtons = new QHBoxLayout;
     m_cancel = button(cvTr("취소"));
@@ -153,7 +141,7 @@ UploadSheet::UploadSheet(SessionStore *session, NodeStore *nodes, UploadQueueMod
     auto *failed = new QVBoxLayout(m_failed);
     failed->setContentsMargins(0, 0, 0, 0);
     failed->setSpacing(8);
-    m_failure = caption(QString(), PaletteRole::Danger);
+    m_failure = Labels::caption(QString(), PaletteRole::Danger);
     m_failure->setAlignment(Qt::AlignCenter);
     auto *failedButtons = new QHBoxLayout;
     m_closeFailed = button(cvTr("닫기"));
@@ -194,7 +182,7 @@ void UploadSheet::prepareIfNeeded()
 {
     const auto &user = m_session->user();
     if (m_uploads->phase() == UploadQueueModel::Phase::Form && user) {
-        m_uploads->prepare(user->id, tierOf(m_session));
+        m_uploads->prepare(user->id, userTier(m_session));
     }
 }
 
@@ -213,7 +201,7 @@ void UploadSheet::refreshQueue()
         name->setText(name->fontMetrics().elidedText(item.fileName, Qt::ElideMiddle, 270));
         name->setAccessibleName(item.fileName);
         rowLayout->addWidget(name);
-        rowLayout->addWidget(caption(NodeFormatting::sizeText(item.fileSize), PaletteRole::SecondaryText));
+        rowLayout->addWidget(Labels::caption(NodeFormatting::sizeText(item.fileSize), PaletteRole::SecondaryText));
         m_queueRows->addWidget(row);
     }
 }
@@ -269,7 +257,7 @@ QCoro::Task<void> UploadSheet::startUpload()
         co_return;
     }
     const QString userId = user->id;
-    const QString tier = tierOf(m_session);
+    const QString tier = userTier(m_session);
     QPointer<NodeStore> nodes(m_nodes);
     const bool stored = co_await m_uploads->startUpload(userId);
     if (stored && nodes) {

@@ -6,6 +6,8 @@
 #include "nodeeditform.h"
 #include "noderowlayout.h"
 #include "shellcontroller.h"
+#include "windowplace.h"
+#include "design/labels.h"
 #include "design/palette.h"
 #include "design/rolecolour.h"
 #include "design/symbols.h"
@@ -14,6 +16,8 @@
 #include "board/nodeactionpolicy.h"
 #include "board/nodestore.h"
 #include "board/textcopymodel.h"
+#include "usertier.h"
+
 #include "common/texts.h"
 #include "session/sessionstore.h"
 #include "transfers/downloadmodel.h"
@@ -32,30 +36,6 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel *label(const QString &text, int pixels, QFont::Weight weight, PaletteRole role, bool mono = false)
-{
-    auto *l = new QLabel(text);
-    QFont f = mono ? QFont(QStringLiteral("monospace")) : l->font();
-    if (mono) {
-        f.setStyleHint(QFont::Monospace);
-    }
-    f.setPixelSize(pixels);
-    f.setWeight(weight);
-    l->setFont(f);
-    RoleColour::text(l, role);
-    return l;
-}
-
-QString tierOf(const SessionStore *session)
-{
-    const auto &user = session->user();
-    return user && !user->tier.isEmpty() ? user->tier : QStringLiteral("free");
-}
-
-} // namespace
 
 ViewerWindow::ViewerWindow(ShellController *shell, QWidget *parent)
     : QWidget(parent),
@@ -84,7 +64,7 @@ ViewerWindow::ViewerWindow(ShellController *shell, QWidget *parent)
     trash->setPixmap(Symbols::bundled(Symbol::Trash, Palette::color(PaletteRole::SecondaryText, false))
                          .pixmap(QSize(22, 22), devicePixelRatioF()));
     deleted->addWidget(trash, 0, Qt::AlignHCenter);
-    deleted->addWidget(label(cvTr("이 파일은 삭제되었습니다"), 14, QFont::DemiBold, PaletteRole::PrimaryText), 0,
+    deleted->addWidget(Labels::text(cvTr("이 파일은 삭제되었습니다"), 14, QFont::DemiBold, PaletteRole::PrimaryText), 0,
                        Qt::AlignHCenter);
     auto *closeDeleted = new QPushButton(cvTr("닫기"));
     closeDeleted->setAccessibleName(cvTr("닫기"));
@@ -97,7 +77,7 @@ ViewerWindow::ViewerWindow(ShellController *shell, QWidget *parent)
     auto *page = new QVBoxLayout(m_nodePage);
     page->setContentsMargins(0, 12, 0, 0);
     page->setSpacing(8);
-    m_error = label(QString(), 11, QFont::Normal, PaletteRole::Danger);
+    m_error = Labels::text(QString(), 11, QFont::Normal, PaletteRole::Danger);
     m_error->setContentsMargins(16, 0, 16, 8);
     m_error->setWordWrap(true);
     page->addWidget(m_error);
@@ -107,11 +87,11 @@ ViewerWindow::ViewerWindow(ShellController *shell, QWidget *parent)
     header->setSpacing(8);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    m_title = label(QString(), 13, QFont::DemiBold, PaletteRole::PrimaryText);
+    m_title = Labels::text(QString(), 13, QFont::DemiBold, PaletteRole::PrimaryText);
     m_title->setMinimumWidth(40);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_expiry = label(QString(), 11, QFont::Normal, PaletteRole::SecondaryText);
-    m_size = label(QString(), 11, QFont::Normal, PaletteRole::SecondaryText);
+    m_expiry = Labels::text(QString(), 11, QFont::Normal, PaletteRole::SecondaryText);
+    m_size = Labels::text(QString(), 11, QFont::Normal, PaletteRole::SecondaryText);
     titles->addWidget(m_title);
     titles->addWidget(m_expiry);
     titles->addWidget(m_size);
@@ -121,21 +101,19 @@ ViewerWindow::ViewerWindow(ShellController *shell, QWidget *parent)
     m_copyButton = symbolButton(cvTr("복사"), cvTr("본문 전체를 클립보드에 복사"));
     m_editButton = symbolButton(cvTr("수정"), QString());
     m_download = symbolButton(cvTr("다운로드"), cvTr("Downloads 폴더에 저장"));
+    m_link = symbolButton(cvTr("링크 복사"), cvTr("링크 복사"));
     m_downloading = new BusyIndicator(24);
     m_downloading->setAccessibleName(cvTr("다운로드 중"));
     m_previous = symbolButton(cvTr("이전 파일"), cvTr("이전 파일"));
     m_next = symbolButton(cvTr("다음 파일"), cvTr("다음 파일"));
     for (QWidget *w : {static_cast<QWidget *>(m_copyButton), static_cast<QWidget *>(m_editButton),
                        static_cast<QWidget *>(m_download), static_cast<QWidget *>(m_downloading),
+                       static_cast<QWidget *>(m_link),
                        static_cast<QWidget *>(m_previous), static_cast<QWidget *>(m_next)}) {
         header->addWidget(w);
     }
     page->addLayout(header);
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    RoleColour::text(line, PaletteRole::Hairline);
-    page->addWidget(line);
+    page->addWidget(Labels::divider());
 
     m_bodies = new QStackedWidget;
     m_text = new QPlainTextEdit;
@@ -157,16 +135,16 @@ ViewerWindow::ViewerWindow(ShellController *shell, QWidget *parent)
     lockIcon->setPixmap(Symbols::bundled(Symbol::Lock, Palette::color(PaletteRole::SecondaryText, false))
                             .pixmap(QSize(22, 22), devicePixelRatioF()));
     lock->addWidget(lockIcon, 0, Qt::AlignHCenter);
-    m_lockTitle = label(cvTr("만료된 파일"), 14, QFont::DemiBold, PaletteRole::PrimaryText);
+    m_lockTitle = Labels::text(cvTr("만료된 파일"), 14, QFont::DemiBold, PaletteRole::PrimaryText);
     lock->addWidget(m_lockTitle, 0, Qt::AlignHCenter);
-    lock->addWidget(label(cvTr("내용은 재활성화 후 다시 볼 수 있습니다."), 11, QFont::Normal,
+    lock->addWidget(Labels::text(cvTr("내용은 재활성화 후 다시 볼 수 있습니다."), 11, QFont::Normal,
                           PaletteRole::SecondaryText, true),
                     0, Qt::AlignHCenter);
     m_reactivate = new QPushButton(cvTr("재활성화"));
     m_reactivate->setAccessibleName(cvTr("재활성화"));
     lock->addWidget(m_reactivate, 0, Qt::AlignHCenter);
     lock->addStretch();
-    m_placeholder = label(QString(), 12, QFont::Normal, PaletteRole::SecondaryText, true);
+    m_placeholder = Labels::text(QString(), 12, QFont::Normal, PaletteRole::SecondaryText, true);
     m_placeholder->setAlignment(Qt::AlignCenter);
     m_bodies->addWidget(m_text);
     m_bodies->addWidget(m_image);
@@ -196,6 +174,11 @@ ViewerWindow::ViewerWindow(ShellController *shell, QWidget *parent)
     connect(m_copyButton, &QPushButton::clicked, this, [this] {
         if (const NodeVM *node = currentNode()) {
             m_copy->copy(*node);
+        }
+    });
+    connect(m_link, &QPushButton::clicked, this, [this] {
+        if (const NodeVM *node = currentNode()) {
+            m_copy->copyLink(*node);
         }
     });
     connect(m_editButton, &QPushButton::clicked, this, [this] {
@@ -295,12 +278,7 @@ void ViewerWindow::showNode(const QString &cardId)
     setCurrent(cardId);
     if (!m_placed) {
         m_placed = true;
-        const QByteArray saved = m_shell->parts().settings->value(QLatin1String(kPlaceKey)).toByteArray();
-        if (saved.isEmpty() || !restoreGeometry(saved)) {
-            if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-                QWidget::move(screen->availableGeometry().center() - rect().center());
-            }
-        }
+        WindowPlace::restore(this, m_shell->parts().settings, QLatin1String(kPlaceKey));
     }
     show();
     raise();
@@ -359,6 +337,12 @@ void ViewerWindow::refreshHeader(const NodeVM &node)
     m_copyButton->setVisible(node.canCopyText());
     m_copyButton->setIcon(Symbols::bundled(copied ? Symbol::DownloadDone : Symbol::Copy,
                                            copied ? Palette::color(PaletteRole::Success, this) : tint));
+    m_copyButton->setToolTip(copied ? TextCopyModel::feedbackText() : cvTr("본문 전체를 클립보드에 복사"));
+    const bool linkCopied = m_copy->isShowingLinkFeedback(node.id());
+    m_link->setVisible(TextCopyModel::linkOf(node).has_value());
+    m_link->setIcon(Symbols::bundled(linkCopied ? Symbol::DownloadDone : Symbol::Link,
+                                     linkCopied ? Palette::color(PaletteRole::Success, this) : tint));
+    m_link->setToolTip(linkCopied ? TextCopyModel::linkFeedbackText() : cvTr("링크 복사"));
     const bool editable = NodeActionPolicy::availableActions(node).contains(NodeActionPolicy::Action::Edit);
     m_editButton->setVisible(editable);
     m_editButton->setIcon(Symbols::bundled(Symbol::TextEdit, tint));
@@ -448,7 +432,7 @@ void ViewerWindow::refreshEditing()
             const ShellParts &parts = m_shell->parts();
             const auto &user = parts.session->user();
             if (user) {
-                m_actions->save(node, title, text, parts.nodes, user->id, tierOf(parts.session));
+                m_actions->save(node, title, text, parts.nodes, user->id, userTier(parts.session));
             }
         });
         m_editForm->titleField()->setFocus();
@@ -482,6 +466,6 @@ bool ViewerWindow::eventFilter(QObject *watched, QEvent *event)
 
 void ViewerWindow::closeEvent(QCloseEvent *event)
 {
-    m_shell->parts().settings->setValue(QLatin1String(kPlaceKey), saveGeometry());
+    WindowPlace::remember(this, m_shell->parts().settings, QLatin1String(kPlaceKey));
     event->accept();
 }

@@ -50,6 +50,7 @@ public:
     QPushButton *copyButton() const { return m_copyButton; }
     QPushButton *editButton() const { return m_editButton; }
     QPushButton *downloadButton() const { return m_download; }
+    QPushButton *linkButton() const { return m_link; }
     QPushButton *reactivateButton() const { return m_reactivate; }
     QLabel *lockLabel() const { return m_lockTitle; }
     QPlainTextEdit *textBody() const { return m_text; }
@@ -89,6 +90,7 @@ private:
     QPushButton *m_copyButton;
     QPushButton *m_editButton;
     QPushButton *m_download;
+    QPushButton *m_link;
     BusyIndicator *m_downloading;
     QPushButton *m_previous;
     QPushButton *m_next;

@@ -8,5 +8,7 @@
 class FakeClipboard final : public TextClipboard {
 public:
     QStringList written;
+    QList<QUrl> links;
     void writeText(const QString &text) override { written << text; }
+    void writeLink(const QUrl &url) override { links << url; }
 };

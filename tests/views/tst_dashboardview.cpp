@@ -143,7 +143,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("menu");
         const QString url = QStringLiteral("https://files.example/x.png");
         QTest::newRow("file with address") << fileRow("f", url) << true << false
-                                           << QStringList{"열기", "수정", "다운로드", "-", "삭제"};
+                                           << QStringList{"열기", "링크 복사", "수정", "다운로드", "-", "삭제"};
         QTest::newRow("file without address") << fileRow("f", QString()) << false << false
                                               << QStringList{"열기", "수정", "-", "삭제"};
         QTest::newRow("text") << BoardFixtures::cardRow("t") << false << false
@@ -174,6 +174,33 @@ private Q_SLOTS:
                  NodeRowDelegate::Part::Row);
         std::unique_ptr<QMenu> rowMenu(list->menuFor(0));
         QCOMPARE(menuTexts(rowMenu.get()), menu);
+    }
+
+    void linkCopyOnlyForWebAddressesAndItsFeedbackFades()
+    {
+        DashboardFixture f;
+        f.open(QJsonArray{fileRow("web", QStringLiteral("https://files.example/a.png")),
+                          fileRow("local", QStringLiteral("file:///etc/passwd"))});
+        NodeListView *list = f.view->listView();
+        const NodeListModel *model = f.view->listModel();
+        const int web = model->rowOf(QStringLiteral("web"));
+        std::unique_ptr<QMenu> localMenu(list->menuFor(model->rowOf(QStringLiteral("local"))));
+        QVERIFY(!menuTexts(localMenu.get()).contains(QStringLiteral("링크 복사")));
+
+        std::unique_ptr<QMenu> menu(list->menuFor(web));
+        QAction *copyLink = nullptr;
+        for (QAction *a : menu->actions())
+            if (a->text() == QStringLiteral("링크 복사"))
+                copyLink = a;
+        QVERIFY(copyLink);
+        copyLink->trigger();
+        QCOMPARE(f.textClipboard.links, QList<QUrl>{QUrl(QStringLiteral("https://files.example/a.png"))});
+        QVERIFY(f.textClipboard.written.isEmpty());
+        QCOMPARE(model->index(web).data(NodeListModel::CopyFeedbackRole).toString(), QStringLiteral("링크를 복사했어요."));
+        f.up.clock.advance(1499);
+        QVERIFY(!model->index(web).data(NodeListModel::CopyFeedbackRole).toString().isEmpty());
+        f.up.clock.advance(1);
+        QVERIFY(model->index(web).data(NodeListModel::CopyFeedbackRole).toString().isEmpty());
     }
 
     void urgentExpiryIsMarked()

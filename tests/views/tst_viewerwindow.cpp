@@ -170,6 +170,29 @@ private Q_SLOTS:
         QCOMPARE(f.up.backend.server.requestsTo(QStringLiteral("/etc/hostname")).size(), 0);
     }
 
+    void linkButtonOnlyForAnActiveWebFile()
+    {
+        ViewerFixture f;
+        QJsonObject web = BoardFixtures::cardRow("w", "file", 10);
+        web[QStringLiteral("file_url")] = QStringLiteral("https://files.example/w.png");
+        QJsonObject expired = BoardFixtures::cardRow("x", "file", 3 * 86400, -3600);
+        expired[QStringLiteral("file_url")] = QStringLiteral("https://files.example/x.png");
+        expired[QStringLiteral("is_active")] = false;
+        expired[QStringLiteral("archived_at")] = BoardFixtures::pgTime(BoardFixtures::testNow().addSecs(-3600));
+        expired[QStringLiteral("permanent_delete_at")] = BoardFixtures::pgTime(BoardFixtures::testNow().addDays(2));
+        f.open(QJsonArray{web, BoardFixtures::cardRow("t", "text", 20), expired}, QStringLiteral("w"));
+        QVERIFY(f.viewer->linkButton()->isVisibleTo(f.viewer));
+        QTest::mouseClick(f.viewer->linkButton(), Qt::LeftButton);
+        QCOMPARE(f.textClipboard.links, QList<QUrl>{QUrl(QStringLiteral("https://files.example/w.png"))});
+        QCOMPARE(f.viewer->linkButton()->toolTip(), QStringLiteral("링크를 복사했어요."));
+        f.up.clock.advance(1500);
+        QCOMPARE(f.viewer->linkButton()->toolTip(), QStringLiteral("링크 복사"));
+        f.viewer->move(+1);
+        QVERIFY(!f.viewer->linkButton()->isVisibleTo(f.viewer));  // a text card
+        f.viewer->move(+1);
+        QVERIFY(!f.viewer->linkButton()->isVisibleTo(f.viewer));  // an expired card
+    }
+
     void signingOutClosesIt()
     {
         ViewerFixture f;

@@ -151,7 +151,7 @@ private Q_SLOTS:
             QTRY_VERIFY(s.downloads->state(QStringLiteral("a1")) && s.downloads->state(QStringLiteral("a1"))->isFailed());
             QTRY_VERIFY(s.downloads->state(QStringLiteral("i1")) && s.downloads->state(QStringLiteral("i1"))->isDone());
             save(s.shell->dashboard(), "dashboard");
-            std::unique_ptr<QMenu> rowMenu(list->menuFor(0));
+            std::unique_ptr<QMenu> rowMenu(list->menuFor(1));
             rowMenu->popup(QPoint(0, 0));
             save(rowMenu.get(), "row-menu");
             rowMenu->hide();

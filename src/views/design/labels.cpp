@@ -1,0 +1,40 @@
+#include "labels.h"
+
+#include "rolecolour.h"
+
+#include <QFrame>
+#include <QLabel>
+
+namespace Labels {
+
+QLabel *text(const QString &text, int pixels, QFont::Weight weight, PaletteRole role, bool mono)
+{
+    auto *label = new QLabel(text);
+    QFont font = mono ? QFont(QStringLiteral("monospace")) : label->font();
+    if (mono) {
+        font.setStyleHint(QFont::Monospace);
+    }
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    label->setFont(font);
+    RoleColour::text(label, role);
+    return label;
+}
+
+QLabel *caption(const QString &text, PaletteRole role)
+{
+    QLabel *label = Labels::text(text, 11, QFont::Normal, role);
+    label->setWordWrap(true);
+    return label;
+}
+
+QFrame *divider()
+{
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    RoleColour::text(line, PaletteRole::Hairline);
+    return line;
+}
+
+} // namespace Labels

@@ -1,0 +1,26 @@
+#include "windowplace.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QWidget>
+
+namespace WindowPlace {
+
+void restore(QWidget *window, QSettings *settings, const QString &key)
+{
+    const QByteArray saved = settings->value(key).toByteArray();
+    if (!saved.isEmpty() && window->restoreGeometry(saved)) {
+        return;
+    }
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        window->move(screen->availableGeometry().center() - window->rect().center());
+    }
+}
+
+void remember(const QWidget *window, QSettings *settings, const QString &key)
+{
+    settings->setValue(key, window->saveGeometry());
+}
+
+} // namespace WindowPlace
