@@ -91,7 +91,7 @@ set(CPACK_DEBIAN_CORVANE_PACKAGE_SECTION net)
 # program icons are drawn with.
 set(CPACK_DEBIAN_CORVANE_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
 # QtKeychain keeps the sign-in in a Secret Service (or KWallet): any of them.
-set(CPACK_DEBIAN_CORVANE_PACKAGE_RECOMMENDS "gnome-keyring | libkf5wallet-bin | keepassxc, qt6-wayland")
+set(CPACK_DEBIAN_CORVANE_PACKAGE_RECOMMENDS "gnome-keyring | libkf5wallet-bin | keepassxc, qt6-wayland, qt6-translations-l10n")
 set(CPACK_DEBIAN_CORVANE_DESCRIPTION
 "tray client for a board of short-lived files and notes
 Corvane keeps a personal board of files, images and notes that expire after

@@ -99,7 +99,7 @@ inline qint64 timedCurl(QStringList arguments, const QByteArray &headers)
 
 inline void report(const char *what, double ours, double curl, double baseMiB, double peak, double payloadMiB)
 {
-    std::printf("%s: program %.3f s, curl %.3f s, ratio %.2f (goal <= 1.50)\n", what, ours, curl, ours / curl);
+    std::printf("%s: program %.3f s, curl %.3f s, ratio %.2f\n", what, ours, curl, ours / curl);
     std::printf("%s: peak memory (VmHWM) %.1f MiB, %.1f MiB before the transfers, payload %.0f MiB\n", what, peak,
                 baseMiB, payloadMiB);
 }

@@ -6,6 +6,7 @@
 #include "board/tierservice.h"
 #include "common/appsettings.h"
 #include "common/clock.h"
+#include "common/qttranslation.h"
 #include "buildconfig.h"
 #include "platform/appearancewatcher.h"
 #include "platform/autostartentry.h"
@@ -72,6 +73,8 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    // Qt's own texts (standard buttons, network errors) in Korean too.
+    installQtTranslation(app);
     QApplication::setApplicationName(QStringLiteral("corvane"));
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.corvane.Corvane"));

@@ -3,6 +3,8 @@
 #include "buildconfig.h"
 #include "sessionstorage.h"
 
+#include "common/texts.h"
+
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -46,13 +48,18 @@ QCoro::Task<void> AuthClient::ensureLoaded()
     }
     m_loading = true;
     const KeychainRead read = co_await m_storage->retrieve(m_config.sessionStorageKey());
+    // A keyring that is locked or not running yet says nothing about the
+    // session: stay unloaded, so that the next caller reads again, unless a
+    // sign-in meanwhile settled it.
+    m_storageUnreadable = read.error.has_value() && !m_loaded;
     // A session signed in while we read wins over the stored one.
     if (!m_session && read.value) {
         m_session = AuthSession::fromJson(*read.value, m_now());
         if (!m_session) // unreadable or incomplete: not a session, and not worth keeping
             co_await m_storage->remove(m_config.sessionStorageKey());
     }
-    m_loaded = true;
+    if (!m_storageUnreadable)
+        m_loaded = true;
     m_loading = false;
     Q_EMIT loadFinished();
 }
@@ -60,6 +67,8 @@ QCoro::Task<void> AuthClient::ensureLoaded()
 QCoro::Task<Result<AuthSession>> AuthClient::session()
 {
     co_await ensureLoaded();
+    if (!m_session && m_storageUnreadable)
+        co_return storageUnreadable();
     if (!m_session)
         co_return BackendError::noSession();
     if (m_session->expiresAt - m_now() > kRefreshMarginSeconds)
@@ -78,6 +87,14 @@ QCoro::Task<Result<AuthSession>> AuthClient::session()
     if (m_lastRefreshError)
         co_return BackendError(*m_lastRefreshError);
     co_return BackendError::noSession();
+}
+
+BackendError AuthClient::storageUnreadable()
+{
+    BackendError e;
+    e.kind = BackendError::Kind::Keychain;
+    e.message = cvTr("키링에서 로그인 정보를 읽지 못했습니다. 잠시 후 다시 시도합니다.");
+    return e;
 }
 
 QCoro::Task<Result<AuthSession>> AuthClient::refresh()
@@ -104,7 +121,7 @@ QCoro::Task<Result<AuthSession>> AuthClient::refresh()
                 co_await adopt(*fresh);
             result = *fresh;
         } else {
-            m_lastRefreshError = BackendError::decode(QStringLiteral("unreadable session"));
+            m_lastRefreshError = BackendError::decode();
             result = *m_lastRefreshError;
         }
     } else {
@@ -145,7 +162,7 @@ QCoro::Task<Result<AuthSession>> AuthClient::verifyOtp(QString tokenHash)
         co_return r.error();
     auto session = AuthSession::fromJson(r.body, m_now());
     if (!session)
-        co_return BackendError::decode(QStringLiteral("unreadable session"));
+        co_return BackendError::decode();
     co_await ensureLoaded();
     co_await adopt(*session);
     co_return *session;
@@ -178,6 +195,7 @@ QCoro::Task<void> AuthClient::adopt(AuthSession session)
 {
     m_session = session;
     m_loaded = true;
+    m_storageUnreadable = false;
     // A failed keychain write leaves the session usable for this run; it is
     // simply not there after a restart.
     co_await m_storage->store(m_config.sessionStorageKey(), session.toJson());
@@ -189,6 +207,7 @@ QCoro::Task<void> AuthClient::forget()
     const bool had = m_session.has_value();
     m_session.reset();
     m_loaded = true;
+    m_storageUnreadable = false;
     // When the item could not be removed, the storage stays the truth: the next
     // caller reads it again rather than believing the session is gone.
     const auto removeFailure = co_await m_storage->remove(m_config.sessionStorageKey());

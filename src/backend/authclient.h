@@ -31,8 +31,12 @@ public:
 
     // The current session, restored from the storage on first use and refreshed
     // when it is about to expire. Callers that arrive while a refresh is in
-    // flight share it. Fails with NoSession when there is none.
+    // flight share it. Fails with NoSession when there is none, and with a
+    // Keychain error while the storage cannot be read (every call then reads
+    // it again: a keyring not yet unlocked is no signed-out user).
     QCoro::Task<Result<AuthSession>> session();
+    // The last read of the storage failed and nothing settled the session since.
+    bool isStorageUnreadable() const { return m_storageUnreadable; }
 
     // Exchanges a one-time token hash (type magiclink) for a session and stores it.
     QCoro::Task<Result<AuthSession>> verifyOtp(QString tokenHash);
@@ -55,6 +59,7 @@ private:
     QCoro::Task<void> adopt(AuthSession session);
     QCoro::Task<void> forget();
     static bool endsSession(const BackendError &error);
+    static BackendError storageUnreadable();
 
     BackendConfig m_config;
     QNetworkAccessManager *m_network;
@@ -64,6 +69,7 @@ private:
     std::optional<AuthSession> m_session;
     bool m_loaded = false;
     bool m_loading = false;
+    bool m_storageUnreadable = false;
     bool m_refreshing = false;
     std::optional<BackendError> m_lastRefreshError;
 };

@@ -19,14 +19,14 @@ Result<QJsonValue> parseJson(const QByteArray &body)
     if (trimmed.startsWith('[') || trimmed.startsWith('{')) {
         const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
         if (err.error != QJsonParseError::NoError)
-            return BackendError::decode(QStringLiteral("the answer is not JSON"));
+            return BackendError::decode();
         return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
     }
     // A bare scalar (what a function returning text or a number answers) is
     // wrapped so that QJsonDocument can read it.
     const QJsonDocument doc = QJsonDocument::fromJson("[" + body + "]", &err);
     if (err.error != QJsonParseError::NoError || doc.array().size() != 1)
-        return BackendError::decode(QStringLiteral("the answer is not JSON"));
+        return BackendError::decode();
     return doc.array().at(0);
 }
 } // namespace
@@ -144,7 +144,7 @@ QCoro::Task<Result<QJsonArray>> BackendClient::storageList(QString bucket, QStri
         co_return answer.error();
     const QJsonDocument doc = QJsonDocument::fromJson(*answer);
     if (!doc.isArray())
-        co_return BackendError::decode(QStringLiteral("the storage listing is not an array"));
+        co_return BackendError::decode();
     co_return doc.array();
 }
 

@@ -26,11 +26,14 @@ struct BackendError {
     QString domain;      // set by a layer that made the error its own ("UploadService"); empty otherwise
 
     static BackendError network(QString message) { return {Kind::Network, 0, 0, {}, std::move(message), {}, {}}; }
-    static BackendError decode(QString message) { return {Kind::Decode, 0, 0, {}, std::move(message), {}, {}}; }
-    static BackendError noSession() { return {Kind::NoSession, 0, 0, {}, QStringLiteral("no session"), {}, {}}; }
+    // An answer that is not the record or the JSON expected; its message is
+    // the same whatever part of it could not be read.
+    static BackendError decode();
+    static BackendError noSession();
 
     // Parses an error answer of any of the services (auth, PostgREST, storage,
-    // functions); their body shapes differ.
+    // functions); their body shapes differ. Without a message in the body the
+    // message names the status.
     static BackendError fromHttp(int status, const QByteArray &body, const QByteArray &errorCodeHeader = {});
 
     bool isHttp(int status) const { return kind == Kind::Http && httpStatus == status; }

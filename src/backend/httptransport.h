@@ -20,7 +20,9 @@ struct HttpResponse {
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
     QNetworkReply::NetworkError networkError = QNetworkReply::NoError;
-    QString errorText;
+    QString errorText;  // the network layer's own text
+    bool timedOut = false;  // nothing moved for the request's transfer time-out
+
 
     bool transportFailed() const { return status == 0; }
     bool isSuccess() const { return status >= 200 && status < 300; }
@@ -29,6 +31,10 @@ struct HttpResponse {
     // What a failed exchange means to the caller: a transport failure (or
     // cancellation), or the service's error answer in its own shape.
     BackendError error() const;
+    // The Korean text of a transport failure: our own for a time-out, a
+    // refused or lost connection and an unknown host, else the network
+    // layer's text (which Qt's Korean translation covers).
+    static QString transportMessage(QNetworkReply::NetworkError error, bool timedOut, const QString &errorText);
 };
 
 namespace HttpTransport {
@@ -44,5 +50,12 @@ using UploadProgress = std::function<void(qint64 sent, qint64 total)>;
 // deleteLater() once read.
 QCoro::Task<HttpResponse> send(QNetworkAccessManager *network, QNetworkRequest request, QByteArray verb,
                                QByteArray body, UploadProgress onUploadProgress = {});
+
+// The same with a body read from `body` while it is sent, never held whole:
+// the request must carry the body's Content-Length. `body` is open for
+// reading and outlives the reply, which is released with deleteLater() before
+// this returns (so a `body` released the same way after it goes second).
+QCoro::Task<HttpResponse> sendStreamed(QNetworkAccessManager *network, QNetworkRequest request, QByteArray verb,
+                                       QIODevice *body, UploadProgress onUploadProgress = {});
 
 } // namespace HttpTransport

@@ -11,25 +11,25 @@
 namespace RecordDecoding {
 
 template<typename T>
-Result<T> one(const QJsonValue &value, const char *what)
+Result<T> one(const QJsonValue &value)
 {
     if (auto record = T::fromJson(value))
         return *record;
-    return BackendError::decode(QStringLiteral("unreadable %1").arg(QLatin1String(what)));
+    return BackendError::decode();
 }
 
 template<typename T>
-Result<QList<T>> list(const QJsonValue &value, const char *what)
+Result<QList<T>> list(const QJsonValue &value)
 {
     if (!value.isArray())
-        return BackendError::decode(QStringLiteral("%1 list is not an array").arg(QLatin1String(what)));
+        return BackendError::decode();
     QList<T> out;
     const QJsonArray array = value.toArray();
     out.reserve(array.size());
     for (const QJsonValue &item : array) {
         auto record = T::fromJson(item);
         if (!record)
-            return BackendError::decode(QStringLiteral("unreadable %1").arg(QLatin1String(what)));
+            return BackendError::decode();
         out.append(std::move(*record));
     }
     return out;

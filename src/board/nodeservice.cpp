@@ -134,7 +134,7 @@ QCoro::Task<Result<BoardDTO>> NodeService::fetchOrCreateBoard(QString userId)
                                                   .limit(1));
     if (!rows)
         co_return rows.error();
-    const auto boards = RecordDecoding::list<BoardDTO>(*rows, "board");
+    const auto boards = RecordDecoding::list<BoardDTO>(*rows);
     if (!boards)
         co_return boards.error();
     if (!boards->isEmpty())
@@ -151,7 +151,7 @@ QCoro::Task<Result<BoardDTO>> NodeService::fetchOrCreateBoard(QString userId)
     const auto inserted = co_await client->insert(PostgrestQuery(kBoards).select(QStringLiteral("*")), body, true);
     if (!inserted)
         co_return inserted.error();
-    co_return RecordDecoding::one<BoardDTO>(*inserted, "board");
+    co_return RecordDecoding::one<BoardDTO>(*inserted);
 }
 
 QCoro::Task<Result<QList<CardDTO>>> NodeService::fetchCards(QString boardId)
@@ -163,7 +163,7 @@ QCoro::Task<Result<QList<CardDTO>>> NodeService::fetchCards(QString boardId)
                                                   .order(QStringLiteral("created_at"), true, true));
     if (!rows)
         co_return rows.error();
-    co_return RecordDecoding::list<CardDTO>(*rows, "card");
+    co_return RecordDecoding::list<CardDTO>(*rows);
 }
 
 QCoro::Task<Result<CardDTO>> NodeService::createCard(QString boardId, QString type, QString title,
@@ -176,7 +176,7 @@ QCoro::Task<Result<CardDTO>> NodeService::createCard(QString boardId, QString ty
     const auto inserted = co_await client->insert(PostgrestQuery(kCards).select(QStringLiteral("*")), body, true);
     if (!inserted)
         co_return inserted.error();
-    co_return RecordDecoding::one<CardDTO>(*inserted, "card");
+    co_return RecordDecoding::one<CardDTO>(*inserted);
 }
 
 QCoro::Task<VoidResult> NodeService::patchCard(BackendClient *client, QString cardId, QByteArray body)

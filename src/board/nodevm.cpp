@@ -103,12 +103,19 @@ void NodeVM::derive(const QDateTime &now, std::optional<qint64> created)
     isExpired = autoExpired || (isArchived && !isActive) || (expires && *expires <= nowMs);
 }
 
+bool NodeVM::isFetchable(const QUrl &url)
+{
+    const QString scheme = url.scheme();
+    return url.isValid() && !url.host().isEmpty()
+        && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
+}
+
 std::optional<QUrl> NodeVM::fileURL() const
 {
     if (!card.fileUrl)
         return std::nullopt;
     QUrl url(*card.fileUrl, QUrl::StrictMode);
-    if (!url.isValid() || url.isEmpty())
+    if (!isFetchable(url))
         return std::nullopt;
     return url;
 }

@@ -65,7 +65,11 @@ public:
     // The stored file's address when the card has a valid one. Read from the
     // card when asked: only a download or an image preview needs it, and
     // parsing every card's URL up front costs more than the rest of a row.
+    // Only an http or https address with a host counts: the card's row comes
+    // from the server, and a file:, data: or qrc: address would copy a local
+    // file into the Downloads folder or show it in the viewer.
     std::optional<QUrl> fileURL() const;
+    static bool isFetchable(const QUrl &url);
     PreviewContent previewContent() const;
     bool canCopyText() const;
 

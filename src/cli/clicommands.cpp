@@ -229,6 +229,9 @@ QCoro::Task<int> CliCommands::put()
         co_return 2;
     model.setHours(*hours);
     model.setMemo(m_args.memo.value_or(QString()));
+    // The plan's first refusal, the one the upload sheet shows.
+    if (const auto refusal = UploadCoordinator::validateQueue(model.queue(), *model.limits()))
+        co_return fail(refusal->description());
     if (!model.canUpload())
         co_return fail(model.errorMessage());
 
@@ -277,10 +280,14 @@ QCoro::Task<int> CliCommands::get()
 {
     QString directory = DownloadModel::defaultDirectory();
     if (m_args.dir) {
+        // A folder that does not exist yet is made, as the Downloads folder
+        // is; a file in its place is a usage error.
         const QFileInfo dir(*m_args.dir);
-        if (!dir.isDir())
+        if (dir.exists() && !dir.isDir())
             co_return usage(QStringLiteral("%1 is not a folder").arg(*m_args.dir));
         directory = dir.absoluteFilePath();
+        if (!QDir().mkpath(directory))
+            co_return fail(cvTr("“%1” 폴더를 만들 수 없습니다.").arg(directory));
     }
     const auto node = co_await namedNode();
     if (!node)
@@ -298,7 +305,7 @@ QCoro::Task<int> CliCommands::get()
         co_await qCoro(&downloads, &DownloadModel::stateChanged);
     const auto state = downloads.state(cardId);
     if (!state || !state->isDone())
-        co_return fail(cvTr("다운로드에 실패했습니다"));
+        co_return fail(state ? state->failureMessage() : DownloadState::failed().failureMessage());
     m_out << state->savedPath << Qt::endl;
     co_return 0;
 }

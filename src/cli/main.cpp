@@ -5,6 +5,7 @@
 #include "backend/backendconfig.h"
 #include "common/appsettings.h"
 #include "common/clock.h"
+#include "common/qttranslation.h"
 #include "platform/desktopfilereveal.h"
 #include "platform/secretservicesessionstorage.h"
 
@@ -25,6 +26,7 @@ QCoro::Task<void> runAndQuit(CliCommands *commands)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    installQtTranslation(app);
     QCoreApplication::setApplicationName(QStringLiteral("corvane"));
 
     QString error;

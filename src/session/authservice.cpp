@@ -120,7 +120,7 @@ QCoro::Task<std::optional<UserDTO>> AuthService::restoreSession()
         PostgrestQuery(QStringLiteral("users")).select(QStringLiteral("*")).eq(QStringLiteral("id"), userId), true);
     if (!row)
         co_return std::nullopt;
-    const auto user = RecordDecoding::one<UserDTO>(*row, "user");
+    const auto user = RecordDecoding::one<UserDTO>(*row);
     if (!user)
         co_return std::nullopt;
     co_return *user;

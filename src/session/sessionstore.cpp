@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace Keys {
 const QString lastUsername = QStringLiteral("cv.lastUsername");
 const QString hasSeenWelcome = QStringLiteral("cv.hasSeenWelcome");
@@ -21,12 +23,16 @@ SessionStore::SessionStore(AuthService auth, AppSettings *settings, QObject *par
 {
     m_hasSeenWelcome = m_settings->boolValue(Keys::hasSeenWelcome);
     m_biometricEnrolled = m_settings->boolValue(Keys::biometricEnrolled);
+    m_restoreRetry.setSingleShot(true);
+    connect(&m_restoreRetry, &QTimer::timeout, this, [this] { restore(); });
 }
 
 void SessionStore::setUser(std::optional<UserDTO> user)
 {
     if (m_user == user)
         return;
+    if (user)
+        m_restoreRetry.stop();  // signed in: nothing left to restore
     m_user = std::move(user);
     Q_EMIT userChanged();
 }
@@ -68,12 +74,22 @@ QCoro::Task<void> SessionStore::restore()
             m_settings->standard().setValue(Keys::lastUsername, row->username);
             m_settings->standard().sync();
             publishShared(*row);
+        } else if (!m_user && m_auth.client()->auth().isStorageUnreadable()) {
+            scheduleRestoreRetry();
         }
     }
     if (m_isRestoringSession) {
         m_isRestoringSession = false;
         Q_EMIT isRestoringSessionChanged();
     }
+}
+
+void SessionStore::scheduleRestoreRetry()
+{
+    if (m_retryIntervals.isEmpty() || m_restoreRetry.isActive())
+        return;
+    const int step = std::min(m_retryStep++, int(m_retryIntervals.size()) - 1);
+    m_restoreRetry.start(m_retryIntervals.at(step));
 }
 
 QCoro::Task<bool> SessionStore::signIn(QString username, QString pin, bool suppressBiometricOffer)

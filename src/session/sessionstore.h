@@ -2,7 +2,9 @@
 
 #include "authservice.h"
 
+#include <QList>
 #include <QObject>
+#include <QTimer>
 
 #include <optional>
 
@@ -40,7 +42,12 @@ public:
 
     AuthService &auth() { return m_auth; }
 
+    // Restores the session of an earlier run. When the keyring could not be
+    // read (locked, or its service not started yet at login), it is asked
+    // again after each of the retry intervals in turn (the last one repeats)
+    // until it answers or someone signs in.
     QCoro::Task<void> restore();
+    void setRestoreRetryIntervals(QList<int> milliseconds) { m_retryIntervals = std::move(milliseconds); }
     QCoro::Task<bool> signIn(QString username, QString pin, bool suppressBiometricOffer = false);
     QCoro::Task<void> signOut();
 
@@ -66,6 +73,7 @@ private:
     void setLoading(bool loading);
     void setErrorMessage(std::optional<QString> message);
     void publishShared(const UserDTO &user);
+    void scheduleRestoreRetry();
 
     AuthService m_auth;
     AppSettings *m_settings;
@@ -81,4 +89,7 @@ private:
     std::optional<QString> m_pendingEnrollUsername;
     std::optional<QString> m_pendingEnrollPin;
     bool m_biometricAutoTriggerSuppressed = false;
+    QTimer m_restoreRetry;
+    QList<int> m_retryIntervals{2'000, 5'000, 15'000, 30'000, 60'000};
+    int m_retryStep = 0;
 };

@@ -3,6 +3,7 @@
 #include "filenames.h"
 #include "board/nodevm.h"
 #include "common/filereveal.h"
+#include "common/texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,6 +61,12 @@ bool isSuccess(QNetworkReply *reply)
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     return reply->error() == QNetworkReply::NoError && status.isValid() && status.toInt() >= 200
         && status.toInt() < 300;
+}
+
+QString folderUnwritable(const QString &directory)
+{
+    return cvTr("“%1” 폴더에 저장할 수 없습니다. 폴더가 있는지, 쓰기 권한이 있는지 확인해 주세요.")
+        .arg(QDir::toNativeSeparators(directory));
 }
 
 // Moves `from` to the first free name for `fileName` in `directory`. The
@@ -129,7 +136,7 @@ void DownloadModel::download(const NodeVM &node)
 void DownloadModel::download(const QString &cardId, const QUrl &fileUrl, const QString &fileName,
                                 std::optional<qint64> knownTotalBytes)
 {
-    if (!fileUrl.isValid() || fileUrl.isEmpty())
+    if (!NodeVM::isFetchable(fileUrl))
         return;
     if (const auto current = state(cardId); current && current->isDownloading())
         return;
@@ -204,7 +211,7 @@ QCoro::Task<void> DownloadModel::run(QString cardId, QUrl fileUrl, QString fileN
 
     auto sink = std::make_shared<Sink>(directory);
     if (!QDir().mkpath(directory) || !sink->file.open()) {
-        finish(cardId, DownloadState::failed());
+        finish(cardId, DownloadState::failed(folderUnwritable(directory)));
         co_return;
     }
 
@@ -233,13 +240,17 @@ QCoro::Task<void> DownloadModel::run(QString cardId, QUrl fileUrl, QString fileN
 
     if (!self)
         co_return;  // the temporary file goes with the sink
+    if (sink->writeFailed) {
+        finish(cardId, DownloadState::failed(cvTr("파일을 저장하지 못했습니다. 저장 공간이 남아 있는지 확인해 주세요.")));
+        co_return;
+    }
     if (!received) {
         finish(cardId, DownloadState::failed());
         co_return;
     }
     const QString saved = moveToFreeName(sink->file.fileName(), directory, fileName);
     if (saved.isEmpty()) {
-        finish(cardId, DownloadState::failed());
+        finish(cardId, DownloadState::failed(folderUnwritable(directory)));
         co_return;
     }
     sink->file.setAutoRemove(false);

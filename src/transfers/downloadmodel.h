@@ -45,7 +45,8 @@ public:
     // runs; named after the file's own name, else the card's title.
     void download(const NodeVM &node);
     // The same with the parts given: saved as `fileName` (or a free variant of
-    // it); `knownTotalBytes` stands in when the server sends no length.
+    // it); `knownTotalBytes` stands in when the server sends no length. An
+    // address that is not http or https is ignored.
     void download(const QString &cardId, const QUrl &fileUrl, const QString &fileName,
                   std::optional<qint64> knownTotalBytes);
 

@@ -21,10 +21,17 @@ bool isSpaceOrTab(QChar c)
 
 QString sanitizedFileName(const QString &name)
 {
-    QString out = name;
-    for (QChar &c : out) {
-        if (isForbidden(c))
-            c = QLatin1Char('_');
+    QString out;
+    out.reserve(name.size());
+    for (const char32_t c : QStringView(name).toUcs4()) {
+        // Format characters are invisible: a right-to-left override makes
+        // "evil\u202Efdp.exe" read as "evilexe.pdf", so they go entirely.
+        if (QChar::category(c) == QChar::Other_Format)
+            continue;
+        if (c < 0x10000 && isForbidden(QChar(char16_t(c))))  // control characters are all below 0x10000
+            out += QLatin1Char('_');
+        else
+            out += QString::fromUcs4(&c, 1);
     }
     qsizetype begin = 0, end = out.size();
     while (begin < end && isSpaceOrTab(out.at(begin)))
@@ -50,12 +57,14 @@ QString downloadFileName(const std::optional<QString> &preferred, const QString 
 {
     QString name = (preferred && !preferred->isEmpty()) ? *preferred : fallback;
     name = sanitizedFileName(name);
-    if (name.isEmpty())
+    // "." and ".." name the folder itself and the one above it.
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         name = QStringLiteral("download");
     if (!pathExtension(name).isEmpty())
         return name;
     if (url) {
-        const QString ext = pathExtension(url->path());
+        // The address is the server's too: its extension is cleaned like a name.
+        const QString ext = sanitizedFileName(pathExtension(url->path()));
         if (!ext.isEmpty())
             return name + QLatin1Char('.') + ext;
     }

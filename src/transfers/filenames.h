@@ -9,12 +9,13 @@
 // path rules give them, and the safe name a download is saved under.
 namespace FileNames {
 
-// Each of / \ : ? % * | " < > and every control character becomes "_";
-// spaces and tabs are trimmed from both ends.
+// Each of / \ : ? % * | " < > and every control character becomes "_",
+// every format character (bidirectional overrides, zero-width joiners) is
+// dropped; spaces and tabs are trimmed from both ends.
 QString sanitizedFileName(const QString &name);
 
 // The name a download is saved under: the preferred name (else the fallback)
-// sanitised, "download" when nothing is left, with the URL's extension added
+// sanitised, "download" when nothing (or only "." or "..") is left, with the URL's extension added
 // when the name has none.
 QString downloadFileName(const std::optional<QString> &preferred, const QString &fallback,
                          const std::optional<QUrl> &url);

@@ -5,7 +5,10 @@
 #include "common/clock.h"
 #include "common/texts.h"
 
+#include <QFileInfo>
 #include <QUuid>
+
+#include <algorithm>
 
 UploadCoordinator::UploadCoordinator(BackendClient *client, Clock *clock)
     : m_nodes(client, clock), m_tiers(client, clock), m_uploads(client), m_clock(clock)
@@ -38,7 +41,10 @@ QString UploadCoordinator::objectName(const QString &fileName, const QDateTime &
     const QString random = QUuid::createUuid().toString(QUuid::Id128).left(8).toLower();
     QString name = QString::number(now.toMSecsSinceEpoch()) + QLatin1Char('_') + random;
     const QString ext = FileNames::pathExtension(fileName).toLower();
-    if (!ext.isEmpty())
+    // Only letters and digits: a "%", "?", "#" or space would change what
+    // the upload's address names, or make it no address at all.
+    const bool plain = std::all_of(ext.cbegin(), ext.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+    if (!ext.isEmpty() && plain)
         name += QLatin1Char('.') + ext;
     return name;
 }
@@ -48,14 +54,21 @@ QString UploadCoordinator::objectPath(const QString &userId, const QString &card
     return NodeService::storageFolder(userId, cardId) + QLatin1Char('/') + objectName;
 }
 
-QCoro::Task<UploadResult> UploadCoordinator::uploadFile(QString userId, QString boardId, DropItem item,
-                                                        QByteArray data, QString memo, qint64 hours,
-                                                        TierLimits limits, UploadService::Progress onProgress) const
+QCoro::Task<UploadResult> UploadCoordinator::uploadFile(QString userId, QString boardId, DropItem item, QString memo,
+                                                        qint64 hours, TierLimits limits,
+                                                        UploadService::Progress onProgress) const
 {
     if (auto refusal = validate(item.fileSize, item.fileName, limits))
         co_return UploadFailure(*refusal);
     if (!limits.canCreateCard())
         co_return UploadFailure(UploadError::nodeLimitReached(limits.tier, limits.maxActiveNodes));
+
+    // A file gone, unreadable or of another size than when it was queued is
+    // refused before its card is made; a change after this is caught as the
+    // bytes are sent.
+    const QFileInfo local(item.url.toLocalFile());
+    if (!local.isFile() || !local.isReadable() || local.size() != item.fileSize)
+        co_return UploadFailure::fileUnreadable(item.fileName);
 
     CardContent content;
     content.fileName = item.fileName;
@@ -76,15 +89,26 @@ QCoro::Task<UploadResult> UploadCoordinator::uploadFile(QString userId, QString 
 
     const QString name = objectName(item.fileName, clock->now());
     const QString path = objectPath(userId, card->id, name);
-    const auto stored = co_await uploads.upload(std::move(data), path, name, item.mimeType, std::move(onProgress));
-    if (!stored)
-        co_return UploadFailure(stored.error());
-
-    const QString url = uploads.client()->storagePublicUrl(QLatin1String(NodeService::kBucket), path);
-    const auto written = co_await nodes.setFileUrl(card->id, url);
-    if (!written)
-        co_return UploadFailure(written.error());
-    co_return Done{};
+    // The size is the one the checks passed: a file grown since is refused
+    // on the way rather than sent beyond the plan's limit.
+    const auto stored = co_await uploads.uploadFile(item.url.toLocalFile(), item.fileSize, path, name, item.mimeType,
+                                                    std::move(onProgress));
+    std::optional<UploadFailure> failure;
+    if (!stored) {
+        failure = UploadService::isSourceFailure(stored.error()) ? UploadFailure::fileUnreadable(item.fileName)
+                                                                  : UploadFailure(stored.error());
+    } else {
+        const QString url = uploads.client()->storagePublicUrl(QLatin1String(NodeService::kBucket), path);
+        const auto written = co_await nodes.setFileUrl(card->id, url);
+        if (!written)
+            failure = UploadFailure(written.error());
+    }
+    if (!failure)
+        co_return Done{};
+    // Best effort: with the backend gone this fails too, and the card stays
+    // without a file URL, which the board shows as a file still on its way.
+    co_await nodes.deleteCard(*card, userId);
+    co_return *failure;
 }
 
 QCoro::Task<UploadResult> UploadCoordinator::createTextCard(QString boardId, TierLimits limits, QString title,

@@ -38,12 +38,14 @@ public:
     // into the active-card limit.
     static std::optional<UploadError> validateQueue(const QList<DropItem> &items, const TierLimits &limits);
 
-    // Checks the item, inserts its card, stores `data` under the card's folder
-    // and writes the file's public URL into the card. `limits` carries the
-    // caller's running count of active cards. A failure after the insert
-    // leaves the card without a file URL.
-    QCoro::Task<UploadResult> uploadFile(QString userId, QString boardId, DropItem item, QByteArray data, QString memo,
-                                         qint64 hours, TierLimits limits, UploadService::Progress onProgress = {}) const;
+    // Checks the item, inserts its card, stores the item's file (read as it
+    // is sent, and expected to still have the item's size) under the card's
+    // folder and writes the file's public URL into the card. `limits` carries
+    // the caller's running count of active cards. A failure after the insert
+    // removes the card and whatever was stored for it, as far as the backend
+    // still answers: a card is never left without its file.
+    QCoro::Task<UploadResult> uploadFile(QString userId, QString boardId, DropItem item, QString memo, qint64 hours,
+                                         TierLimits limits, UploadService::Progress onProgress = {}) const;
     // Inserts a text card titled `title`, or "텍스트" when it is empty.
     QCoro::Task<UploadResult> createTextCard(QString boardId, TierLimits limits, QString title, QString text,
                                              qint64 hours) const;
@@ -57,7 +59,8 @@ public:
     static QString userMessage(const UploadFailure &failure);
 
     // Milliseconds since 1970, "_", 8 lower-case hex digits of a new UUID, and
-    // "." + the lower-case extension when the file name has one.
+    // "." + the lower-case extension when the file name has one of letters
+    // and digits only.
     static QString objectName(const QString &fileName, const QDateTime &now);
     // "uploads/<user id>/<card id>/<object name>"
     static QString objectPath(const QString &userId, const QString &cardId, const QString &objectName);

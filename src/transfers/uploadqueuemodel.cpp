@@ -1,23 +1,8 @@
 #include "uploadqueuemodel.h"
 
-#include <QFile>
 #include <QPointer>
 
 #include <algorithm>
-
-namespace {
-// The file's whole content; none when it cannot be opened or read to its end.
-std::optional<QByteArray> readWhole(const DropItem &item)
-{
-    QFile file(item.url.toLocalFile());
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return data;
-}
-} // namespace
 
 UploadQueueModel::UploadQueueModel(UploadCoordinator coordinator, QObject *parent)
     : QObject(parent), m_coordinator(std::move(coordinator))
@@ -194,26 +179,18 @@ QCoro::Task<bool> UploadQueueModel::startUpload(QString userId)
 
     for (int i = 0; i < count; ++i) {
         const DropItem &item = items.at(i);
-        std::optional<UploadFailure> failure;
-        std::optional<QByteArray> data = readWhole(item);
-        if (!data) {
-            failure = UploadFailure::fileUnreadable(item.fileName);
-        } else {
-            TierLimits limits = *m_limits;
-            limits.currentActiveNodes = running;
-            auto onProgress = [self, generation, i, count](double fraction) {
-                if (self)
-                    self->setFileProgress(generation, i, count, fraction);
-            };
-            const UploadResult result = co_await coordinator.uploadFile(userId, boardId, item, std::move(*data), memo,
-                                                                        hours, limits, onProgress);
-            if (!self || m_generation != generation)
-                co_return false;  // gone, or reset while the file was on its way
-            if (!result)
-                failure = result.error();
-        }
-        if (failure) {
-            setErrorMessage(UploadCoordinator::userMessage(*failure));
+        TierLimits limits = *m_limits;
+        limits.currentActiveNodes = running;
+        auto onProgress = [self, generation, i, count](double fraction) {
+            if (self)
+                self->setFileProgress(generation, i, count, fraction);
+        };
+        const UploadResult result =
+            co_await coordinator.uploadFile(userId, boardId, item, memo, hours, limits, onProgress);
+        if (!self || m_generation != generation)
+            co_return false;  // gone, or reset while the file was on its way
+        if (!result) {
+            setErrorMessage(UploadCoordinator::userMessage(result.error()));
             setPhase(Phase::Failed);
             if (i > 0)
                 setQueue(items.mid(i));

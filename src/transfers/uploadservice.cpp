@@ -4,12 +4,29 @@
 #include "backend/httptransport.h"
 #include "board/nodeservice.h"
 #include "common/texts.h"
+#include "multipartbody.h"
+
+#include <QBuffer>
+#include <QFile>
 
 #include <QStringDecoder>
 #include <QUuid>
 
 namespace {
 const QByteArray kCrlf = "\r\n";
+
+struct DeleteLater {
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
+BackendError sourceFailure()
+{
+    BackendError e;
+    e.kind = BackendError::Kind::Network;
+    e.domain = QLatin1String(UploadService::kSourceErrorDomain);
+    e.message = cvTr("파일을 읽을 수 없습니다.");
+    return e;
+}
 
 QString utf8OrEmpty(const QByteArray &bytes)
 {
@@ -26,22 +43,22 @@ QByteArray UploadService::newBoundary()
     return "CorvaneBoundary-" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces).toUpper();
 }
 
-QByteArray UploadService::multipartBody(const QByteArray &boundary, const QByteArray &data, const QString &fileName,
+QByteArray UploadService::multipartHead(const QByteArray &boundary, const QString &fileName,
                                         const QString &mimeType)
 {
-    const QByteArray name = fileName.toUtf8();
-    const QByteArray type = mimeType.toUtf8();
-    QByteArray body;
-    body.reserve(data.size() + 2 * boundary.size() + name.size() + type.size() + 256);
-    body += "--" + boundary + kCrlf;
-    body += "Content-Disposition: form-data; name=\"cacheControl\"" + kCrlf + kCrlf;
-    body += "3600" + kCrlf;
-    body += "--" + boundary + kCrlf;
-    body += "Content-Disposition: form-data; name=\"\"; filename=\"" + name + "\"" + kCrlf;
-    body += "Content-Type: " + type + kCrlf + kCrlf;
-    body += data;
-    body += kCrlf + "--" + boundary + "--" + kCrlf;
-    return body;
+    return "--" + boundary + kCrlf + "Content-Disposition: form-data; name=\"cacheControl\"" + kCrlf + kCrlf
+        + "3600" + kCrlf + "--" + boundary + kCrlf + "Content-Disposition: form-data; name=\"\"; filename=\""
+        + fileName.toUtf8() + "\"" + kCrlf + "Content-Type: " + mimeType.toUtf8() + kCrlf + kCrlf;
+}
+
+QByteArray UploadService::multipartTail(const QByteArray &boundary)
+{
+    return kCrlf + "--" + boundary + "--" + kCrlf;
+}
+
+bool UploadService::isSourceFailure(const BackendError &error)
+{
+    return error.domain == QLatin1String(kSourceErrorDomain);
 }
 
 std::optional<double> UploadService::progressFraction(qint64 sent, qint64 total)
@@ -65,6 +82,25 @@ BackendError UploadService::rejection(int status, const QByteArray &body)
 QCoro::Task<VoidResult> UploadService::upload(QByteArray data, QString path, QString fileName, QString mimeType,
                                               Progress onProgress) const
 {
+    const qint64 size = data.size();
+    auto source = std::make_unique<QBuffer>();
+    source->setData(data);
+    data = QByteArray();  // the buffer holds the only copy we need from here on
+    const VoidResult result = co_await send(std::move(source), size, path, fileName, mimeType, std::move(onProgress));
+    co_return result;
+}
+
+QCoro::Task<VoidResult> UploadService::uploadFile(QString localPath, qint64 size, QString path, QString fileName,
+                                                  QString mimeType, Progress onProgress) const
+{
+    const VoidResult result = co_await send(std::make_unique<QFile>(localPath), size, path, fileName, mimeType,
+                                            std::move(onProgress));
+    co_return result;
+}
+
+QCoro::Task<VoidResult> UploadService::send(std::unique_ptr<QIODevice> source, qint64 size, QString path,
+                                            QString fileName, QString mimeType, Progress onProgress) const
+{
     BackendClient *client = m_client;
     const auto session = co_await client->auth().session();
     if (!session)
@@ -84,8 +120,11 @@ QCoro::Task<VoidResult> UploadService::upload(QByteArray data, QString path, QSt
     }
 
     const QByteArray boundary = newBoundary();
-    QByteArray body = multipartBody(boundary, data, fileName, mimeType);
-    data = QByteArray();  // the body holds the only copy we need from here on
+    // Released with deleteLater(), after the reply that reads it.
+    const std::unique_ptr<MultipartBody, DeleteLater> body(new MultipartBody(
+        multipartHead(boundary, fileName, mimeType), std::move(source), size, multipartTail(boundary)));
+    if (!body->open(QIODevice::ReadOnly))
+        co_return sourceFailure();
 
     auto prepared = co_await client->authorizedRequest(objectPath);
     if (!prepared)
@@ -93,6 +132,7 @@ QCoro::Task<VoidResult> UploadService::upload(QByteArray data, QString path, QSt
     QNetworkRequest request = *prepared;
     request.setTransferTimeout(kTimeoutMs);
     request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body->totalSize());
     request.setRawHeader("x-upsert", "false");
 
     HttpTransport::UploadProgress progress;
@@ -102,7 +142,10 @@ QCoro::Task<VoidResult> UploadService::upload(QByteArray data, QString path, QSt
                 onProgress(*fraction);
         };
     }
-    const HttpResponse r = co_await HttpTransport::send(client->network(), request, "POST", std::move(body), progress);
+    const HttpResponse r =
+        co_await HttpTransport::sendStreamed(client->network(), request, "POST", body.get(), progress);
+    if (body->sourceFailed())
+        co_return sourceFailure();
     if (r.isSuccess())
         co_return Done{};
     if (!r.transportFailed() || r.networkError == QNetworkReply::NoError)

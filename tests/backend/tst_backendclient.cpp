@@ -1,9 +1,13 @@
+#include "backend/httptransport.h"
 #include "backend/orderedjson.h"
+#include "common/qttranslation.h"
 #include "testbackend.h"
 
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QTcpServer>
 #include <QtTest>
 #include <qcoro/qcorotask.h>
 
@@ -115,7 +119,8 @@ private Q_SLOTS:
                                         << 400 << "refresh_token_not_found" << "Invalid Refresh Token";
         QTest::newRow("storage") << 400 << QByteArray(R"({"statusCode":"409","code":"KeyAlreadyExists","error":"Duplicate","message":"The resource already exists"})")
                                  << 409 << "KeyAlreadyExists" << "The resource already exists";
-        QTest::newRow("not json") << 502 << QByteArray("<html>bad gateway</html>") << 502 << "" << "HTTP 502";
+        QTest::newRow("not json") << 502 << QByteArray("<html>bad gateway</html>") << 502 << ""
+                                  << QString::fromUtf8("서버가 오류로 응답했습니다 (HTTP 502).");
     }
     void errorsCarryTheServiceShape()
     {
@@ -133,16 +138,71 @@ private Q_SLOTS:
         QCOMPARE(r.error().body, body);
     }
 
-    void faultsAreErrors()
+    // Failures the client names itself are told in Korean, never in the
+    // network layer's English ("Connection refused", "Operation canceled").
+    void faultsAreErrorsInKorean_data()
     {
+        QTest::addColumn<QString>("route");  // "refused": a port nobody listens on
+        QTest::addColumn<FakeResponse>("answer");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unreadable answer") << "/rest/v1/bad" << FakeResponse::json(200, QByteArray("{not json"))
+                                           << int(BackendError::Kind::Decode) << "서버의 응답을 읽을 수 없습니다.";
+        QTest::newRow("connection closed") << "/rest/v1/closed" << FakeResponse::closeConnection()
+                                           << int(BackendError::Kind::Network) << "서버와의 연결이 끊어졌습니다.";
+        QTest::newRow("time-out") << "/rest/v1/slow" << FakeResponse::json(200, QByteArray("[]")).heldBack()
+                                  << int(BackendError::Kind::Network)
+                                  << "서버가 제때 응답하지 않았습니다. 잠시 후 다시 시도해 주세요.";
+        QTest::newRow("refused") << "refused" << FakeResponse() << int(BackendError::Kind::Network)
+                                 << "서버가 연결을 거부했습니다. 잠시 후 다시 시도해 주세요.";
+    }
+    void faultsAreErrorsInKorean()
+    {
+        QFETCH(QString, route);
+        QFETCH(FakeResponse, answer);
         TestBackend t;
-        t.server.on("GET", QStringLiteral("/rest/v1/bad"), FakeResponse::json(200, QByteArray("{not json")));
-        t.server.on("GET", QStringLiteral("/rest/v1/closed"), FakeResponse::closeConnection());
-        const auto bad = QCoro::waitFor(t.client->select(PostgrestQuery(QStringLiteral("bad"))));
-        QCOMPARE(bad.error().kind, BackendError::Kind::Decode);
-        const auto closed = QCoro::waitFor(t.client->select(PostgrestQuery(QStringLiteral("closed"))));
-        QCOMPARE(closed.error().kind, BackendError::Kind::Network);
-        QCOMPARE(closed.error().httpStatus, 0);
+        QUrl url = t.server.url();
+        if (route == QLatin1String("refused")) {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            url.setPort(closed.serverPort());
+        } else {
+            t.server.on("GET", route, answer);
+            url.setPath(route);
+        }
+        QNetworkRequest request(url);
+        request.setTransferTimeout(300);  // only the held answer waits this long
+        const HttpResponse r = QCoro::waitFor(HttpTransport::send(t.client->network(), request, "GET", QByteArray()));
+        const BackendError e = r.transportFailed() ? r.error() : BackendError::decode();
+        if (r.transportFailed())
+            QCOMPARE(r.timedOut, route == QLatin1String("/rest/v1/slow"));
+        else
+            QVERIFY(!QJsonDocument::fromJson(r.body).isObject());  // what the client then refuses to read
+        QTEST(int(e.kind), "kind");
+        QTEST(e.message, "message");
+        QCOMPARE(e.httpStatus, 0);
+    }
+
+    void noSessionIsSaidInKorean()
+    {
+        TestBackend t;  // nothing stored
+        const auto r = QCoro::waitFor(t.client->auth().session());
+        QCOMPARE(r.error().kind, BackendError::Kind::NoSession);
+        QCOMPARE(r.error().message, QString::fromUtf8("로그인되어 있지 않습니다. 다시 로그인해 주세요."));
+        QVERIFY(t.server.requests().isEmpty());
+    }
+
+    // Qt's own texts come in Korean once its translation is installed.
+    void qtTextsInKorean()
+    {
+        if (!installQtTranslation(*QCoreApplication::instance()))
+            QSKIP("Qt's Korean translation is not installed (scripts/setup.sh installs it)");
+        QNetworkAccessManager network;
+        const HttpResponse r = QCoro::waitFor(
+            HttpTransport::send(&network, QNetworkRequest(QUrl(QStringLiteral("nosuch://x/y"))), "GET", QByteArray()));
+        QCOMPARE(r.networkError, QNetworkReply::ProtocolUnknownError);
+        QVERIFY2(r.errorText.contains(QRegularExpression(QStringLiteral("\\p{Hangul}"))), qPrintable(r.errorText));
+        QCOMPARE(r.error().message, r.errorText);
     }
 
     void nearExpiryRefreshesOnceForConcurrentCallersAndStoresTheRotatedToken()

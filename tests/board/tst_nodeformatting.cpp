@@ -191,6 +191,11 @@ private Q_SLOTS:
         QTest::newRow("korean") << "보고서 (최종).hwp" << "보고서 (최종).hwp";
         QTest::newRow("emoji") << QStringLiteral("\U0001F600.png") << QStringLiteral("\U0001F600.png");
         QTest::newRow("only spaces") << "   " << "";
+        // Invisible format characters go: an override would show "evilexe.pdf".
+        QTest::newRow("right-to-left override") << QStringLiteral("evil\u202Efdp.exe") << "evilfdp.exe";
+        QTest::newRow("zero-width and isolates") << QStringLiteral("\u200Ba\u2066b\u2069\uFEFF.txt\u200D") << "ab.txt";
+        QTest::newRow("format outside the BMP") << QStringLiteral("a\U000E0001b.txt") << "ab.txt";
+        QTest::newRow("format before a trimmed space") << QStringLiteral("\u202E name.txt") << "name.txt";
     }
     void sanitizedFileName()
     {
@@ -217,6 +222,14 @@ private Q_SLOTS:
         QTest::newRow("sanitised") << QVariant("a/b") << "" << "http://h/x.gz" << "a_b.gz";
         QTest::newRow("leading dot is no extension") << QVariant(".profile") << "" << "http://h/x.sh"
                                                      << ".profile.sh";
+        QTest::newRow("dot dot") << QVariant(" ..") << "" << "" << "download";
+        // The address's extension is cleaned as the name is.
+        QTest::newRow("control in the URL's extension") << QVariant() << "" << QStringLiteral("dp.exe\u0001") << "download.exe_";
+        QTest::newRow("override in the URL's extension") << QVariant("a") << "" << QStringLiteral("http://h/x.gpj\u202Eexe")
+                                                         << "a.gpjexe";
+        QTest::newRow("only a format character as extension") << QVariant("a") << "" << QStringLiteral("http://h/x.\u200B")
+                                                              << "a";
+        QTest::newRow("dot behind a format character") << QVariant(QStringLiteral("\u202E.")) << "" << "" << "download";
     }
     void downloadFileName()
     {

@@ -248,6 +248,16 @@ private Q_SLOTS:
         QVERIFY(!NodeVM(image, kNow).fileURL().has_value());
         QCOMPARE(NodeVM(image, kNow).previewContent(), P::placeholder());
 
+        // An address of the server's choosing is used only when it is the web's.
+        for (const char *address : {"file:///etc/passwd", "data:image/png;base64,iVBORw0KGgo=", "qrc:/icons/a.png",
+                                    "ftp://h/a.png", "HTTP:///a.png", "/local/a.png"}) {
+            image.fileUrl = QString::fromLatin1(address);
+            QVERIFY2(!NodeVM(image, kNow).fileURL().has_value(), address);
+            QCOMPARE(NodeVM(image, kNow).previewContent(), P::placeholder());
+        }
+        image.fileUrl = QStringLiteral("HTTPS://Example.org/a.png");
+        QCOMPARE(NodeVM(image, kNow).fileURL(), std::optional(QUrl(*image.fileUrl)));
+
         CardDTO pdf = card(cardRow("p1", "file"));
         pdf.fileType = QStringLiteral("application/pdf");
         pdf.fileUrl = QStringLiteral("http://h/x.pdf");

@@ -193,21 +193,55 @@ private Q_SLOTS:
         QCOMPARE(cards.at(1).toObject().value(QStringLiteral("title")).toString(), QStringLiteral("메모 하나"));
         QVERIFY(cards.at(1).toObject().value(QStringLiteral("file_url")).isNull());
 
-        QTemporaryDir downloads;
+        // A folder that does not exist yet is made, as the Downloads folder is.
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("새 폴더/받은 파일"));
         const QString id = file.value(QStringLiteral("id")).toString();
-        const Run first = cli({QStringLiteral("get"), id, QStringLiteral("--dir"), downloads.path()});
+        const Run first = cli({QStringLiteral("get"), id, QStringLiteral("--dir"), folder});
         QCOMPARE(first.exit, 0);
-        QCOMPARE(first.out.trimmed(), downloads.filePath(QStringLiteral("report.bin")));
+        QCOMPARE(first.out.trimmed(), QDir(folder).filePath(QStringLiteral("report.bin")));
         QFile saved(first.out.trimmed());
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), bytes);
-        const Run second = cli({QStringLiteral("get"), id, QStringLiteral("--dir"), downloads.path()});
-        QCOMPARE(second.out.trimmed(), downloads.filePath(QStringLiteral("report (2).bin")));
-        QCOMPARE(QDir(downloads.path()).entryList(QDir::Files).size(), 2);
+        const Run second = cli({QStringLiteral("get"), id, QStringLiteral("--dir"), folder});
+        QCOMPARE(second.out.trimmed(), QDir(folder).filePath(QStringLiteral("report (2).bin")));
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+        // A file where the folder should be stays a usage error.
+        const Run notAFolder = cli({QStringLiteral("get"), id, QStringLiteral("--dir"), first.out.trimmed()});
+        QCOMPARE(notAFolder.exit, 2);
 
         const Run missing = cli({QStringLiteral("get"), QStringLiteral("00000000-0000-4000-8000-000000000000")});
         QCOMPARE(missing.exit, 1);
         QCOMPARE(missing.err.trimmed(), QStringLiteral("이 파일은 삭제되었습니다"));
+    }
+
+    // A file the plan refuses is named with the plan's first refusal, the
+    // text the upload sheet shows, and nothing is sent. Two cards are on the
+    // free plan's board of three here.
+    void putRefusedByThePlan_data()
+    {
+        QTest::addColumn<QList<qint64>>("sizes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("too large") << QList<qint64>{50LL * 1048576 + 1}
+                                   << "파일 크기가 너무 큽니다. 최대 50MB까지 업로드할 수 있습니다.";
+        QTest::newRow("active-card limit") << QList<qint64>{1, 1}
+                                           << "활성 파일은 3개까지만 생성할 수 있습니다. 기존 파일을 삭제하거나 만료된 뒤 다시 시도해 주세요.";
+    }
+    void putRefusedByThePlan()
+    {
+        QFETCH(QList<qint64>, sizes);
+        QFETCH(QString, message);
+        QStringList args{QStringLiteral("put")};
+        for (int i = 0; i < sizes.size(); ++i) {
+            QFile f(m_files.filePath(QStringLiteral("refused-%1.bin").arg(i)));
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(sizes.at(i)));  // sparse: no 50 MB written
+            args << f.fileName();
+        }
+        const QJsonArray before = board();
+        const Run put = cli(args);
+        QCOMPARE(put.exit, 1);
+        QCOMPARE(put.err.trimmed(), message);
+        QCOMPARE(board().size(), before.size());
     }
 
     void editAsksThePinAgain()

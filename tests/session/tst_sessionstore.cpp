@@ -72,6 +72,43 @@ private Q_SLOTS:
         QCOMPARE(f.t.server.requests().size(), before);
     }
 
+    // A keyring that cannot be read yet at login is no signed-out user: the
+    // session comes back once the keyring answers, without a new sign-in.
+    void sessionRestoredOnceTheKeyringAnswers()
+    {
+        Fixture f;
+        f.t.storeSession();
+        f.t.server.on("GET", QStringLiteral("/rest/v1/users"), FakeResponse::json(200, kUserRow));
+        f.t.storage.failRetrieve = KeychainError{2};
+        f.store->setRestoreRetryIntervals({10});
+        QCoro::waitFor(f.store->restore());
+        QVERIFY(!f.store->isRestoringSession());  // the form shows meanwhile
+        QVERIFY(!f.store->isSignedIn());
+        const auto failed = QCoro::waitFor(f.t.client->auth().session());
+        QCOMPARE(failed.error().kind, BackendError::Kind::Keychain);
+        QVERIFY(f.t.storage.items.contains(f.t.sessionKey()));  // a failed read removed nothing
+
+        QSignalSpy user(f.store.get(), &SessionStore::userChanged);
+        f.t.storage.failRetrieve.reset();
+        QVERIFY(user.wait(10'000));
+        QCOMPARE(f.store->user()->username, QStringLiteral("Kim"));
+    }
+
+    // Without the retry (the terminal client), the next request reads again.
+    void theNextRequestReadsTheKeyringAgain()
+    {
+        TestBackend t;
+        t.storeSession(QStringLiteral("access-9"));
+        t.storage.failRetrieve = KeychainError{2};
+        QVERIFY(!QCoro::waitFor(t.client->auth().session()));
+        QVERIFY(t.client->auth().isStorageUnreadable());
+        t.storage.failRetrieve.reset();
+        const auto session = QCoro::waitFor(t.client->auth().session());
+        QVERIFY(session);
+        QCOMPARE(session->accessToken, QStringLiteral("access-9"));
+        QVERIFY(!t.client->auth().isStorageUnreadable());
+    }
+
     void signInSuccess()
     {
         Fixture f;

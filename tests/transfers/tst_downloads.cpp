@@ -149,6 +149,8 @@ private Q_SLOTS:
         QTest::newRow("file name from the content") << QJsonObject{{"fileName", "보고서.pdf"}} << "x" << "보고서.pdf";
         QTest::newRow("title and the URL's extension") << QJsonObject{} << "notes" << "notes.png";
         QTest::newRow("forbidden characters") << QJsonObject{{"fileName", "a/b:c?.txt"}} << "x" << "a_b_c_.txt";
+        QTest::newRow("right-to-left override") << QJsonObject{{"fileName", QStringLiteral("evil\u202Efdp.exe")}} << "x"
+                                                << "evilfdp.exe";
     }
     void downloadsACard()
     {
@@ -195,12 +197,22 @@ private Q_SLOTS:
         QCOMPARE(entriesOf(f.downloads), (QStringList{"a.txt", "b.txt"}));
     }
 
-    void noUrlStartsNothing()
+    // Only a web address is fetched: a file: or data: one would copy a
+    // local file (or the server's bytes) in without a request.
+    void noWebUrlStartsNothing()
     {
         Fixture f;
-        f.model->download(QStringLiteral("a"), QUrl(), QStringLiteral("a.txt"), std::nullopt);
-        QCOMPARE(f.model->state(QStringLiteral("a")), std::nullopt);
+        QTemporaryFile secret;
+        QVERIFY(secret.open());
+        secret.write("secret");
+        secret.close();
+        for (const QUrl &url : {QUrl(), QUrl::fromLocalFile(secret.fileName()), QUrl(QStringLiteral("data:,secret")),
+                                QUrl(QStringLiteral("qrc:/a.txt"))}) {
+            f.model->download(QStringLiteral("a"), url, QStringLiteral("a.txt"), std::nullopt);
+            QCOMPARE(f.model->state(QStringLiteral("a")), std::nullopt);
+        }
         QVERIFY(f.server.requests().isEmpty());
+        QVERIFY(!QFileInfo::exists(f.downloads));
     }
 
     // Without a length from the server, the card's stored size gives the

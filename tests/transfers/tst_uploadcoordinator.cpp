@@ -87,6 +87,10 @@ private Q_SLOTS:
         QTest::newRow("upper-case extension") << "photo.JPG" << "^1765448718000_[0-9a-f]{8}\\.jpg$";
         QTest::newRow("no extension") << "README" << "^1765448718000_[0-9a-f]{8}$";
         QTest::newRow("only the last extension") << "a.tar.GZ" << "^1765448718000_[0-9a-f]{8}\\.gz$";
+        QTest::newRow("korean extension") << "보고서.한글" << "^1765448718000_[0-9a-f]{8}\\.한글$";
+        // Characters that would change the upload's address leave the extension out.
+        QTest::newRow("percent in the extension") << "a.%1fx" << "^1765448718000_[0-9a-f]{8}$";
+        QTest::newRow("space in the extension") << "a.p df" << "^1765448718000_[0-9a-f]{8}$";
     }
     void objectNames()
     {
@@ -103,7 +107,7 @@ private Q_SLOTS:
         UploadFixture f;
         const DropItem item = f.file(QStringLiteral("보고서.PDF"), "%PDF data");
         const auto result = QCoro::waitFor(f.coordinator().uploadFile(
-            BoardFixtures::kUserId, BoardFixtures::kBoardId, item, "%PDF data", QStringLiteral(" memo "), 24,
+            BoardFixtures::kUserId, BoardFixtures::kBoardId, item, QStringLiteral(" memo "), 24,
             limitsOf(3, 2), {}));
         QVERIFY(result.ok());
 
@@ -139,22 +143,50 @@ private Q_SLOTS:
     {
         UploadFixture f;
         const auto result = QCoro::waitFor(f.coordinator().uploadFile(
-            BoardFixtures::kUserId, BoardFixtures::kBoardId, itemOf("a.png", 3), "abc", QString(), 3, limitsOf(3, 0), {}));
+            BoardFixtures::kUserId, BoardFixtures::kBoardId, f.file(QStringLiteral("a.png"), "abc"), QString(), 3,
+            limitsOf(3, 0), {}));
         QVERIFY(result.ok());
         QVERIFY(!f.cardInserts().first().json().toObject().value("content").toObject().contains("memo"));
     }
 
-    void storageRejectionLeavesTheCardWithoutUrl()
+    // What failed after the card was made takes the card (and its folder) back.
+    void failureAfterTheInsertRemovesTheCard_data()
     {
+        QTest::addColumn<int>("storageStatus");
+        QTest::addColumn<bool>("growFile");
+        QTest::newRow("storage rejection") << 400 << false;
+        QTest::newRow("file grew after it was queued") << 200 << true;
+    }
+    void failureAfterTheInsertRemovesTheCard()
+    {
+        QFETCH(int, storageStatus);
+        QFETCH(bool, growFile);
         UploadFixture f;
-        f.storageStatuses = {400};
+        f.storageStatuses = {storageStatus};
+        f.backend.server.on("DELETE", QStringLiteral("/rest/v1/cards"), FakeResponse::json(204, QByteArray()));
+        f.backend.server.on("POST", QStringLiteral("/storage/v1/object/list/user-files"),
+                            FakeResponse::json(200, QByteArray("[]")));
+        const DropItem item = f.file(QStringLiteral("a.png"), "abc");
+        if (growFile) {
+            // Grows after the checks: between the card's insert and the upload.
+            f.onCardInsert = [path = item.url.toLocalFile()] {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::Append));
+                file.write("more");
+            };
+        }
         const auto result = QCoro::waitFor(f.coordinator().uploadFile(
-            BoardFixtures::kUserId, BoardFixtures::kBoardId, itemOf("a.png", 3), "abc", QString(), 3, limitsOf(3, 0), {}));
+            BoardFixtures::kUserId, BoardFixtures::kBoardId, item, QString(), 3, limitsOf(3, 0), {}));
         QVERIFY(!result.ok());
-        QVERIFY(result.error().isStorageRejection());
-        QCOMPARE(result.error().backendError()->httpStatus, 400);
+        if (growFile)
+            QCOMPARE(result.error().description(), UploadFailure::fileUnreadable(QStringLiteral("a.png")).description());
+        else
+            QVERIFY(result.error().isStorageRejection());
         QCOMPARE(f.cardInserts().size(), 1);
         QCOMPARE(f.requests("PATCH", QStringLiteral("/rest/v1/cards")).size(), 0);
+        const auto deletes = f.requests("DELETE", QStringLiteral("/rest/v1/cards"));
+        QCOMPARE(deletes.size(), 1);
+        QCOMPARE(deletes.first().param(QStringLiteral("id")), QStringLiteral("eq.card-1"));
     }
 
     void refusalsSendNothing_data()
@@ -176,7 +208,7 @@ private Q_SLOTS:
         QFETCH(UploadError, error);
         UploadFixture f;
         const auto result = QCoro::waitFor(f.coordinator().uploadFile(BoardFixtures::kUserId, BoardFixtures::kBoardId,
-                                                                      item, "x", QString(), 3, limits, {}));
+                                                                      item, QString(), 3, limits, {}));
         QVERIFY(!result.ok());
         QVERIFY(result.error().uploadError());
         QCOMPARE(*result.error().uploadError(), error);

@@ -1,3 +1,4 @@
+#include "transfers/multipartbody.h"
 #include "transfers/uploadservice.h"
 
 #include "testbackend.h"
@@ -8,6 +9,44 @@
 namespace {
 const QString kPath = QStringLiteral("uploads/u1/c1/1765447518000_0a1b2c3d.pdf");
 const QString kRoute = QStringLiteral("/storage/v1/object/user-files/") + kPath;
+
+// A source whose reads fail once `good` bytes have been read.
+class FailingSource : public QIODevice {
+public:
+    FailingSource(QByteArray bytes, qint64 good) : m_bytes(std::move(bytes)), m_good(good) {}
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_pos >= m_good)
+            return -1;
+        const qint64 n = std::min({maxSize, m_good - m_pos, qint64(m_bytes.size()) - m_pos});
+        std::memcpy(data, m_bytes.constData() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_good;
+    qint64 m_pos = 0;
+};
+
+// Everything `body` yields in reads of `chunk` bytes; none when a read fails.
+std::optional<QByteArray> drain(QIODevice &body, qint64 chunk)
+{
+    QByteArray out;
+    QByteArray buffer(chunk, Qt::Uninitialized);
+    while (!body.atEnd()) {
+        const qint64 n = body.read(buffer.data(), chunk);
+        if (n < 0)
+            return std::nullopt;
+        out.append(buffer.constData(), n);
+    }
+    return out;
+}
 
 QByteArray boundaryOf(const RecordedRequest &request)
 {
@@ -67,6 +106,52 @@ private Q_SLOTS:
             + data
             + "\r\n--" + b + "--\r\n";
         QCOMPARE(request.body, expected);
+    }
+
+    // The streamed body yields exactly head + source + tail, whatever the
+    // read size, and again after a rewind; a source that is not the size
+    // announced, or fails to read, ends it with a failure instead.
+    void streamedBody_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("announced");
+        QTest::addColumn<qint64>("failAfter");  // -1: reads never fail
+        QTest::addColumn<bool>("ok");
+        const QByteArray data = "0123456789abcdefghij";
+        QTest::newRow("whole") << data << qint64(20) << qint64(-1) << true;
+        QTest::newRow("empty") << QByteArray() << qint64(0) << qint64(-1) << true;
+        QTest::newRow("shrank") << data.left(12) << qint64(20) << qint64(-1) << false;
+        QTest::newRow("grew") << data << qint64(12) << qint64(-1) << false;
+        QTest::newRow("grew from empty") << data << qint64(0) << qint64(-1) << false;
+        QTest::newRow("read error") << data << qint64(20) << qint64(9) << false;
+    }
+    void streamedBody()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, announced);
+        QFETCH(qint64, failAfter);
+        QFETCH(bool, ok);
+        for (const qint64 chunk : {qint64(1), qint64(7), qint64(4096)}) {
+            std::unique_ptr<QIODevice> source;
+            if (failAfter >= 0) {
+                source = std::make_unique<FailingSource>(bytes, failAfter);
+            } else {
+                auto buffer = std::make_unique<QBuffer>();
+                buffer->setData(bytes);
+                source = std::move(buffer);
+            }
+            MultipartBody body("head\r\n", std::move(source), announced, "\r\ntail");
+            QVERIFY(body.open(QIODevice::ReadOnly));
+            QCOMPARE(body.bytesAvailable(), announced + 12);
+            const auto read = drain(body, chunk);
+            QCOMPARE(read.has_value(), ok);
+            QCOMPARE(body.sourceFailed(), !ok);
+            if (!ok)
+                continue;
+            QCOMPARE(*read, "head\r\n" + bytes + "\r\ntail");
+            QVERIFY(body.reset());
+            QCOMPARE(drain(body, chunk), read);
+        }
     }
 
     void boundaryIsNewOnEveryCall()

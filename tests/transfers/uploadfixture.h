@@ -11,7 +11,9 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 // A signed-in fake backend that answers what an upload asks: the board, the
 // plan, the card inserts (card-1, card-2, … in turn), the storage uploads
@@ -25,6 +27,10 @@ struct UploadFixture {
     QTemporaryDir files;
     QList<int> storageStatuses;
     int cardsMade = 0;
+    std::function<void()> onCardInsert;  // runs as a card insert is answered
+    // Answers in place of the scripted ones while it returns an answer: a
+    // server gone, or a connection cut for one object.
+    std::function<std::optional<FakeResponse>(const RecordedRequest &)> fault;
 
     UploadFixture()
     {
@@ -41,8 +47,14 @@ struct UploadFixture {
 
     FakeResponse answer(const RecordedRequest &r)
     {
+        if (fault) {
+            if (auto faulty = fault(r))
+                return *faulty;
+        }
         if (r.method == "POST" && r.path == QLatin1String("/rest/v1/cards")) {
             ++cardsMade;
+            if (onCardInsert)
+                onCardInsert();
             QJsonObject row = BoardFixtures::cardRow(QStringLiteral("card-%1").arg(cardsMade),
                                                      r.json().toObject().value(QLatin1String("type")).toString());
             return FakeResponse::json(201, row);
