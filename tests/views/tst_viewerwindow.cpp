@@ -170,8 +170,11 @@ private Q_SLOTS:
         f.viewer->move(+1);
         QTRY_COMPARE(f.viewer->imageBody()->state(), ImagePreview::State::Failed);
         QCOMPARE(fetches, 1);
+        // A card whose address is not on the web has no preview at all: its
+        // type in place of the picture, and nothing fetched.
         f.viewer->move(+1);
-        QCOMPARE(f.viewer->imageBody()->state(), ImagePreview::State::Failed);
+        QVERIFY(f.viewer->placeholderBody()->isVisibleTo(f.viewer));
+        QVERIFY(f.viewer->imageBody()->state() != ImagePreview::State::Loading);
         QCOMPARE(f.up.backend.server.requestsTo(QStringLiteral("/etc/hostname")).size(), 0);
     }
 
