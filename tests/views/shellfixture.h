@@ -86,5 +86,14 @@ struct ShellFixture {
         up.backend.storage.items.clear();
         QCoro::waitFor(session.restore());
     }
+    // Lets every answer the test kept back go, and waits until the server has
+    // none left, so no request is still waiting when the fixture goes.
+    void releaseHeld()
+    {
+        // A request is kept back once it has arrived whole: wait for that first.
+        QTRY_VERIFY(up.backend.server.heldCount() > 0);
+        while (up.backend.server.release()) {
+        }
+    }
     int boardLoads() const { return up.backend.server.countOf("GET", QStringLiteral("/rest/v1/cards")); }
 };

@@ -42,7 +42,8 @@ private Q_SLOTS:
     void fourthDigitVerifiesOnce()
     {
         SheetFixture f;
-        f.up.backend.server.on("POST", kVerify, FakeResponse::neverAnswer());
+        f.up.backend.server.on("POST", kVerify,
+                               FakeResponse::json(200, QByteArray(R"({"success":false,"code":"invalid_pin","remaining_attempts":3})")).heldBack());
         QVERIFY(!f.sheet->confirmButton()->isEnabled());
         QTest::keyClicks(f.sheet->pinField(), QStringLiteral("123"));
         QCOMPARE(f.up.backend.server.countOf("POST", kVerify), 0);
@@ -58,6 +59,8 @@ private Q_SLOTS:
         QVERIFY(f.results.isEmpty());
         QTest::qWait(0);
         QCOMPARE(f.up.backend.server.countOf("POST", kVerify), 1);
+        f.releaseHeld();
+        QTRY_VERIFY(!f.sheet->isVerifying());
     }
 
     void outcomes_data()

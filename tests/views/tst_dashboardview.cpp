@@ -63,7 +63,7 @@ private Q_SLOTS:
     void firstLoadShowsProgressThenTheEmptyText()
     {
         DashboardFixture f;
-        f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::neverAnswer());
+        f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{}).heldBack());
         f.signIn();
         f.shell->openDashboard();
         f.view = f.shell->dashboard()->dashboardView();
@@ -217,7 +217,7 @@ private Q_SLOTS:
         DashboardFixture f;
         const QString base = f.up.backend.server.url().toString();
         f.up.backend.server.on("GET", QStringLiteral("/files/ok.png"), FakeResponse{200, "PNGDATA", {}, {}, 0});
-        f.up.backend.server.on("GET", QStringLiteral("/files/held.png"), FakeResponse::neverAnswer());
+        f.up.backend.server.on("GET", QStringLiteral("/files/held.png"), FakeResponse{200, "HELD", {}, {}, 0}.heldBack());
         f.up.backend.server.on("GET", QStringLiteral("/files/gone.png"), FakeResponse::json(404, QByteArray("{}")));
         f.open(QJsonArray{fileRow("ok", base + "/files/ok.png"), fileRow("held", base + "/files/held.png"),
                           fileRow("gone", base + "/files/gone.png")});
@@ -248,6 +248,8 @@ private Q_SLOTS:
         f.shell->dashboard()->close();
         QCOMPARE(kind("ok"), -1);
         QCOMPARE(kind("gone"), int(DownloadState::Kind::Failed));
+        f.releaseHeld();
+        QTRY_VERIFY(f.downloads->runningCount() == 0);
     }
 
     void deleteAsksFirst()
@@ -313,9 +315,10 @@ private Q_SLOTS:
         DashboardFixture f;
         f.open(QJsonArray{});
         f.up.backend.server.setFallback([&f](const RecordedRequest &r) {
+            FakeResponse answer = f.up.answer(r);
             if (r.method == "POST" && r.path.startsWith(QLatin1String(UploadFixture::kStoragePrefix)))
-                return FakeResponse::neverAnswer();
-            return f.up.answer(r);
+                answer.heldBack();
+            return answer;
         });
         f.shell->openFiles({f.up.file(QStringLiteral("a.txt"), "a").url});
         UploadSheet *sheet = f.view->uploadSheet();
@@ -327,6 +330,8 @@ private Q_SLOTS:
         QVERIFY(f.uploads.backgrounded());
         QCOMPARE(f.uploads.phase(), UploadQueueModel::Phase::Uploading);
         QVERIFY(!sheet->isVisible());
+        f.releaseHeld();
+        QTRY_COMPARE(f.uploads.phase(), UploadQueueModel::Phase::Done);
     }
 
     void retryStartsAtTheFailedFile()

@@ -121,9 +121,10 @@ private Q_SLOTS:
         // The storage upload is held: the phase stays "uploading" until the test lets go.
         f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{}));
         f.up.backend.server.setFallback([&f](const RecordedRequest &r) {
+            FakeResponse answer = f.up.answer(r);
             if (r.method == "POST" && r.path.startsWith(QLatin1String(UploadFixture::kStoragePrefix)))
-                return FakeResponse::neverAnswer();
-            return f.up.answer(r);
+                answer.heldBack();
+            return answer;
         });
         f.uploads.enqueue({f.up.file(QStringLiteral("a.txt"), "hello")});
         QCoro::waitFor(f.uploads.prepare(f.session.user()->id, QStringLiteral("free")));
@@ -136,7 +137,9 @@ private Q_SLOTS:
         QVERIFY(!tray.menu()->clipboard()->isEnabled());
         QVERIFY(tray.menu()->textUpload()->isEnabled());
 
-        f.uploads.reset();
+        // The upload ends: the four dots come back.
+        f.releaseHeld();
+        QTRY_COMPARE(f.uploads.phase(), UploadQueueModel::Phase::Done);
         QVERIFY(!tray.showsUploading());
     }
 };
