@@ -168,12 +168,12 @@ int main(int argc, char **argv)
         // The board and the plan through JSON documents, as the client reads them.
         const QJsonDocument boardDoc = QJsonDocument::fromJson(b.body);
         const QJsonDocument policyDoc = QJsonDocument::fromJson(p.body);
-        const auto boards = RecordDecoding::list<BoardDTO>(boardDoc.array(), "board");
+        const auto boards = RecordDecoding::list<BoardDTO>(boardDoc.array());
         const auto policy = TierPolicyDTO::fromJson(policyDoc.object());
         const qint64 tParse = t.nsecsElapsed();
         // The cards as NodeService reads them: a JSON document, then each record strictly.
         const QJsonDocument cardsDoc = QJsonDocument::fromJson(c.body);
-        const auto cards = RecordDecoding::list<CardDTO>(cardsDoc.array(), "card");
+        const auto cards = RecordDecoding::list<CardDTO>(cardsDoc.array());
         const qint64 tDecode = t.nsecsElapsed();
         if (!boards || !policy || !cards || cards->size() != kCards) {
             std::fprintf(stderr, "bench_boardload: the answers did not decode\n");
