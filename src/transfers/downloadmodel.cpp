@@ -63,6 +63,20 @@ bool isSuccess(QNetworkReply *reply)
         && status.toInt() < 300;
 }
 
+// Whether the body on disk is as long as the server said it would be. Qt
+// now and then reports a connection closed halfway through the body as a
+// normal end, and a file cut short must not be saved as the download. A
+// compressed body is unpacked by Qt, so its announced length is not the
+// length on disk and cannot be checked.
+bool hasAnnouncedLength(QNetworkReply *reply, qint64 written)
+{
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (!announced.isValid() || !(encoding.isEmpty() || encoding == "identity"))
+        return true;
+    return announced.toLongLong() == written;
+}
+
 QString folderUnwritable(const QString &directory)
 {
     return cvTr("“%1” 폴더에 저장할 수 없습니다. 폴더가 있는지, 쓰기 권한이 있는지 확인해 주세요.")
@@ -233,7 +247,8 @@ QCoro::Task<void> DownloadModel::run(QString cardId, QUrl fileUrl, QString fileN
 
     co_await reply;
     sink->drain(reply);
-    const bool received = isSuccess(reply) && sink->accepted && !sink->writeFailed && sink->file.flush();
+    const bool received = isSuccess(reply) && sink->accepted && !sink->writeFailed && sink->file.flush()
+        && hasAnnouncedLength(reply, sink->file.size());
     reply->disconnect();
     reply->deleteLater();
     sink->file.close();
