@@ -302,7 +302,10 @@ QCoro::Task<void> DashboardView::deleteNode(QString cardId)
         co_return;
     }
     const auto &user = parts.session->user();
-    co_await parts.nodes->deleteNode(m_model->node(row), user ? user->id : QString());
+    // Worked out before the co_await: GCC 12 destroys a temporary made by a
+    // conditional operator inside a co_await expression twice.
+    const QString userId = user ? user->id : QString();
+    co_await parts.nodes->deleteNode(m_model->node(row), userId);
 }
 
 QCoro::Task<void> DashboardView::signOut()
