@@ -438,7 +438,9 @@ private Q_SLOTS:
         QVERIFY(!store->boardId());
 
         // Even unannounced, another user's id never gets the remembered board.
+        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray{cardRow("a")}));
         load(QStringLiteral("pro"));
+        QCOMPARE(store->nodes().size(), 1);
         b->server.clearRequests();
         b->server.on("GET", kBoardsPath, FakeResponse::json(200, QJsonArray{boardRow("board-other", "other-user")}));
         QCOMPARE(QCoro::waitFor(store->resolveBoardId(QStringLiteral("other-user"))), std::optional<QString>("board-other"));

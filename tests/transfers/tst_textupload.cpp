@@ -140,9 +140,12 @@ private Q_SLOTS:
         QVERIFY(f.model.isUploading());
         QVERIFY(!f.upload(QString(), QStringLiteral("b")));
         QTRY_COMPARE(f.backend.server.heldCount(), 1);
+        // The reload after the upload asks for the board again: answered at once.
+        f.backend.server.on("GET", QStringLiteral("/rest/v1/boards"), FakeResponse::json(200, QJsonArray{BoardFixtures::boardRow()}));
         QVERIFY(f.backend.server.release());
         QVERIFY(QCoro::waitFor(std::move(first)));
         QCOMPARE(f.cardInserts().size(), 1);
+        QVERIFY(f.store.boardId().has_value());
     }
 };
 
