@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Finds co_await expressions that GCC 12 compiles wrongly.
 
-GCC 12 destroys a temporary made by a conditional operator inside a co_await
-expression twice: `co_await f(user ? user->id : QString())` drops one
-reference too many on the id's text, and the memory is freed under whoever
-still holds it (a crash much later, somewhere else). It also mishandles
-co_await inside conditions and `co_return co_await`. Such statements are
-written as a local first, then the co_await.
+GCC 12 destroys some temporaries made inside a co_await expression twice:
+one made by a conditional operator (`co_await f(user ? user->id : QString())`),
+an aggregate built in braces (`co_await f(Options{name, size})`) and a lambda
+with captures (`co_await f([name] { ... })`). The doubly destroyed value drops
+one reference too many, and its memory is freed under whoever still holds it:
+a crash much later, somewhere else. GCC 12 also mishandles co_await inside a
+condition and `co_return co_await`. Each of these is written as a named local
+first, then the co_await.
 
     scripts/check-coroutines.py [ROOT]
 
@@ -19,23 +21,9 @@ import sys
 SOURCE_FOLDERS = ("src", "localbase", "tests", "bench", "fuzz")
 COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.S)
 STRING = re.compile(r'"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'')
-# One statement: from the end of the previous one (or a block's start) to its
-# semicolon, or to the brace that opens the block of an if or a while.
-STATEMENT = re.compile(r"[^;{}]*\bco_await\b[^;{}]*[;{]")
-CONDITIONAL = re.compile(r"\?(?![?:])")
-CONTROL = re.compile(r"\b(?:if|while|switch)\s*\(")
-
-
-def awaits_in_condition(statement):
-    for control in CONTROL.finditer(statement):
-        depth = 0
-        for end in range(control.end() - 1, len(statement)):
-            depth += {"(": 1, ")": -1}.get(statement[end], 0)
-            if depth == 0:
-                break
-        if re.search(r"\bco_await\b", statement[control.end():end]):
-            return True
-    return False
+AWAIT = re.compile(r"\bco_await\b")
+CONTROL = re.compile(r"\b(?:if|while|switch)\s*\($")
+OPENING = {")": "(", "]": "[", "}": "{"}
 
 
 def blank(match):
@@ -43,20 +31,63 @@ def blank(match):
     return "".join(c if c == "\n" else " " for c in match.group(0))
 
 
+def expression_end(code, start):
+    """Where the expression starting at `start` ends: at the statement's
+    semicolon or at the bracket that closes around it."""
+    depth = 0
+    for i in range(start, len(code)):
+        c = code[i]
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            if depth == 0:
+                return i
+            depth -= 1
+        elif c == ";" and depth == 0:
+            return i
+    return len(code)
+
+
+def statement_start(code, end):
+    """Where the statement holding position `end` starts, and whether
+    `end` sits inside the parentheses of an if, a while or a switch."""
+    depth = 0
+    for i in range(end - 1, -1, -1):
+        c = code[i]
+        if c in ")]}" and not (c == "}" and depth == 0):
+            depth += 1
+        elif c in "([{":
+            if depth == 0:
+                if c == "(" and CONTROL.search(code[max(0, i - 16):i + 1]):
+                    return i, True
+                if c == "{":
+                    return i + 1, False
+            else:
+                depth -= 1
+        elif c in ";}" and depth == 0:
+            return i + 1, False
+    return 0, False
+
+
 def problems(text):
     code = STRING.sub(blank, COMMENT.sub(blank, text))
-    for match in STATEMENT.finditer(code):
-        statement = match.group(0)
+    for match in AWAIT.finditer(code):
+        end = expression_end(code, match.end())
+        start, in_condition = statement_start(code, match.start())
+        before = code[start:match.start()]
+        awaited = code[match.end():end]
         reason = None
-        if CONDITIONAL.search(statement):
-            reason = "conditional operator in a co_await statement"
-        elif awaits_in_condition(statement):
+        if in_condition:
             reason = "co_await inside a condition"
-        elif re.search(r"\bco_return\s+co_await\b", statement):
+        elif re.search(r"\bco_return\s*$", before):
             reason = "co_return co_await"
+        elif "?" in before or "?" in awaited:
+            reason = "conditional operator in a co_await statement"
+        elif "{" in awaited:
+            reason = "braces (an aggregate or a lambda) in a co_await expression"
         if reason:
-            start = match.start() + len(statement) - len(statement.lstrip())
-            yield code.count("\n", 0, start) + 1, reason, " ".join(statement.split())
+            line = code.count("\n", 0, match.start()) + 1
+            yield line, reason, " ".join((before + code[match.start():end]).split())
 
 
 def main():

@@ -20,8 +20,8 @@ constexpr qint64 kSizes[] = {50LL * 1024 * 1024, 500LL * 1024 * 1024};
 QCoro::Task<bool> streamUpload(UploadService service, QString filePath, qint64 size, QString path, QString name)
 {
     double last = 0;
-    const auto result = co_await service.uploadFile(filePath, size, path, name, QStringLiteral("application/pdf"),
-                                                    [&last](double f) { last = f; });
+    const auto progress = [&last](double f) { last = f; };
+    const auto result = co_await service.uploadFile(filePath, size, path, name, QStringLiteral("application/pdf"), progress);
     co_return result.ok() && last == 1.0;
 }
 
