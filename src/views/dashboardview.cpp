@@ -11,7 +11,6 @@
 #include "shellcontroller.h"
 #include "uploadsheet.h"
 #include "design/labels.h"
-#include "design/rolecolour.h"
 #include "design/snapbutton.h"
 #include "design/symbols.h"
 
@@ -61,18 +60,8 @@ DashboardView::DashboardView(ShellController *shell, QWidget *parent)
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(16, 12, 16, 12);
-    m_username = new QLabel;
-    QFont nameFont = m_username->font();
-    nameFont.setPixelSize(15);
-    nameFont.setWeight(QFont::DemiBold);
-    m_username->setFont(nameFont);
-    RoleColour::text(m_username, PaletteRole::PrimaryText);
-    m_usage = new QLabel;
-    QFont usageFont(QStringLiteral("monospace"));
-    usageFont.setStyleHint(QFont::Monospace);
-    usageFont.setPixelSize(12);
-    m_usage->setFont(usageFont);
-    RoleColour::text(m_usage, PaletteRole::SecondaryText);
+    m_username = Labels::text(QString(), 15, QFont::DemiBold, PaletteRole::PrimaryText);
+    m_usage = Labels::text(QString(), 12, QFont::Normal, PaletteRole::SecondaryText, true);
     header->addWidget(m_username);
     header->addStretch();
     header->addWidget(m_usage);

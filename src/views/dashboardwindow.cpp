@@ -84,13 +84,7 @@ void DashboardWindow::onPendingBiometricOffer()
 
 void DashboardWindow::present()
 {
-    if (!m_placed) {
-        m_placed = true;
-        WindowPlace::restore(this, m_shell->parts().settings, QLatin1String(kPlaceKey));
-    }
-    show();
-    raise();
-    activateWindow();
+    WindowPlace::present(this, m_shell->parts().settings, QLatin1String(kPlaceKey), m_placed);
 }
 
 void DashboardWindow::showEvent(QShowEvent *event)

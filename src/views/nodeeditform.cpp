@@ -32,12 +32,7 @@ NodeEditForm::NodeEditForm(bool fileMode, bool fillsWindow, const QString &title
 
     auto *titleRow = new QHBoxLayout;
     auto *titleCaption = new CapLabel(cvTr("제목"));
-    m_counter = new QLabel;
-    QFont counterFont(QStringLiteral("monospace"));
-    counterFont.setStyleHint(QFont::Monospace);
-    counterFont.setPixelSize(11);
-    m_counter->setFont(counterFont);
-    RoleColour::text(m_counter, PaletteRole::MutedText);
+    m_counter = Labels::text(QString(), 11, QFont::Normal, PaletteRole::MutedText, true);
     titleRow->addWidget(titleCaption);
     titleRow->addStretch();
     titleRow->addWidget(m_counter);

@@ -3,7 +3,7 @@
 #include "busyindicator.h"
 #include "pinfield.h"
 #include "design/palette.h"
-#include "design/rolecolour.h"
+#include "design/labels.h"
 #include "design/symbols.h"
 
 #include "board/pinconfirmresult.h"
@@ -57,17 +57,8 @@ PinConfirmSheet::PinConfirmSheet(AuthService auth, QWidget *parent) : QDialog(pa
     header->addWidget(new LockTile);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    auto *title = new QLabel(cvTr("PIN 확인"));
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(16);
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
-    RoleColour::text(title, PaletteRole::PrimaryText);
-    auto *hint = new QLabel(cvTr("보안을 위해 PIN을 다시 입력해주세요"));
-    QFont hintFont = hint->font();
-    hintFont.setPixelSize(12);
-    hint->setFont(hintFont);
-    RoleColour::text(hint, PaletteRole::SecondaryText);
+    auto *title = Labels::text(cvTr("PIN 확인"), 16, QFont::DemiBold, PaletteRole::PrimaryText);
+    auto *hint = Labels::text(cvTr("보안을 위해 PIN을 다시 입력해주세요"), 12, QFont::Normal, PaletteRole::SecondaryText);
     titles->addWidget(title);
     titles->addWidget(hint);
     header->addLayout(titles, 1);
@@ -81,12 +72,7 @@ PinConfirmSheet::PinConfirmSheet(AuthService auth, QWidget *parent) : QDialog(pa
     auto *statusLayout = new QHBoxLayout(statusRow);
     statusLayout->setContentsMargins(0, 0, 0, 0);
     m_busy = new BusyIndicator(14);
-    m_status = new QLabel;
-    QFont statusFont = m_status->font();
-    statusFont.setPixelSize(12);
-    statusFont.setWeight(QFont::Medium);
-    m_status->setFont(statusFont);
-    RoleColour::text(m_status, PaletteRole::Danger);
+    m_status = Labels::text(QString(), 12, QFont::Medium, PaletteRole::Danger);
     statusLayout->addWidget(m_busy);
     statusLayout->addWidget(m_status, 1);
     column->addWidget(statusRow);

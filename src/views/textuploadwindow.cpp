@@ -127,13 +127,7 @@ void TextUploadWindow::present(const QString &text)
     if (!isVisible()) {
         reset(text);
     }
-    if (!m_placed) {
-        m_placed = true;
-        WindowPlace::restore(this, m_settings, QLatin1String(kPlaceKey));
-    }
-    show();
-    raise();
-    activateWindow();
+    WindowPlace::present(this, m_settings, QLatin1String(kPlaceKey), m_placed);
     m_text->setFocus();
 }
 

@@ -3,7 +3,6 @@
 #include "durationpicker.h"
 #include "design/labels.h"
 #include "design/palette.h"
-#include "design/rolecolour.h"
 #include "design/symbols.h"
 
 #include "board/nodeformatting.h"
@@ -37,7 +36,14 @@ QPushButton *button(const QString &text)
     return b;
 }
 
-
+// A column that fills its widget edge to edge.
+QVBoxLayout *edgeColumn(QWidget *widget, int spacing)
+{
+    auto *layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
 
 } // namespace
 
@@ -50,12 +56,7 @@ UploadSheet::UploadSheet(SessionStore *session, NodeStore *nodes, UploadQueueMod
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
-    auto *heading = new QLabel(cvTr("업로드"));
-    QFont headingFont = heading->font();
-    headingFont.setPixelSize(16);
-    headingFont.setWeight(QFont::DemiBold);
-    heading->setFont(headingFont);
-    RoleColour::text(heading, PaletteRole::PrimaryText);
+    auto *heading = Labels::text(cvTr("업로드"), 16, QFont::DemiBold, PaletteRole::PrimaryText);
     column->addWidget(heading);
 
     m_pages = new QStackedWidget;
@@ -63,13 +64,9 @@ UploadSheet::UploadSheet(SessionStore *session, NodeStore *nodes, UploadQueueMod
 
     // The form.
     m_form = new QWidget;
-    auto *form = new QVBoxLayout(m_form);
-    form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(12);
+    auto *form = edgeColumn(m_form, 12);
     auto *queueBox = new QWidget;
-    m_queueRows = new QVBoxLayout(queueBox);
-    m_queueRows->setContentsMargins(0, 0, 0, 0);
-    m_queueRows->setSpacing(6);
+    m_queueRows = edgeColumn(queueBox, 6);
     auto *queueScroll = new QScrollArea;
     queueScroll->setWidget(queueBox);
     queueScroll->setWidgetResizable(true);
@@ -102,9 +99,7 @@ UploadSheet::UploadSheet(SessionStore *session, NodeStore *nodes, UploadQueueMod
 
     // The upload under way.
     m_progressPage = new QWidget;
-    auto *progress = new QVBoxLayout(m_progressPage);
-    progress->setContentsMargins(0, 0, 0, 0);
-    progress->setSpacing(8);
+    auto *progress = edgeColumn(m_progressPage, 8);
     m_progress = new QProgressBar;
     m_progress->setRange(0, 1000);
     m_progress->setTextVisible(false);
@@ -122,9 +117,7 @@ UploadSheet::UploadSheet(SessionStore *session, NodeStore *nodes, UploadQueueMod
 
     // Done.
     m_done = new QWidget;
-    auto *done = new QVBoxLayout(m_done);
-    done->setContentsMargins(0, 0, 0, 0);
-    done->setSpacing(8);
+    auto *done = edgeColumn(m_done, 8);
     auto *doneMark = new QLabel;
     doneMark->setPixmap(Symbols::bundled(Symbol::DownloadDone, Palette::color(PaletteRole::Success, false))
                             .pixmap(QSize(28, 28), devicePixelRatioF()));
@@ -138,9 +131,7 @@ UploadSheet::UploadSheet(SessionStore *session, NodeStore *nodes, UploadQueueMod
 
     // Failed.
     m_failed = new QWidget;
-    auto *failed = new QVBoxLayout(m_failed);
-    failed->setContentsMargins(0, 0, 0, 0);
-    failed->setSpacing(8);
+    auto *failed = edgeColumn(m_failed, 8);
     m_failure = Labels::caption(QString(), PaletteRole::Danger);
     m_failure->setAlignment(Qt::AlignCenter);
     auto *failedButtons = new QHBoxLayout;
@@ -194,9 +185,7 @@ void UploadSheet::refreshQueue()
     }
     for (const DropItem &item : m_uploads->queue()) {
         auto *row = new QWidget;
-        auto *rowLayout = new QVBoxLayout(row);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->setSpacing(1);
+        auto *rowLayout = edgeColumn(row, 1);
         auto *name = new QLabel;
         name->setText(name->fontMetrics().elidedText(item.fileName, Qt::ElideMiddle, 270));
         name->setAccessibleName(item.fileName);

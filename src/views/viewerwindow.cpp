@@ -276,13 +276,7 @@ void ViewerWindow::move(int offset)
 void ViewerWindow::showNode(const QString &cardId)
 {
     setCurrent(cardId);
-    if (!m_placed) {
-        m_placed = true;
-        WindowPlace::restore(this, m_shell->parts().settings, QLatin1String(kPlaceKey));
-    }
-    show();
-    raise();
-    activateWindow();
+    WindowPlace::present(this, m_shell->parts().settings, QLatin1String(kPlaceKey), m_placed);
 }
 
 void ViewerWindow::setCurrent(const QString &cardId)

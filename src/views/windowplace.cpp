@@ -23,4 +23,15 @@ void remember(const QWidget *window, QSettings *settings, const QString &key)
     settings->setValue(key, window->saveGeometry());
 }
 
+void present(QWidget *window, QSettings *settings, const QString &key, bool &placed)
+{
+    if (!placed) {
+        placed = true;
+        restore(window, settings, key);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 } // namespace WindowPlace

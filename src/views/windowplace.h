@@ -13,5 +13,9 @@ namespace WindowPlace {
 
 void restore(QWidget *window, QSettings *settings, const QString &key);
 void remember(const QWidget *window, QSettings *settings, const QString &key);
+// Shows the window in front, ready for the keyboard; put back first when
+// `placed` is still false (it is set then), so a window moved during the
+// session stays where the user moved it.
+void present(QWidget *window, QSettings *settings, const QString &key, bool &placed);
 
 } // namespace WindowPlace
