@@ -2,7 +2,8 @@
 # A short, bounded load on a fresh localbase over loopback: REQUESTS mixed
 # reads and writes (sign-in, board reads, card inserts and deletes, public
 # object reads) with CLIENTS at a time, every answer checked; then the time a
-# request takes beside 100 slow and 200 idle connections. Prints the figures.
+# read takes beside 100 slow and 200 idle connections, and beside 70 and 400
+# connections that sent half of their body and then nothing. Prints the figures.
 #   usage: load_bench.sh [LOCALBASE_BINARY] [REQUESTS] [CLIENTS]
 set -euo pipefail
 bin=${1:-$(dirname "$0")/../../build/localbase/localbase}
@@ -10,6 +11,7 @@ requests=${2:-400}
 clients=${3:-32}
 port=${BENCH_PORT:-54378}
 . "$(dirname "$0")/bench_lib.sh"
+. "$(dirname "$0")/../tests/half_bodies.sh"
 start_localbase "$bin" "$port"
 sign_in_demo
 board=$(curl -s -X POST "$base/rest/v1/boards?select=id" -H "apikey: $key" -H "Authorization: Bearer $token" \
@@ -60,4 +62,15 @@ for round in 1 2 3; do
   printf 'beside 300 slow or idle connections, round %d: %s\n' "$round" \
     "$(curl -s -o /dev/null -w '%{http_code} in %{time_total} s' --max-time 20 "$base/rest/v1/tier_policies" -H "apikey: $key")"
   sleep 2
+done
+for fd in "${slow[@]}"; do exec {fd}>&-; done
+
+# Beside connections that sent their head and half of their body, then wait.
+for n in 70 400; do
+  open_half_bodies "$n" "$port" "$key"
+  sleep 1 # their heads have arrived and their handlers wait for the rest
+  printf 'beside %d half-sent bodies: %s\n' "$n" \
+    "$(curl -s -o /dev/null -w '%{http_code} in %{time_total} s' --max-time 20 "$base/rest/v1/tier_policies" -H "apikey: $key")"
+  close_half_bodies
+  sleep 1
 done

@@ -297,7 +297,7 @@ GuardedHttpServer::GuardedHttpServer(GuardLimits limits, BodyLimit bodyLimit)
     ev.events = EPOLLIN;
     ev.data.fd = wake_[0];
     ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_[0], &ev);
-    workers_ = std::make_unique<httplib::ThreadPool>(limits_.workers);
+    workers_ = std::make_unique<WorkerPool>(limits_.keepWorkers, limits_.mostWorkers);
     poller_ = std::thread([this] { pollLoop(); });
 }
 

@@ -5,7 +5,11 @@
 // every connection out of the workers until a whole request head has arrived
 // (within a deadline, and within a size), bounds the connections per client
 // address, gives bodies a deadline that grows with the bytes received, and
-// parks kept-alive connections again between requests.
+// parks kept-alive connections again between requests. A request whose body
+// is still arriving holds its worker, so workers are started as requests need
+// them (up to mostWorkers) rather than drawn from a fixed pool.
+#include "worker_pool.h"
+
 #include <httplib.h>
 
 #include <cstdint>
@@ -20,7 +24,8 @@
 namespace lb {
 
 struct GuardLimits {
-    std::size_t workers = 64;
+    std::size_t keepWorkers = 16;   // waiting for the next burst when there is no work
+    std::size_t mostWorkers = 1024; // twice one address's connections: one client cannot take them all
     int headDeadlineMs = 10'000;      // from the first byte of a request to the end of its head
     int idleMs = 5'000;               // a kept-alive or fresh connection with nothing to say
     int bodyGraceMs = 10'000;         // a body's deadline: this, plus the time its bytes
@@ -65,7 +70,7 @@ private:
     std::map<int, std::shared_ptr<Connection>> parked_;
     std::map<std::string, std::size_t> perClient_;
     bool stopping_ = false;
-    std::unique_ptr<httplib::ThreadPool> workers_;
+    std::unique_ptr<WorkerPool> workers_;
     std::thread poller_;
 };
 

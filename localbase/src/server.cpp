@@ -44,19 +44,10 @@ std::uint64_t bodyLimit(std::uint64_t uploadCap, std::string_view method, std::s
     return 0;
 }
 
-GuardLimits guardLimits()
-{
-    GuardLimits limits;
-    // Enough workers that 32 slow downloads and their keep-alive neighbours never
-    // starve the other requests; each worker streams with a small fixed buffer.
-    limits.workers = 64;
-    return limits;
-}
-
 } // namespace
 
 Server::Server(Context &ctx, const Catalog &catalog, const ObjectStore &store)
-    : http_(guardLimits(),
+    : http_(GuardLimits{},
             [cap = ctx.uploadCap](std::string_view method, std::string_view path) {
                 return bodyLimit(cap, method, path);
             }),

@@ -3,6 +3,7 @@
 # huge chunked bodies, an upload into another user's folder, leftovers of a
 # stopped server, and connections that are slow, idle or too many.
 . "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/half_bodies.sh"
 start_own
 
 new_user 5150
@@ -47,6 +48,17 @@ kill "$trickler"; wait "$trickler" 2>/dev/null
 read -r -t 15 -u "${slow[0]}" line
 check "a slow head is answered 408" "${line%$'\r'}" "HTTP/1.1 408 Request Timeout"
 for fd in "${slow[@]}" "${idle[@]}"; do exec {fd}>&-; done
+
+# Bodies that never finish hold no one up: beside 70 connections that sent the
+# public key and half of a body to the function and token routes, a read is
+# answered at once (not when their bodies time out, 10 s later).
+open_half_bodies 70 "$own_port" "$K"
+sleep 1 # their heads are in and their handlers wait for the rest
+read -r code took < <(curl -s -o /dev/null -w '%{http_code} %{time_total}' --max-time 2 "$B/rest/v1/tier_policies" -H "apikey: $K")
+check "a read beside 70 half-sent bodies (took ${took:-?} s)" "$code" 200
+read -r -t 15 -u "${half_fds[0]}" line
+check "a half-sent body is cut off at its deadline" "${line%$'\r'}" "HTTP/1.1 400 Bad Request"
+close_half_bodies
 
 # One client address holds at most 512 connections.
 many=()
