@@ -31,7 +31,9 @@ void Catalog::load(PgConnection &conn)
     tables_.clear();
     functions_.clear();
     auto cols = conn.exec(
-        "select c.relname, a.attname, format_type(a.atttypid, null)"
+        "select c.relname, a.attname, format_type(a.atttypid, null),"
+        "  exists (select 1 from pg_constraint k where k.conrelid = c.oid and k.contype = 'p'"
+        "          and a.attnum = any(k.conkey))"
         " from pg_class c join pg_namespace n on n.oid = c.relnamespace"
         " join pg_attribute a on a.attrelid = c.oid"
         " where n.nspname = 'public' and c.relkind in ('r', 'v', 'm', 'p', 'f')"
@@ -40,7 +42,7 @@ void Catalog::load(PgConnection &conn)
     for (int i = 0; i < cols.rows(); ++i) {
         auto &t = tables_[cols.get(i, 0)];
         t.name = cols.get(i, 0);
-        t.columns.push_back({cols.get(i, 1), cols.get(i, 2)});
+        t.columns.push_back({cols.get(i, 1), cols.get(i, 2), cols.get(i, 3) == "t"});
     }
     auto fns = conn.exec(
         "select p.proname, p.proretset, p.prorettype = 'void'::regtype, p.pronargdefaults,"

@@ -13,6 +13,7 @@ class PgConnection;
 struct Column {
     std::string name;
     std::string type; // format_type() of the column, used for parameter casts
+    bool primaryKey = false;
 };
 
 struct Table {

@@ -16,6 +16,7 @@ enum class Shape { Array, Object };
 struct Prefs {
     bool representation = false;
     bool count = false; // planned and estimated counts are answered exactly
+    Resolution resolution = Resolution::Refuse;
 };
 
 Prefs readPrefer(const httplib::Request &req)
@@ -25,6 +26,12 @@ Prefs readPrefer(const httplib::Request &req)
         std::string v = req.get_header_value("Prefer", i);
         if (v.find("return=representation") != std::string::npos)
             p.representation = true;
+        // missing=default needs nothing more: every row carries the same keys,
+        // and the columns it leaves out take their defaults.
+        if (v.find("resolution=merge-duplicates") != std::string::npos)
+            p.resolution = Resolution::Merge;
+        else if (v.find("resolution=ignore-duplicates") != std::string::npos)
+            p.resolution = Resolution::Ignore;
         for (const char *c : {"count=exact", "count=planned", "count=estimated"})
             if (v.find(c) != std::string::npos)
                 p.count = true;
@@ -188,7 +195,15 @@ void handleTable(Context &ctx, const Catalog &catalog, const httplib::Request &r
     const Table *table = findTable(catalog, req, res);
     if (!table)
         return;
-    TableRequest request{req.method, nullptr, {}, req.params, readPrefer(req).count};
+    Prefs prefs = readPrefer(req);
+    TableRequest request;
+    request.method = req.method;
+    request.query = req.params;
+    request.counted = prefs.count;
+    if (req.method == "POST") {
+        request.resolution = prefs.resolution;
+        request.onConflict = req.get_param_value("on_conflict");
+    }
     std::optional<json> body;
     if (req.method == "POST" || req.method == "PATCH") {
         body = readWriteBody(req, res, *reader, req.method == "POST", request.keys);
@@ -202,7 +217,7 @@ void handleTable(Context &ctx, const Catalog &catalog, const httplib::Request &r
         return;
     }
     const auto &st = std::get<TableStatement>(built);
-    bool representation = readPrefer(req).representation || readShape(req) == Shape::Object;
+    bool representation = prefs.representation || readShape(req) == Shape::Object;
     if (req.method == "GET" || req.method == "HEAD")
         runStatement(ctx, req, res, *caller, st.sql, st.params, 200, true, ReadRange{st.offset, request.counted});
     else if (req.method == "POST")

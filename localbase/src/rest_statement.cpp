@@ -1,5 +1,8 @@
 #include "rest_statement.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace lb {
 namespace {
 
@@ -8,6 +11,50 @@ std::string wrap(const std::string &source, const std::string &row, const std::s
     return "with _src as (" + source + ") select coalesce(json_agg(" + row + "), '[]')::text, count(*),"
            " (json_agg(" + row + ") -> 0)::text" + (countSource.empty() ? "" : ", (" + countSource + ")")
            + " from _src _r";
+}
+
+std::string_view trimmed(std::string_view s)
+{
+    s.remove_prefix(std::min(s.find_first_not_of(' '), s.size()));
+    return s.substr(0, s.find_last_not_of(' ') + 1);
+}
+
+// The ON CONFLICT clause of an upsert: the target columns (the primary key
+// unless the request names others) and what a matching row gets. Whether the
+// target is a unique key is left to PostgreSQL, which refuses the whole
+// statement (42P10) when it is not.
+std::variant<std::string, RestError> conflictClause(const Table &table, const TableRequest &request)
+{
+    if (request.resolution == Resolution::Refuse)
+        return std::string();
+    std::string target;
+    auto add = [&](const std::string &name) { target += (target.empty() ? "" : ", ") + quoteIdent(name); };
+    if (request.onConflict.empty()) {
+        for (const auto &c : table.columns)
+            if (c.primaryKey)
+                add(c.name);
+        if (target.empty()) // no key to meet: every row is new
+            return std::string();
+    } else {
+        std::string_view rest(request.onConflict);
+        for (;;) {
+            auto comma = rest.find(',');
+            std::string name(trimmed(rest.substr(0, comma)));
+            if (!table.column(name))
+                return RestError{400, "PGRST204",
+                                 "Could not find the '" + name + "' column of '" + table.name + "' in the schema cache",
+                                 ""};
+            add(name);
+            if (comma == std::string_view::npos)
+                break;
+            rest.remove_prefix(comma + 1);
+        }
+    }
+    std::string sets;
+    for (const auto &k : request.keys)
+        sets += (sets.empty() ? "" : ", ") + quoteIdent(k) + " = excluded." + quoteIdent(k);
+    bool merge = request.resolution == Resolution::Merge && !sets.empty();
+    return " on conflict (" + target + ") " + (merge ? "do update set " + sets : std::string("do nothing"));
 }
 
 } // namespace
@@ -26,8 +73,9 @@ std::variant<TableStatement, RestError> buildTableStatement(const Table &table, 
         return RestError{400, "PGRST102", "Empty or invalid json", ""};
 
     bool read = method == "GET" || method == "HEAD";
-    if (!read && method != "POST" && (request.query.count("limit") || request.query.count("offset")))
-        return RestError{400, "PGRST100", "\"limit and offset apply to reads only\"", ""};
+    auto conflict = conflictClause(table, request);
+    if (auto *err = std::get_if<RestError>(&conflict))
+        return *err;
 
     TableStatement st;
     if (write && !request.keys.empty())
@@ -39,6 +87,13 @@ std::variant<TableStatement, RestError> buildTableStatement(const Table &table, 
     RestQuery q(table, st.params);
     if (auto err = q.parse(query))
         return *err;
+    // As the hosted service (whose database refuses them): a change or removal
+    // of every row the caller may touch is almost always a mistake. A limit
+    // does not narrow it.
+    if ((method == "PATCH" || method == "DELETE") && q.whereClause().empty())
+        return RestError{400, "21000", method == "PATCH" ? "UPDATE requires a WHERE clause" : "DELETE requires a WHERE clause", ""};
+    if (!read && method != "POST" && (request.query.count("limit") || request.query.count("offset")))
+        return RestError{400, "PGRST100", "\"limit and offset apply to reads only\"", ""};
 
     std::string name = "public." + quoteIdent(table.name);
     std::string target = name + " as _t";
@@ -60,7 +115,7 @@ std::variant<TableStatement, RestError> buildTableStatement(const Table &table, 
         else
             insert = "insert into " + target + " (" + cols + ") select " + cols + " from json_populate_recordset(null::"
                      + name + ", $1::json)";
-        st.sql = wrap(insert + returning, q.rowJson());
+        st.sql = wrap(insert + std::get<std::string>(conflict) + returning, q.rowJson());
     } else if (method == "PATCH") {
         std::string sets;
         for (const auto &k : request.keys)

@@ -15,12 +15,17 @@
 
 namespace lb {
 
+// What an insert does with a row whose conflict target matches an existing one.
+enum class Resolution { Refuse, Merge, Ignore };
+
 struct TableRequest {
     std::string method;                   // GET, HEAD, POST, PATCH or DELETE
     const nlohmann::json *rows = nullptr; // POST and PATCH: an array of objects (PATCH uses the first)
     std::vector<std::string> keys;        // the objects' keys; each must be a column
     httplib::Params query;                // an insert reads only its select list from it
     bool counted = false;                 // a read also counts every row its filters match
+    Resolution resolution = Resolution::Refuse;
+    std::string onConflict; // an upsert's target columns, comma-separated; the primary key when empty
 };
 
 struct TableStatement {

@@ -107,6 +107,50 @@ describe('what the desktop program asks for', () => {
   });
 });
 
+describe('upserts and writes without a filter', () => {
+  const titleCount = async (title) =>
+    (await a.sb.from('cards').select('*', { count: 'exact', head: true }).eq('title', title)).count;
+
+  test('upsert merges into the row of the same key, ignores it when asked, and inserts a new one', async () => {
+    const row = ok(await a.sb.from('cards').insert(cardRow(a.board, 'upsert me', { is_active: false })).select().single());
+    const merged = ok(await a.sb.from('cards').upsert({ ...row, title: 'merged' }).select().single());
+    assert.deepEqual([merged.id, merged.title], [row.id, 'merged']);
+    const ignored = ok(await a.sb.from('cards').upsert({ ...row, title: 'ignored' }, { ignoreDuplicates: true }).select());
+    assert.deepEqual(ignored, []);
+    assert.equal(ok(await a.sb.from('cards').select('title').eq('id', row.id).single()).title, 'merged');
+    // A new key is inserted; with missing=default the columns left out take their defaults.
+    const { position, size, ...bare } = cardRow(a.board, 'fresh', { is_active: false });
+    const fresh = ok(await a.sb.from('cards').upsert([bare], { defaultToNull: false }).select());
+    assert.deepEqual([fresh.length, fresh[0].title, fresh[0].size], [1, 'fresh', { width: 260, height: 100 }]);
+    // Another user's upsert of the same key changes nothing of the owner's row.
+    const taken = await b.sb.from('cards').upsert({ ...row, board_id: b.board, title: 'taken' }).select();
+    assert.ok(taken.error);
+    assert.equal(ok(await a.sb.from('cards').select('title,board_id').eq('id', row.id).single()).title, 'merged');
+    ok(await a.sb.from('cards').delete().in('id', [row.id, fresh[0].id]));
+  });
+
+  test('a conflict target that is not a unique key is refused and writes nothing', async () => {
+    const res = await a.sb.from('cards').upsert(cardRow(a.board, 'no key', { is_active: false }), { onConflict: 'title' });
+    assert.equal(res.status, 400);
+    assert.equal(res.error.code, '42P10');
+    assert.equal(await titleCount('no key'), 0);
+  });
+
+  test('delete() and update() without a filter are refused and change nothing', async () => {
+    const before = ok(await a.sb.from('cards').select('id,title').order('id'));
+    for (const [write, message] of [
+      [() => a.sb.from('cards').delete(), 'DELETE requires a WHERE clause'],
+      [() => a.sb.from('cards').delete().limit(1), 'DELETE requires a WHERE clause'],
+      [() => a.sb.from('cards').update({ title: 'everything' }), 'UPDATE requires a WHERE clause'],
+    ]) {
+      const res = await write();
+      assert.equal(res.status, 400, message);
+      assert.deepEqual([res.error.code, res.error.message], ['21000', message]);
+    }
+    assert.deepEqual(ok(await a.sb.from('cards').select('id,title').order('id')), before);
+  });
+});
+
 describe('or() and and() filters', () => {
   const titles = (rows) => rows.map((r) => r.title).sort();
 
@@ -228,6 +272,33 @@ describe('storage', () => {
     assert.equal(many[0].error, null);
     assert.equal(await (await fetch(many[0].signedUrl)).text(), 'raw body, again');
     assert.ok(many[1].error);
+  });
+
+  test('download URLs are served as attachments under the name asked for', async () => {
+    const { publicUrl } = a.sb.storage.from(bucket).getPublicUrl(path, { download: true }).data;
+    const plain = await fetch(publicUrl);
+    assert.equal(plain.status, 200);
+    assert.match(plain.headers.get('content-disposition'), /^attachment\b/);
+    assert.deepEqual(Buffer.from(await plain.arrayBuffer()), bytes);
+    const { signedUrl } = ok(await a.sb.storage.from(bucket).createSignedUrl(path, 60, { download: 'x.txt' }));
+    const named = await fetch(signedUrl);
+    assert.equal(named.status, 200);
+    assert.match(named.headers.get('content-disposition'), /^attachment; filename="x\.txt"; filename\*=UTF-8''x\.txt$/);
+    const korean = ok(await a.sb.storage.from(bucket).createSignedUrl(rawPath, 60, { download: '메모 1.txt' }));
+    assert.match((await fetch(korean.signedUrl)).headers.get('content-disposition'),
+      /filename\*=UTF-8''%EB%A9%94%EB%AA%A8%201\.txt$/);
+    // Without the parameter a text object is shown, not downloaded.
+    const shown = await fetch(a.sb.storage.from(bucket).getPublicUrl(rawPath).data.publicUrl);
+    assert.equal(shown.headers.get('content-disposition'), null);
+  });
+
+  test('update replaces the bytes of an object, for its owner only', async () => {
+    const updated = ok(await a.sb.storage.from(bucket).update(rawPath, Buffer.from('replaced'), { contentType: 'text/plain' }));
+    assert.equal(updated.path, rawPath);
+    assert.equal(await ok(await a.sb.storage.from(bucket).download(rawPath)).text(), 'replaced');
+    const taken = await b.sb.storage.from(bucket).update(rawPath, Buffer.from('taken'), { contentType: 'text/plain' });
+    assert.ok(taken.error);
+    assert.equal(await ok(await a.sb.storage.from(bucket).download(rawPath)).text(), 'replaced');
   });
 
   test('another user gets no download and no signed URL', async () => {
