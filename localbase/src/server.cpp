@@ -26,7 +26,7 @@ bool isPublicRead(const httplib::Request &req)
 bool isUpload(std::string_view method, std::string_view path)
 {
     constexpr std::string_view object = "/storage/v1/object/";
-    if (method != "POST" || path.substr(0, object.size()) != object)
+    if ((method != "POST" && method != "PUT") || path.substr(0, object.size()) != object)
         return false;
     auto rest = path.substr(object.size());
     return rest.substr(0, 5) != "list/" && rest.substr(0, 5) != "sign/";

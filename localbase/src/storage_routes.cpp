@@ -3,8 +3,10 @@
 #include "caller.h"
 #include "http_util.h"
 
+#include <cctype>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,6 +77,24 @@ bool isActiveContent(const std::string &mimeType)
         "text/javascript", "application/javascript", "application/x-javascript", "text/ecmascript",
         "application/ecmascript", "text/xsl", "application/xslt+xml"};
     return active.count(type) > 0 || (type.size() > 4 && type.compare(type.size() - 4, 4, "+xml") == 0);
+}
+
+// Content-Disposition of a download: the name as plain ASCII for old clients
+// and exactly, percent-encoded UTF-8, for the rest (RFC 6266).
+std::string attachment(const std::string &name)
+{
+    if (name.empty())
+        return "attachment";
+    std::string ascii, encoded;
+    static const char *const hex = "0123456789ABCDEF";
+    for (unsigned char c : name) {
+        ascii += (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') ? '_' : static_cast<char>(c);
+        if (std::isalnum(c) || std::string_view("!#$&+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos)
+            encoded += static_cast<char>(c);
+        else
+            encoded.append({'%', hex[c >> 4], hex[c & 15]});
+    }
+    return "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" + encoded;
 }
 
 const char *const kIso = "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'";
@@ -236,7 +256,9 @@ void sendObject(const ObjectStore &store, const httplib::Request &req, httplib::
     // Anyone can open a public URL in a browser: what the uploader named as its
     // type must not run there as a page or a script of this origin.
     res.set_header("X-Content-Type-Options", "nosniff");
-    if (isActiveContent(mimeType))
+    if (req.has_param("download"))
+        res.set_header("Content-Disposition", attachment(req.get_param_value("download")));
+    else if (isActiveContent(mimeType))
         res.set_header("Content-Disposition", "attachment");
     std::string etag = r.opt(0, 2).value_or("");
     res.set_header("ETag", etag);
@@ -323,16 +345,20 @@ void registerStorageRoutes(httplib::Server &server, Context &ctx, const ObjectSt
         R"(/storage/v1/object/(list|sign|public|authenticated|upload|info|move|copy|render)(/.*)?)";
     auto noRoute = [](const httplib::Request &, httplib::Response &res) { res.status = 404; };
     server.Get(otherRoutes, noRoute);
-    server.Post(otherRoutes, [](const httplib::Request &, httplib::Response &res, const httplib::ContentReader &) {
+    auto noRouteWithBody = [](const httplib::Request &, httplib::Response &res, const httplib::ContentReader &) {
         res.status = 404;
-    });
+    };
+    server.Post(otherRoutes, noRouteWithBody);
+    server.Put(otherRoutes, noRouteWithBody);
     server.Get(R"(/storage/v1/object/([^/]+)/(.+))", [&](const httplib::Request &req, httplib::Response &res) {
         storage::authenticatedObject(ctx, store, req, res);
     });
-    server.Post(R"(/storage/v1/object/([^/]+)/(.+))",
-                [&](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
-                    storage::upload(ctx, store, req, res, reader);
-                });
+    // POST uploads; PUT is the client's update, an upload that replaces the object of its path.
+    auto upload = [&](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
+        storage::upload(ctx, store, req, res, reader);
+    };
+    server.Post(R"(/storage/v1/object/([^/]+)/(.+))", upload);
+    server.Put(R"(/storage/v1/object/([^/]+)/(.+))", upload);
     server.Delete(R"(/storage/v1/object/([^/]+))",
                   [&](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
                       storage::remove(ctx, store, req, res, reader);

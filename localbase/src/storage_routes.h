@@ -7,7 +7,7 @@
 
 namespace lb {
 
-// Storage under /storage/v1: upload, list, remove, public, authenticated and
+// Storage under /storage/v1: upload and update, list, remove, public, authenticated and
 // signed reads, and signing.
 void registerStorageRoutes(httplib::Server &server, Context &ctx, const ObjectStore &store);
 

@@ -81,7 +81,8 @@ void upload(Context &ctx, const ObjectStore &store, const httplib::Request &req,
         storageError(res, 413, "EntityTooLarge", "Payload too large", "The object exceeded the maximum allowed size");
         return;
     }
-    bool upsert = req.get_header_value("x-upsert") == "true";
+    // An update (PUT) always replaces, as an upload asked to upsert does.
+    bool upsert = req.method == "PUT" || req.get_header_value("x-upsert") == "true";
     if (!mayWrite(ctx, req, res, *who, bucket, key, upsert))
         return;
 
