@@ -1,6 +1,7 @@
 #include "guarded_server.h"
 
 #include "http_util.h"
+#include "request_head.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -36,6 +37,10 @@ public:
     void enqueue(std::function<void()> fn) override { fn(); }
     void shutdown() override {}
 };
+
+// The query the guard took out of the request line this thread is serving,
+// put back by the pre-routing handler (the library calls it on this thread).
+thread_local const std::string *longQuery = nullptr;
 
 int msUntil(Clock::time_point t)
 {
@@ -87,110 +92,6 @@ void sendRaw(int fd, int status, const char *reason, const std::string &message)
                        + "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: "
                        + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     (void)::send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-}
-
-std::string lower(std::string_view s)
-{
-    std::string out(s);
-    for (auto &ch : out)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return out;
-}
-
-bool digits(std::string_view s)
-{
-    return !s.empty() && s.size() <= 18 && s.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-// One range the object routes can serve: "bytes=A-B", "bytes=A-" or "bytes=-N".
-bool servableRange(std::string_view v)
-{
-    if (v.substr(0, 6) != "bytes=")
-        return false;
-    v.remove_prefix(6);
-    auto dash = v.find('-');
-    if (dash == std::string_view::npos)
-        return false;
-    auto first = v.substr(0, dash), last = v.substr(dash + 1);
-    if (first.empty())
-        return digits(last);
-    if (!digits(first) || (!last.empty() && !digits(last)))
-        return false;
-    return last.empty() || std::stoull(std::string(first)) <= std::stoull(std::string(last));
-}
-
-struct Head {
-    bool bad = false;
-    std::string method, path;
-    bool chunked = false;
-    std::uint64_t contentLength = 0;
-};
-
-// Reads what the guard needs from a request head and rewrites it in place:
-// ranges reach the library only on object reads and only in a form it
-// serves, so elsewhere, or malformed, a Range header is simply ignored.
-Head inspectHead(std::string &head)
-{
-    Head h;
-    std::vector<std::string_view> kept;
-    std::string_view text(head);
-    bool first = true, sawLength = false, dropped = false;
-    while (!text.empty()) {
-        auto end = text.find("\r\n");
-        auto line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 2);
-        if (line.empty())
-            break;
-        if (first) {
-            first = false;
-            auto sp1 = line.find(' ');
-            auto sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
-            if (sp2 == std::string_view::npos) {
-                h.bad = true;
-                return h;
-            }
-            h.method = std::string(line.substr(0, sp1));
-            auto target = line.substr(sp1 + 1, sp2 - sp1 - 1);
-            h.path = std::string(target.substr(0, target.find('?')));
-            kept.push_back(line);
-            continue;
-        }
-        auto colon = line.find(':');
-        if (colon == std::string_view::npos || line.front() == ' ' || line.front() == '\t') {
-            h.bad = true;
-            return h;
-        }
-        std::string name = lower(trimBlanks(line.substr(0, colon)));
-        auto value = trimBlanks(line.substr(colon + 1));
-        if (name == "content-length") {
-            if (sawLength || !digits(value)) {
-                h.bad = true;
-                return h;
-            }
-            sawLength = true;
-            h.contentLength = std::stoull(std::string(value));
-        } else if (name == "transfer-encoding") {
-            if (lower(value) != "chunked" || h.chunked) {
-                h.bad = true;
-                return h;
-            }
-            h.chunked = true;
-        } else if (name == "range") {
-            bool objectRead = (h.method == "GET" || h.method == "HEAD") && h.path.rfind("/storage/v1/object/", 0) == 0;
-            if (!objectRead || !servableRange(value)) {
-                dropped = true;
-                continue;
-            }
-        }
-        kept.push_back(line);
-    }
-    if (dropped) {
-        std::string rebuilt;
-        for (auto line : kept)
-            rebuilt.append(line).append("\r\n");
-        head = rebuilt + "\r\n";
-    }
-    return h;
 }
 
 // The library's view of one request on a guarded connection: bytes already
@@ -297,6 +198,15 @@ GuardedHttpServer::GuardedHttpServer(GuardLimits limits, BodyLimit bodyLimit)
     ev.events = EPOLLIN;
     ev.data.fd = wake_[0];
     ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_[0], &ev);
+    httplib::Server::set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+        if (longQuery && !longQuery->empty()) {
+            // The request object is the library's own, handed on as const.
+            auto &whole = const_cast<httplib::Request &>(req);
+            whole.target += "?" + *longQuery;
+            httplib::detail::parse_query_text(*longQuery, whole.params);
+        }
+        return preRouting_ ? preRouting_(req, res) : HandlerResponse::Unhandled;
+    });
     workers_ = std::make_unique<WorkerPool>(limits_.keepWorkers, limits_.mostWorkers);
     poller_ = std::thread([this] { pollLoop(); });
 }
@@ -449,6 +359,19 @@ void GuardedHttpServer::pollLoop()
                          && c->buf.find("\r\n\r\n") != std::string::npos;
             if (!closed && !tooLarge && !ready)
                 continue;
+            if (tooLarge) {
+                if (c->buf.find("\r\n") == std::string::npos)
+                    sendRaw(fd, 414, "URI Too Long", "The request line is too long");
+                else
+                    sendRaw(fd, 431, "Request Header Fields Too Large", "The request head is too large");
+                // Read and drop the rest for a moment: closing with unread bytes
+                // would reset the connection and lose the answer on its way.
+                ::shutdown(fd, SHUT_WR);
+                c->buf.clear();
+                c->state = Connection::State::Drain;
+                c->deadline = Clock::now() + std::chrono::seconds(2);
+                continue;
+            }
             {
                 std::lock_guard lock(mutex_);
                 parked_.erase(fd);
@@ -458,8 +381,6 @@ void GuardedHttpServer::pollLoop()
                 workers_->enqueue([this, c] { serve(c); });
                 continue;
             }
-            if (tooLarge)
-                sendRaw(fd, 431, "Request Header Fields Too Large", "The request head is too large");
             release(*c);
         }
         // Connections past their deadline: silent, slow with their head, or done draining.
@@ -489,9 +410,12 @@ void GuardedHttpServer::serve(std::shared_ptr<Connection> c)
 {
     std::size_t headLen = c->buf.find("\r\n\r\n") + 4;
     std::string head = c->buf.substr(0, headLen);
-    Head h = inspectHead(head);
-    if (h.bad) {
-        sendRaw(c->fd, 400, "Bad Request", "Malformed request head");
+    RequestHead h = inspectHead(head);
+    if (h.bad || h.uriTooLong) {
+        if (h.bad)
+            sendRaw(c->fd, 400, "Bad Request", "Malformed request head");
+        else
+            sendRaw(c->fd, 414, "URI Too Long", "The request path is too long");
         release(*c);
         return;
     }
@@ -504,11 +428,13 @@ void GuardedHttpServer::serve(std::shared_ptr<Connection> c)
     bool closeAfter = ++c->served >= limits_.requestsPerConnection;
     bool closed = false, ok = false;
     GuardedStream stream(c->fd, c->buf, headLen, budget, limits_);
+    longQuery = &h.longQuery;
     try {
         ok = process_request(stream, closeAfter, closed, nullptr);
     } catch (...) {
         ok = false;
     }
+    longQuery = nullptr;
     // Unless the whole body was read, the bytes that follow are not a request.
     bool bodyDone = !h.chunked && stream.bodyRead() == h.contentLength;
     c->buf = stream.leftover();

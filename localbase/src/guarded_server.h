@@ -49,6 +49,14 @@ public:
     // wait for the kernel's SYN retries. Call after binding.
     void widenBacklog();
 
+    // Runs after the guard has put back a query too long for the library's
+    // request line; hides the library's setter, which the guard uses itself.
+    Server &set_pre_routing_handler(HandlerWithResponse handler)
+    {
+        preRouting_ = std::move(handler);
+        return *this;
+    }
+
     // Closes every parked connection and waits for the workers; call after
     // listen_after_bind() has returned.
     void closeConnections();
@@ -64,6 +72,7 @@ private:
 
     GuardLimits limits_;
     BodyLimit bodyLimit_;
+    HandlerWithResponse preRouting_;
     int epoll_ = -1;
     int wake_[2] = {-1, -1};
     std::mutex mutex_;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Hostile request shapes against the shared server: JSON nested past the limit
-# or holding NUL, bodies where a route reads none, Range outside objects, and
-# the active-card limit on another user's board.
+# or holding NUL, bodies where a route reads none, Range outside objects, long
+# request lines, and the active-card limit on another user's board.
 . "$(dirname "$0")/lib.sh"
 
 json=(-H 'Content-Type: application/json')
@@ -94,6 +94,22 @@ headers=$(curl -s -D - -o /dev/null "$B/storage/v1/object/public/user-files/uplo
 check "plain text shown inline" "$(grep -ci '^content-disposition' <<<"$headers")" 0
 
 # The active-card limit tells nothing about another user's board: B gets
+# Request lines as long as a head may be (64 KiB) are answered; past that, or
+# with a path longer than 8 KiB, they are refused with 414 and a JSON body.
+values=$(seq -s, 1 10000)
+req GET "/rest/v1/tier_policies?select=tier&max_active_nodes=in.($values)&order=tier"
+check "10,000 numbers in an in() list (${#values} bytes)" "$status $(jq -c 'map(.tier)' <<<"$body")" '200 ["free","pro"]'
+uuids=$(for _ in $(seq 1 10000); do printf '00000000-0000-4000-8000-%012d,' "$RANDOM"; done)
+# (too long for curl's command line: sent by hand)
+exec {fd}<>"/dev/tcp/127.0.0.1/${B##*:}"
+printf 'GET /rest/v1/cards?id=in.(%s) HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: %s\r\n\r\n' "${uuids%,}" "$K" >&"$fd" 2>/dev/null
+answer=$(timeout 10 cat <&"$fd")
+exec {fd}>&-
+check "10,000 ids in an in() list (${#uuids} bytes)" "$(head -n1 <<<"$answer" | tr -d '\r') $(tail -n1 <<<"$answer" | jq -r .message)" \
+  "HTTP/1.1 414 URI Too Long The request line is too long"
+req GET "/rest/v1/$(printf 'a%.0s' $(seq 1 9000))"
+check "a path of 9,000 bytes" "$status $(jq -r .message <<<"$body")" "414 The request path is too long"
+
 # row-level security's refusal whether or not A is at the limit.
 new_user 7310
 sign_in "$user_name" 7310

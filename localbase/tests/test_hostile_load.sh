@@ -25,12 +25,15 @@ check "server memory stays flat (peak grew ${grown} kB)" "$(( grown < 32 * 1024 
 
 # The anon key uploading 300 MiB into another user's folder: refused before
 # the body, nothing written by the server.
-written_before=$(proc_field wchar io)
-code=$(chunked_zeros POST "/storage/v1/object/user-files/uploads/$victim/x/big.bin" -H 'Content-Type: application/octet-stream')
-check "anon upload into another user's folder" "$code $(jq -r '.statusCode, .code' < "$scratch/out" | tr '\n' ' ')" \
-  "400 403 AccessDenied "
-written=$(( $(proc_field wchar io) - written_before ))
-check "nothing written for it (${written} bytes)" "$(( written < 1024 * 1024 ))" 1
+# The same for an update (PUT), which replaces an object under an upload's checks.
+for method in POST PUT; do
+  written_before=$(proc_field wchar io)
+  code=$(chunked_zeros "$method" "/storage/v1/object/user-files/uploads/$victim/x/big.bin" -H 'Content-Type: application/octet-stream')
+  check "anon $method into another user's folder" "$code $(jq -r '.statusCode, .code' < "$scratch/out" | tr '\n' ' ')" \
+    "400 403 AccessDenied "
+  written=$(( $(proc_field wchar io) - written_before ))
+  check "nothing written for it (${written} bytes)" "$(( written < 1024 * 1024 ))" 1
+done
 
 # Slow and idle connections take no worker: with 100 clients sending their
 # head a line at a time and 200 silent ones, a request is answered at once.
