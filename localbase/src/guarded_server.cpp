@@ -23,8 +23,12 @@ struct GuardedHttpServer::Connection {
     int fd = -1;
     std::string client;
     std::string buf; // received and not yet handed to the library
-    enum class State { Head, Drain } state = State::Head;
+    // Head: waiting for a request head; Body: for the rest of a body the guard
+    // reads itself; Drain: answered, dropping what the client still sends.
+    enum class State { Head, Body, Drain } state = State::Head;
     bool started = false; // a byte of the next request has arrived
+    RequestHead head;     // the current request's, once its head is complete
+    std::size_t headLen = 0;
     Clock::time_point deadline;
     std::size_t served = 0;
 };
@@ -282,13 +286,17 @@ void GuardedHttpServer::release(Connection &c)
 
 void GuardedHttpServer::park(std::shared_ptr<Connection> c)
 {
-    if (c->state == Connection::State::Head && c->buf.find("\r\n\r\n") != std::string::npos) {
-        workers_->enqueue([this, c] { serve(c); }); // a pipelined request is already here
+    // A pipelined request may already be here, whole or in part.
+    if (c->state == Connection::State::Head && c->buf.find("\r\n\r\n") != std::string::npos
+        && prepare(*c) == Next::Serve) {
+        workers_->enqueue([this, c] { serve(c); });
         return;
     }
     auto now = Clock::now();
     if (c->state == Connection::State::Drain)
         c->deadline = now + std::chrono::seconds(2);
+    else if (c->state == Connection::State::Body)
+        ; // prepare() set the body's deadline
     else if (c->buf.empty())
         c->deadline = now + std::chrono::milliseconds(limits_.idleMs);
     else {
@@ -355,23 +363,20 @@ void GuardedHttpServer::pollLoop()
                 closed = got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
                 break;
             }
-            bool ready = !closed && !tooLarge && c->state == Connection::State::Head
-                         && c->buf.find("\r\n\r\n") != std::string::npos;
-            if (!closed && !tooLarge && !ready)
-                continue;
             if (tooLarge) {
                 if (c->buf.find("\r\n") == std::string::npos)
-                    sendRaw(fd, 414, "URI Too Long", "The request line is too long");
+                    refuse(*c, 414, "URI Too Long", "The request line is too long");
                 else
-                    sendRaw(fd, 431, "Request Header Fields Too Large", "The request head is too large");
-                // Read and drop the rest for a moment: closing with unread bytes
-                // would reset the connection and lose the answer on its way.
-                ::shutdown(fd, SHUT_WR);
-                c->buf.clear();
-                c->state = Connection::State::Drain;
-                c->deadline = Clock::now() + std::chrono::seconds(2);
+                    refuse(*c, 431, "Request Header Fields Too Large", "The request head is too large");
                 continue;
             }
+            bool ready = false;
+            if (!closed && c->state == Connection::State::Head && c->buf.find("\r\n\r\n") != std::string::npos)
+                ready = prepare(*c) == Next::Serve;
+            else if (!closed && c->state == Connection::State::Body)
+                ready = c->buf.size() >= c->headLen + c->head.contentLength;
+            if (!closed && !ready)
+                continue;
             {
                 std::lock_guard lock(mutex_);
                 parked_.erase(fd);
@@ -401,26 +406,59 @@ void GuardedHttpServer::pollLoop()
             ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c->fd, nullptr);
             if (c->state == Connection::State::Head && c->started)
                 sendRaw(c->fd, 408, "Request Timeout", "The request head took too long");
+            else if (c->state == Connection::State::Body)
+                sendRaw(c->fd, 408, "Request Timeout", "The request body took too long");
             release(*c);
         }
     }
 }
 
-void GuardedHttpServer::serve(std::shared_ptr<Connection> c)
+void GuardedHttpServer::refuse(Connection &c, int status, const char *reason, const char *message)
 {
-    std::size_t headLen = c->buf.find("\r\n\r\n") + 4;
-    std::string head = c->buf.substr(0, headLen);
-    RequestHead h = inspectHead(head);
+    sendRaw(c.fd, status, reason, message);
+    // Read and drop the rest for a moment: closing with unread bytes would
+    // reset the connection and lose the answer on its way.
+    ::shutdown(c.fd, SHUT_WR);
+    c.buf.clear();
+    c.state = Connection::State::Drain;
+    c.deadline = Clock::now() + std::chrono::seconds(2);
+}
+
+GuardedHttpServer::Next GuardedHttpServer::prepare(Connection &c)
+{
+    std::size_t headLen = c.buf.find("\r\n\r\n") + 4;
+    std::string head = c.buf.substr(0, headLen);
+    c.head = inspectHead(head);
+    const RequestHead &h = c.head;
     if (h.bad || h.uriTooLong) {
         if (h.bad)
-            sendRaw(c->fd, 400, "Bad Request", "Malformed request head");
+            refuse(c, 400, "Bad Request", "Malformed request head");
         else
-            sendRaw(c->fd, 414, "URI Too Long", "The request path is too long");
-        release(*c);
-        return;
+            refuse(c, 414, "URI Too Long", "The request path is too long");
+        return Next::Wait;
     }
-    c->buf.replace(0, headLen, head);
-    headLen = head.size();
+    c.buf.replace(0, headLen, head);
+    c.headLen = head.size();
+    // A small body of known length is read here, by this one thread, so a
+    // client that never sends all of it holds no worker. Larger bodies
+    // (uploads), chunked ones and those whose client waits for "100 Continue"
+    // are read by the handler, which checks the request before its body.
+    std::uint64_t limit = bodyLimit_(h.method, h.path);
+    bool readHere = !h.chunked && !h.expectsContinue && h.contentLength > 0 && h.contentLength <= limit
+                    && limit <= limits_.guardBodyBytes;
+    if (!readHere || c.buf.size() >= c.headLen + h.contentLength)
+        return Next::Serve;
+    c.state = Connection::State::Body;
+    c.deadline = Clock::now() + std::chrono::milliseconds(limits_.bodyGraceMs)
+                 + std::chrono::milliseconds(h.contentLength * 1000 / limits_.bodyMinRate);
+    return Next::Wait;
+}
+
+void GuardedHttpServer::serve(std::shared_ptr<Connection> c)
+{
+    const RequestHead h = c->head;
+    std::size_t headLen = c->headLen;
+    c->state = Connection::State::Head;
     std::uint64_t limit = bodyLimit_(h.method, h.path);
     // A chunked body is counted with its framing, so it gets a little room over the limit.
     std::uint64_t budget = h.chunked ? limit + limit / 8 + 64 * 1024 : h.contentLength;

@@ -5,9 +5,11 @@
 // every connection out of the workers until a whole request head has arrived
 // (within a deadline, and within a size), bounds the connections per client
 // address, gives bodies a deadline that grows with the bytes received, and
-// parks kept-alive connections again between requests. A request whose body
-// is still arriving holds its worker, so workers are started as requests need
-// them (up to mostWorkers) rather than drawn from a fixed pool.
+// parks kept-alive connections again between requests. Small bodies (JSON
+// writes, sign-ins) are read before a worker is taken; a request whose body
+// the handler reads (uploads, chunked bodies) holds its worker while the body
+// arrives, so workers are started as requests need them (up to mostWorkers)
+// rather than drawn from a fixed pool.
 #include "worker_pool.h"
 
 #include <httplib.h>
@@ -30,6 +32,7 @@ struct GuardLimits {
     int idleMs = 5'000;               // a kept-alive or fresh connection with nothing to say
     int bodyGraceMs = 10'000;         // a body's deadline: this, plus the time its bytes
     std::uint64_t bodyMinRate = 1 << 20; // ...take at this many bytes a second
+    std::uint64_t guardBodyBytes = 1 << 20; // bodies of routes that take at most this are read before a worker
     int writeTimeoutMs = 60'000;
     std::size_t maxHeadBytes = 64 * 1024;
     std::size_t connectionsPerClient = 512;
@@ -64,7 +67,13 @@ public:
     struct Connection;
 
 private:
+    enum class Next { Serve, Wait };
+
     bool process_and_close_socket(socket_t sock) override;
+    // Reads the head now complete in the buffer; Wait while the guard reads
+    // its body, or after refusing it.
+    Next prepare(Connection &c);
+    void refuse(Connection &c, int status, const char *reason, const char *message);
     void park(std::shared_ptr<Connection> c);
     void pollLoop();
     void serve(std::shared_ptr<Connection> c);

@@ -101,6 +101,8 @@ RequestHead inspectHead(std::string &head)
                 return h;
             }
             h.chunked = true;
+        } else if (name == "expect") {
+            h.expectsContinue = lower(value) == "100-continue";
         } else if (name == "range") {
             bool objectRead = (h.method == "GET" || h.method == "HEAD") && h.path.rfind("/storage/v1/object/", 0) == 0;
             if (!objectRead || !servableRange(value)) {

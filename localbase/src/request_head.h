@@ -17,6 +17,7 @@ struct RequestHead {
     std::string method, path;
     std::string longQuery; // a query taken out of a request line too long for the library
     bool chunked = false;
+    bool expectsContinue = false; // the client sends its body once told "100 Continue"
     std::uint64_t contentLength = 0;
 };
 

@@ -60,7 +60,7 @@ sleep 1 # their heads are in and their handlers wait for the rest
 read -r code took < <(curl -s -o /dev/null -w '%{http_code} %{time_total}' --max-time 2 "$B/rest/v1/tier_policies" -H "apikey: $K")
 check "a read beside 70 half-sent bodies (took ${took:-?} s)" "$code" 200
 read -r -t 15 -u "${half_fds[0]}" line
-check "a half-sent body is cut off at its deadline" "${line%$'\r'}" "HTTP/1.1 400 Bad Request"
+check "a half-sent body is cut off at its deadline" "${line%$'\r'}" "HTTP/1.1 408 Request Timeout"
 close_half_bodies
 
 # One client address holds at most 512 connections.
