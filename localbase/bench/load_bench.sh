@@ -69,8 +69,9 @@ for fd in "${slow[@]}"; do exec {fd}>&-; done
 for n in 70 400; do
   open_half_bodies "$n" "$port" "$key"
   sleep 1 # their heads have arrived and their handlers wait for the rest
-  printf 'beside %d half-sent bodies: %s\n' "$n" \
-    "$(curl -s -o /dev/null -w '%{http_code} in %{time_total} s' --max-time 20 "$base/rest/v1/tier_policies" -H "apikey: $key")"
+  printf 'beside %d half-sent bodies: %s (server threads: %d)\n' "$n" \
+    "$(curl -s -o /dev/null -w '%{http_code} in %{time_total} s' --max-time 20 "$base/rest/v1/tier_policies" -H "apikey: $key")" \
+    "$(ls "/proc/$lb_pid/task" | wc -l)"
   close_half_bodies
   sleep 1
 done

@@ -53,14 +53,16 @@ check "a slow head is answered 408" "${line%$'\r'}" "HTTP/1.1 408 Request Timeou
 for fd in "${slow[@]}" "${idle[@]}"; do exec {fd}>&-; done
 
 # Bodies that never finish hold no one up: beside 70 connections that sent the
-# public key and half of a body to the function and token routes, a read is
-# answered at once (not when their bodies time out, 10 s later).
+# public key and half of a body (declared or chunked) to the function and token
+# routes, a read is answered at once (not when their bodies time out, 10 s later).
 open_half_bodies 70 "$own_port" "$K"
 sleep 1 # their heads are in and their handlers wait for the rest
 read -r code took < <(curl -s -o /dev/null -w '%{http_code} %{time_total}' --max-time 2 "$B/rest/v1/tier_policies" -H "apikey: $K")
 check "a read beside 70 half-sent bodies (took ${took:-?} s)" "$code" 200
 read -r -t 15 -u "${half_fds[0]}" line
 check "a half-sent body is cut off at its deadline" "${line%$'\r'}" "HTTP/1.1 408 Request Timeout"
+read -r -t 15 -u "${half_fds[2]}" line
+check "a half-sent chunked body is cut off at its deadline" "${line%$'\r'}" "HTTP/1.1 400 Bad Request"
 close_half_bodies
 
 # One client address holds at most 512 connections.
