@@ -370,10 +370,12 @@ void GuardedHttpServer::pollLoop()
                     refuse(*c, 431, "Request Header Fields Too Large", "The request head is too large");
                 continue;
             }
+            // A whole request is served even when the client has already
+            // closed its side: the answer can still reach it.
             bool ready = false;
-            if (!closed && c->state == Connection::State::Head && c->buf.find("\r\n\r\n") != std::string::npos)
+            if (c->state == Connection::State::Head && c->buf.find("\r\n\r\n") != std::string::npos)
                 ready = prepare(*c) == Next::Serve;
-            else if (!closed && c->state == Connection::State::Body)
+            else if (c->state == Connection::State::Body)
                 ready = c->buf.size() >= c->headLen + c->head.contentLength;
             if (!closed && !ready)
                 continue;
