@@ -29,6 +29,7 @@ struct GuardedHttpServer::Connection {
     bool started = false; // a byte of the next request has arrived
     RequestHead head;     // the current request's, once its head is complete
     std::size_t headLen = 0;
+    std::uint64_t reserved = 0; // body bytes counted against the guard's budget
     Clock::time_point deadline;
     std::size_t served = 0;
 };
@@ -272,6 +273,13 @@ bool GuardedHttpServer::process_and_close_socket(socket_t sock)
     return true;
 }
 
+void GuardedHttpServer::unreserve(Connection &c)
+{
+    std::lock_guard lock(mutex_);
+    bufferedBytes_ -= c.reserved;
+    c.reserved = 0;
+}
+
 void GuardedHttpServer::release(Connection &c)
 {
     if (c.fd < 0)
@@ -279,6 +287,8 @@ void GuardedHttpServer::release(Connection &c)
     ::close(c.fd);
     c.fd = -1;
     std::lock_guard lock(mutex_);
+    bufferedBytes_ -= c.reserved;
+    c.reserved = 0;
     auto it = perClient_.find(c.client);
     if (it != perClient_.end() && --it->second == 0)
         perClient_.erase(it);
@@ -450,6 +460,15 @@ GuardedHttpServer::Next GuardedHttpServer::prepare(Connection &c)
                     && limit <= limits_.guardBodyBytes;
     if (!readHere || c.buf.size() >= c.headLen + h.contentLength)
         return Next::Serve;
+    {
+        // Bodies held here share one budget, so many connections cannot make
+        // the server hold their bodies' full size at once; past it, workers read them.
+        std::lock_guard lock(mutex_);
+        if (bufferedBytes_ + h.contentLength > limits_.guardBodyBudget)
+            return Next::Serve;
+        bufferedBytes_ += h.contentLength;
+        c.reserved = h.contentLength;
+    }
     c.state = Connection::State::Body;
     c.deadline = Clock::now() + std::chrono::milliseconds(limits_.bodyGraceMs)
                  + std::chrono::milliseconds(h.contentLength * 1000 / limits_.bodyMinRate);
@@ -475,6 +494,7 @@ void GuardedHttpServer::serve(std::shared_ptr<Connection> c)
         ok = false;
     }
     longQuery = nullptr;
+    unreserve(*c);
     // Unless the whole body was read, the bytes that follow are not a request.
     bool bodyDone = !h.chunked && stream.bodyRead() == h.contentLength;
     c->buf = stream.leftover();

@@ -32,7 +32,8 @@ struct GuardLimits {
     int idleMs = 5'000;               // a kept-alive or fresh connection with nothing to say
     int bodyGraceMs = 10'000;         // a body's deadline: this, plus the time its bytes
     std::uint64_t bodyMinRate = 1 << 20; // ...take at this many bytes a second
-    std::uint64_t guardBodyBytes = 1 << 20; // bodies of routes that take at most this are read before a worker
+    std::uint64_t guardBodyBytes = 1 << 20;  // bodies of routes that take at most this are read before a worker
+    std::uint64_t guardBodyBudget = 64 << 20; // ...while all such bodies being read stay under this
     int writeTimeoutMs = 60'000;
     std::size_t maxHeadBytes = 64 * 1024;
     std::size_t connectionsPerClient = 512;
@@ -78,6 +79,7 @@ private:
     void pollLoop();
     void serve(std::shared_ptr<Connection> c);
     void release(Connection &c);
+    void unreserve(Connection &c);
 
     GuardLimits limits_;
     BodyLimit bodyLimit_;
@@ -87,6 +89,7 @@ private:
     std::mutex mutex_;
     std::map<int, std::shared_ptr<Connection>> parked_;
     std::map<std::string, std::size_t> perClient_;
+    std::uint64_t bufferedBytes_ = 0; // declared sizes of the bodies the poller is reading
     bool stopping_ = false;
     std::unique_ptr<WorkerPool> workers_;
     std::thread poller_;
