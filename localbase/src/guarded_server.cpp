@@ -362,7 +362,8 @@ void GuardedHttpServer::pollLoop()
                         c->deadline = Clock::now() + std::chrono::milliseconds(limits_.headDeadlineMs);
                     }
                     c->buf.append(chunk, static_cast<std::size_t>(got));
-                    if (c->buf.size() > limits_.maxHeadBytes && c->buf.find("\r\n\r\n") == std::string::npos) {
+                    if (c->state == Connection::State::Head && c->buf.size() > limits_.maxHeadBytes
+                        && c->buf.find("\r\n\r\n") == std::string::npos) {
                         tooLarge = true;
                         break;
                     }
