@@ -154,7 +154,9 @@ int main(int argc, char **argv)
 {
     const lb::CommandLine args = lb::CommandLine::parse(argc, argv);
     if (!args.error.empty()) {
-        std::cerr << "localbase: " << args.error << "\n" << lb::CommandLine::help();
+        const std::string help = lb::CommandLine::help();
+        std::cerr << "localbase: " << args.error << "\n"
+                  << help.substr(0, help.find('\n') + 1) << "Try 'localbase --help' for the commands and options.\n";
         return 2;
     }
     if (args.showHelp || args.showVersion) {

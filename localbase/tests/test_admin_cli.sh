@@ -37,8 +37,8 @@ printf '2468\n' | "$lb_bin" --data-dir "$data_dir" add-user "$name" >"$scratch/i
 check "add-user with defaults" "$?" 0
 check_match "prints the new id" "$(cat "$scratch/id")" "^[0-9a-f-]{36}$"
 listed=$("$lb_bin" --data-dir "$data_dir" list-users)
-check_match "list-users shows it with its defaults" "$listed" \
-  "(^|$'\n')$name	free	$name@localbase.invalid	[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z"
+grep -qE "^$name	free	$name@localbase\.invalid	[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z\$" <<<"$listed" \
+  && pass "list-users shows it with its defaults" || fail "list-users: $listed"
 sign_in "$name" 2468
 pass "the PIN given on stdin signs in"
 printf '2468\n' | "$lb_bin" --data-dir "$data_dir" add-user "$name" --tier pro >/dev/null 2>"$scratch/err"
