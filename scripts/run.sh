@@ -62,7 +62,14 @@ else
 fi
 echo
 
-args=(--backend-url "$url" --anon-key "$(cat "$data/anon-key")" "$@")
+# A build without a hosted backend finds the local one on its default port and
+# folder by itself; elsewhere it is named, key included.
+args=("$@")
+hosted_key=$(sed -n 's/^CORVANE_ANON_KEY:STRING=//p' "$build/CMakeCache.txt")
+default_data="${XDG_DATA_HOME:-$HOME/.local/share}/corvane-localbase"
+if [ -n "$hosted_key" ] || [ "$port" != 54321 ] || [ "$data" != "$default_data" ]; then
+  args=(--backend-url "$url" --anon-key "$(cat "$data/anon-key")" "$@")
+fi
 # Sign-in keeps its session in the Secret Service. With no session bus (ssh,
 # a container, a bare root shell) the program gets a private one for this run
 # with a keyring that lives as long as it does, so that the PIN signs in.
