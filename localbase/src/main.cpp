@@ -1,5 +1,6 @@
 // localbase: a local stand-in for the hosted backend on a private PostgreSQL.
 // The commands and options are those of CommandLine::help().
+#include "account_database.h"
 #include "command_line.h"
 #include "keys.h"
 #include "migrator.h"
@@ -107,30 +108,13 @@ int serve(const lb::CommandLine &args)
     return 0;
 }
 
-// The cluster of the data directory for an account command: the running
-// backend's when there is one, else started for the moment it is needed.
-struct AccountDatabase {
-    explicit AccountDatabase(const std::string &dataDir) : layout(dataDir), cluster(layout)
-    {
-        if (!cluster.answering()) {
-            cluster.prepare();
-            cluster.start();
-            lb::PgConnection admin(cluster.conninfo("localbase"));
-            lb::applyMigrations(admin);
-        }
-    }
-
-    lb::DataLayout layout;
-    lb::PgCluster cluster;
-};
-
 int accounts(const lb::CommandLine &args)
 {
     const std::string name = args.positional.empty() ? std::string() : args.positional.front();
     // The PIN is read before the database starts, so a wrong one costs nothing.
     const std::string pin = args.command == "list-users" ? std::string() : readPinLine("-");
-    AccountDatabase db(args.dataDir);
-    lb::PgConnection admin(db.cluster.conninfo("localbase"));
+    lb::AccountDatabase db(args.dataDir, args.command == "add-user");
+    lb::PgConnection admin(db.conninfo());
     if (args.command == "add-user") {
         auto option = [&args](const std::string &key, const std::string &fallback) {
             auto found = args.options.find(key);

@@ -212,7 +212,7 @@ bool PgCluster::prepare()
                   " through without listing it: setfacl -m u:postgres:x "
                 + closed + " (or chmod o+x " + closed + ")");
     }
-    if (std::filesystem::exists(pgData_ + "/PG_VERSION"))
+    if (exists())
         return false;
 
     int logFd = ::open(layout_.pgLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -241,6 +241,11 @@ std::string PgCluster::conninfo(const std::string &user) const
     };
     return "host=" + quote(socketDir_) + " port=5432 dbname=postgres user=" + quote(user)
            + " application_name=localbase connect_timeout=10";
+}
+
+bool PgCluster::exists() const
+{
+    return std::filesystem::exists(pgData_ + "/PG_VERSION");
 }
 
 bool PgCluster::answering() const

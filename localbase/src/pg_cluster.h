@@ -32,6 +32,8 @@ public:
     bool prepare();
     // True when a server already answers on this data directory's socket.
     bool answering() const;
+    // True when the data directory's cluster has been made.
+    bool exists() const;
     void start();
     void stop();
     std::string conninfo(const std::string &user) const;

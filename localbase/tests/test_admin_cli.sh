@@ -60,6 +60,11 @@ printf '8080\n' | "$lb_bin" --data-dir "$data_dir" reset-pin "nobody$name" 2>"$s
 check "reset-pin of an unknown name" "$?" 1
 check_match "names it" "$(cat "$scratch/err")" "no account is named 'nobody$name'"
 
+out=$("$lb_bin" --data-dir "$scratch/typo" list-users 2>&1)
+check "list-users on a folder without data" "$?" 1
+check_match "says so" "$out" "there is no localbase data in $scratch/typo"
+[ ! -e "$scratch/typo/pg" ] && pass "and makes none" || fail "a cluster was made in $scratch/typo"
+
 # No --data-dir and nothing serving: the default folder under XDG_DATA_HOME,
 # its database started for the command and stopped after it.
 export XDG_DATA_HOME="$scratch/xdg"

@@ -5,6 +5,8 @@
 #include <qt6keychain/keychain.h>
 #include <qcoro/qcorosignal.h>
 
+static_assert(KeychainError::kNoService == QKeychain::NoBackendAvailable);
+
 namespace {
 // A failed job's code, told apart when there is no keyring to ask at all (over
 // ssh there is no session bus; a bare session may have no keyring daemon):
