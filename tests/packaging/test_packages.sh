@@ -81,7 +81,7 @@ else
     echo "systemd-analyze is not installed: the unit is not verified" >&2
 fi
 # The man page is written from localbase --help, which names every command.
-man_text=$(zcat "$backend_root/usr/share/man/man1/localbase.1.gz")
+man_text=$(zcat "$backend_root/usr/share/man/man1/localbase.1.gz" | sed 's/\\-/-/g')  # roff writes - as \-
 for word in serve add-user reset-pin list-users systemctl; do
     grep -q -- "$word" <<<"$man_text" || fail "the localbase man page does not mention $word"
 done
