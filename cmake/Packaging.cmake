@@ -17,6 +17,10 @@ if(TARGET localbase)
   # Its SQL is compiled into the binary (localbase/embed_sql.cmake): the
   # program is the whole package.
   install(TARGETS localbase RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT localbase)
+  # The user service; systemd looks for user units of packages in
+  # /usr/lib/systemd/user whatever the architecture, hence no LIBDIR.
+  install(FILES ${PROJECT_SOURCE_DIR}/data/systemd/corvane-localbase.service
+    DESTINATION lib/systemd/user COMPONENT localbase)
 endif()
 
 set(CORVANE_PACKAGE_MAINTAINER "Corvane developers <packages@corvane.io>"
@@ -92,6 +96,11 @@ set(CPACK_DEBIAN_CORVANE_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_CORVANE_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
 # QtKeychain keeps the sign-in in a Secret Service (or KWallet): any of them.
 set(CPACK_DEBIAN_CORVANE_PACKAGE_RECOMMENDS "gnome-keyring | libkf5wallet-bin | keepassxc, qt6-wayland, qt6-translations-l10n")
+# Without a hosted backend compiled in, the programs talk to a localbase on
+# this machine (and read its key): the package that provides it goes along.
+if(CORVANE_ANON_KEY STREQUAL "")
+  string(APPEND CPACK_DEBIAN_CORVANE_PACKAGE_RECOMMENDS ", corvane-localbase")
+endif()
 set(CPACK_DEBIAN_CORVANE_DESCRIPTION
 "tray client for a board of short-lived files and notes
 Corvane keeps a personal board of files, images and notes that expire after
@@ -108,6 +117,12 @@ set(CPACK_DEBIAN_LOCALBASE_PACKAGE_SECTION net)
 # (/usr/lib/postgresql/15/bin), so it needs that major version, not whichever
 # the "postgresql" metapackage points at.
 set(CPACK_DEBIAN_LOCALBASE_PACKAGE_DEPENDS "postgresql-15")
+# prerm stops running backends on removal; postrm purges root's clusters.
+configure_file(${PROJECT_SOURCE_DIR}/data/debian/localbase-prerm ${CMAKE_BINARY_DIR}/packaging/localbase/prerm COPYONLY)
+configure_file(${PROJECT_SOURCE_DIR}/data/debian/localbase-postrm ${CMAKE_BINARY_DIR}/packaging/localbase/postrm COPYONLY)
+set(CPACK_DEBIAN_LOCALBASE_PACKAGE_CONTROL_EXTRA
+  ${CMAKE_BINARY_DIR}/packaging/localbase/prerm ${CMAKE_BINARY_DIR}/packaging/localbase/postrm)
+set(CPACK_DEBIAN_LOCALBASE_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_DEBIAN_LOCALBASE_DESCRIPTION
 "local backend for Corvane on PostgreSQL
 localbase stands in for Corvane's hosted backend on one machine: sign-in by

@@ -16,7 +16,7 @@ packages=(
   xvfb xauth x11-utils weston at-spi2-core python3-pyatspi fonts-noto-cjk tzdata
   trayer xdotool strace
   desktop-file-utils
-  dpkg-dev lintian help2man librsvg2-bin appstream
+  dpkg-dev lintian help2man librsvg2-bin appstream systemd
   clang libclang-rt-dev
 )
 

@@ -1,6 +1,7 @@
 // localbase: a local stand-in for the hosted backend on a private PostgreSQL.
-//   localbase --data-dir DIR [--port N] [--demo-pin-file FILE|-] serve
-//   localbase --data-dir DIR add-user USERNAME --email EMAIL --tier TIER   (PIN on standard input)
+// The commands and options are those of CommandLine::help().
+#include "account_database.h"
+#include "command_line.h"
 #include "keys.h"
 #include "migrator.h"
 #include "object_store.h"
@@ -14,69 +15,13 @@
 #include <csignal>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
 namespace {
-
-struct Args {
-    std::string dataDir;
-    int port = 54321;
-    std::string demoPinFile; // "-" for standard input
-    std::string command;
-    std::vector<std::string> positional;
-    std::map<std::string, std::string> options; // --email, --tier
-};
-
-[[noreturn]] void usage(const std::string &problem)
-{
-    std::cerr << "localbase: " << problem << "\n"
-              << "usage: localbase --data-dir DIR [--port N] [--demo-pin-file FILE|-] serve\n"
-              << "       localbase --data-dir DIR add-user USERNAME --email EMAIL --tier TIER  (PIN on stdin)\n";
-    std::exit(2);
-}
-
-Args parseArgs(int argc, char **argv)
-{
-    Args a;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc)
-                usage(arg + " needs a value");
-            return argv[++i];
-        };
-        if (arg == "--data-dir")
-            a.dataDir = value();
-        else if (arg == "--port") {
-            std::string v = value();
-            try {
-                a.port = std::stoi(v);
-            } catch (...) {
-                a.port = -1;
-            }
-            if (a.port < 1 || a.port > 65535 || v.find_first_not_of("0123456789") != std::string::npos)
-                usage("--port takes a number from 1 to 65535");
-        } else if (arg == "--demo-pin") {
-            // A PIN on the command line is visible to every user in the process list.
-            usage("--demo-pin is gone: pass the PIN in a file or on standard input with --demo-pin-file FILE|-");
-        } else if (arg == "--demo-pin-file") {
-            a.demoPinFile = value();
-        } else if (arg == "--email" || arg == "--tier")
-            a.options[arg] = value();
-        else if (arg.rfind("--", 0) == 0)
-            usage("unknown option " + arg);
-        else if (a.command.empty())
-            a.command = arg;
-        else
-            a.positional.push_back(arg);
-    }
-    if (a.dataDir.empty())
-        usage("--data-dir is required");
-    return a;
-}
 
 // The first line of a file, or of standard input for "-".
 std::string readPinLine(const std::string &source)
@@ -99,7 +44,18 @@ std::string readPinLine(const std::string &source)
 
 std::atomic<bool> g_stopRequested{false};
 
-int serve(const Args &args)
+// Under systemd the output goes to the journal (which names it in
+// JOURNAL_STREAM as device:inode), where a PIN must not be written.
+bool stdoutIsJournal()
+{
+    const char *stream = std::getenv("JOURNAL_STREAM");
+    struct stat st {};
+    if (!stream || ::fstat(STDOUT_FILENO, &st) != 0)
+        return false;
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) == stream;
+}
+
+int serve(const lb::CommandLine &args)
 {
     std::string demoPin = args.demoPinFile.empty() ? std::string() : readPinLine(args.demoPinFile);
     lb::DataLayout layout(args.dataDir);
@@ -120,7 +76,10 @@ int serve(const Args &args)
         if (fresh || applied > 0)
             std::cerr << "localbase: schema ready (" << applied << " migration files applied)\n";
         std::string generated = lb::ensureDemoUser(admin, demoPin);
-        if (!generated.empty())
+        if (!generated.empty() && stdoutIsJournal())
+            std::cerr << "localbase: made the account \"demo\"; its PIN is kept out of the journal: give it one"
+                         " with localbase reset-pin demo" << std::endl;
+        else if (!generated.empty())
             std::cout << "demo PIN: " << generated << std::endl;
         catalog.load(admin);
     }
@@ -149,26 +108,27 @@ int serve(const Args &args)
     return 0;
 }
 
-int addUser(const Args &args)
+int accounts(const lb::CommandLine &args)
 {
-    if (args.positional.size() != 1)
-        usage("add-user takes one USERNAME");
-    auto email = args.options.find("--email"), tier = args.options.find("--tier");
-    if (email == args.options.end() || tier == args.options.end())
-        usage("add-user needs --email and --tier");
-    std::string pin = readPinLine("-");
-
-    lb::DataLayout layout(args.dataDir);
-    lb::PgCluster cluster(layout);
-    if (!cluster.answering()) {
-        // No server on this data directory: run the cluster just for this.
-        cluster.prepare();
-        cluster.start();
-        lb::PgConnection admin(cluster.conninfo("localbase"));
-        lb::applyMigrations(admin);
+    const std::string name = args.positional.empty() ? std::string() : args.positional.front();
+    // The PIN is read before the database starts, so a wrong one costs nothing.
+    const std::string pin = args.command == "list-users" ? std::string() : readPinLine("-");
+    lb::AccountDatabase db(args.dataDir, args.command == "add-user");
+    lb::PgConnection admin(db.conninfo());
+    if (args.command == "add-user") {
+        auto option = [&args](const std::string &key, const std::string &fallback) {
+            auto found = args.options.find(key);
+            return found == args.options.end() ? fallback : found->second;
+        };
+        std::cout << lb::createUser(admin, name, option("--email", name + "@localbase.invalid"),
+                                    option("--tier", "free"), pin)
+                  << std::endl;
+    } else if (args.command == "reset-pin") {
+        lb::resetPin(admin, name, pin);
+        std::cerr << "localbase: the PIN of '" << name << "' is changed" << std::endl;
+    } else {
+        std::cout << lb::listUsers(admin) << std::flush;
     }
-    lb::PgConnection admin(cluster.conninfo("localbase"));
-    std::cout << lb::createUser(admin, args.positional[0], email->second, tier->second, pin) << std::endl;
     return 0;
 }
 
@@ -176,7 +136,17 @@ int addUser(const Args &args)
 
 int main(int argc, char **argv)
 {
-    Args args = parseArgs(argc, argv);
+    const lb::CommandLine args = lb::CommandLine::parse(argc, argv);
+    if (!args.error.empty()) {
+        const std::string help = lb::CommandLine::help();
+        std::cerr << "localbase: " << args.error << "\n"
+                  << help.substr(0, help.find('\n') + 1) << "Try 'localbase --help' for the commands and options.\n";
+        return 2;
+    }
+    if (args.showHelp || args.showVersion) {
+        std::cout << (args.showHelp ? lb::CommandLine::help() : lb::CommandLine::version()) << std::flush;
+        return 0;
+    }
 
     // Signals go to one thread that asks the server to stop; the cluster is then
     // shut down by the destructors on the way out.
@@ -196,9 +166,7 @@ int main(int argc, char **argv)
     try {
         if (args.command == "serve")
             return serve(args);
-        if (args.command == "add-user")
-            return addUser(args);
-        usage(args.command.empty() ? "a command is required" : "unknown command " + args.command);
+        return accounts(args);
     } catch (const lb::UserInputError &e) {
         std::cerr << "localbase: " << e.what() << std::endl;
         return 1;

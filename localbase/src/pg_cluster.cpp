@@ -1,5 +1,7 @@
 #include "pg_cluster.h"
 
+#include "crypto.h"
+
 #include <libpq-fe.h>
 
 #include <cerrno>
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <grp.h>
 #include <pwd.h>
 #include <stdexcept>
@@ -24,6 +27,9 @@ namespace {
 
 const char *const kPgBin = "/usr/lib/postgresql/15/bin";
 const char *const kSuperuser = "localbase";
+// Where root's clusters go when the database account cannot reach the data
+// directory; the package removes it when purged.
+const char *const kStateRoot = "/var/lib/corvane-localbase";
 
 void makeDir(const std::string &path, mode_t mode)
 {
@@ -71,6 +77,17 @@ pid_t spawn(const std::vector<std::string> &argv, int logFd, bool drop, uid_t ui
     args.push_back(nullptr);
     ::execv(args[0], args.data());
     ::_exit(127);
+}
+
+std::string hexOf(const std::string &bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
 }
 
 int waitExit(pid_t pid)
@@ -121,9 +138,11 @@ DataLayout::DataLayout(std::string dataDir)
     jwtSecret = root + "/jwt-secret";
     anonKey = root + "/anon-key";
     pgLog = root + "/postgres.log";
+    clusterId = root + "/cluster-id";
 }
 
-PgCluster::PgCluster(const DataLayout &layout) : layout_(layout), runUid_(::getuid()), runGid_(::getgid())
+PgCluster::PgCluster(const DataLayout &layout)
+    : layout_(layout), pgData_(layout.pgData), socketDir_(layout.socketDir), runUid_(::getuid()), runGid_(::getgid())
 {
     if (::geteuid() == 0) {
         struct passwd *pw = ::getpwnam("postgres");
@@ -132,44 +151,76 @@ PgCluster::PgCluster(const DataLayout &layout) : layout_(layout), runUid_(::getu
         runUid_ = pw->pw_uid;
         runGid_ = pw->pw_gid;
         dropPrivileges_ = true;
+        std::ifstream idFile(layout_.clusterId);
+        std::string id;
+        if (idFile && std::getline(idFile, id) && id.size() == 32
+            && id.find_first_not_of("0123456789abcdef") == std::string::npos)
+            placeOutside(id);
     }
-    if (layout_.socketDir.size() + 20 > sizeof(sockaddr_un{}.sun_path))
+    if (socketDir_.size() + 20 > sizeof(sockaddr_un{}.sun_path))
         throw std::runtime_error("the data directory path is too long for a Unix socket");
 }
 
 PgCluster::~PgCluster() { stop(); }
 
+void PgCluster::placeOutside(const std::string &id)
+{
+    clusterHome_ = std::string(kStateRoot) + "/" + id;
+    pgData_ = clusterHome_ + "/pg";
+    socketDir_ = clusterHome_ + "/run";
+}
+
 bool PgCluster::prepare()
 {
     // Root's data directory must let the postgres account reach its own
     // folders inside it without being able to list or read the rest.
+    // The folders above a default data directory (~/.local/share) may not exist yet.
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(layout_.root).parent_path(), ignored);
     makeDir(layout_.root, dropPrivileges_ ? 0711 : 0700);
     makeDir(layout_.objects, 0700);
-    for (const auto &dir : {layout_.pgData, layout_.socketDir}) {
+    // Root's home is closed to other accounts (0700), and so is often the way
+    // to a data directory given by root: rather than asking to open it, the
+    // cluster of a new data directory then goes to a folder of its own under
+    // the system's state folder, named by a random id kept in the data
+    // directory. The two stay a pair: a new data directory gets a new cluster.
+    if (dropPrivileges_ && clusterHome_.empty() && !std::filesystem::exists(layout_.pgData + "/PG_VERSION")
+        && !firstClosedFolder(layout_.root, runUid_, runGid_).empty()) {
+        const std::string id = hexOf(randomBytes(16));
+        placeOutside(id);
+        std::ofstream idFile(layout_.clusterId);
+        if (!(idFile << id << "\n" << std::flush))
+            throw std::runtime_error("cannot write " + layout_.clusterId);
+    }
+    if (!clusterHome_.empty()) {
+        makeDir(std::string(kStateRoot), 0755);
+        makeDir(clusterHome_, 0711);
+    }
+    for (const auto &dir : {pgData_, socketDir_}) {
         makeDir(dir, 0700);
         if (dropPrivileges_ && ::chown(dir.c_str(), runUid_, runGid_) != 0)
             throw std::runtime_error("cannot hand " + dir + " to the postgres account");
     }
     // Without this, initdb as postgres fails before it can write a word of why.
     if (dropPrivileges_) {
-        std::string closed = firstClosedFolder(layout_.pgData, runUid_, runGid_);
+        std::string closed = firstClosedFolder(pgData_, runUid_, runGid_);
         if (!closed.empty())
             throw std::runtime_error(
                 "started as root, localbase runs the database as the 'postgres' account, which cannot enter "
-                + closed + " on the way to " + layout_.pgData
+                + closed + " on the way to " + pgData_
                 + ". Choose a --data-dir that account can reach (for example under /var/lib), or let it pass"
                   " through without listing it: setfacl -m u:postgres:x "
                 + closed + " (or chmod o+x " + closed + ")");
     }
-    if (std::filesystem::exists(layout_.pgData + "/PG_VERSION"))
+    if (exists())
         return false;
 
     int logFd = ::open(layout_.pgLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (logFd < 0)
         throw std::runtime_error("cannot open " + layout_.pgLog);
-    pid_t pid = spawn({std::string(kPgBin) + "/initdb", "-D", layout_.pgData, "-U", kSuperuser,
+    pid_t pid = spawn({std::string(kPgBin) + "/initdb", "-D", pgData_, "-U", kSuperuser,
                        "--auth-local=trust", "--auth-host=reject", "--encoding=UTF8", "--no-locale"},
-                      logFd, dropPrivileges_, runUid_, runGid_, layout_.pgData, false);
+                      logFd, dropPrivileges_, runUid_, runGid_, pgData_, false);
     ::close(logFd);
     if (waitExit(pid) != 0)
         throw std::runtime_error("initdb failed; see " + layout_.pgLog);
@@ -188,8 +239,13 @@ std::string PgCluster::conninfo(const std::string &user) const
         }
         return out + "'";
     };
-    return "host=" + quote(layout_.socketDir) + " port=5432 dbname=postgres user=" + quote(user)
+    return "host=" + quote(socketDir_) + " port=5432 dbname=postgres user=" + quote(user)
            + " application_name=localbase connect_timeout=10";
+}
+
+bool PgCluster::exists() const
+{
+    return std::filesystem::exists(pgData_ + "/PG_VERSION");
 }
 
 bool PgCluster::answering() const
@@ -202,11 +258,11 @@ void PgCluster::start()
     int logFd = ::open(layout_.pgLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (logFd < 0)
         throw std::runtime_error("cannot open " + layout_.pgLog);
-    child_ = spawn({std::string(kPgBin) + "/postgres", "-D", layout_.pgData, "-c", "listen_addresses=",
-                    "-c", "unix_socket_directories=" + layout_.socketDir, "-c",
+    child_ = spawn({std::string(kPgBin) + "/postgres", "-D", pgData_, "-c", "listen_addresses=",
+                    "-c", "unix_socket_directories=" + socketDir_, "-c",
                     "unix_socket_permissions=0700", "-c", "port=5432", "-c", "max_connections=100",
                     "-c", "logging_collector=off"},
-                   logFd, dropPrivileges_, runUid_, runGid_, layout_.pgData, true);
+                   logFd, dropPrivileges_, runUid_, runGid_, pgData_, true);
     ::close(logFd);
 
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -51,6 +51,28 @@ std::string createUser(PgConnection &admin, const std::string &username, const s
     return id;
 }
 
+void resetPin(PgConnection &admin, const std::string &username, const std::string &pin)
+{
+    if (!validPin(pin))
+        throw UserInputError("the PIN must be exactly 4 digits");
+    Transaction tx(admin);
+    PgResult user = tx.exec("select id from public.users where lower(username) = lower($1)", {username});
+    if (user.rows() == 0)
+        throw UserInputError("no account is named '" + username + "'");
+    tx.exec("select private.set_pin($1, $2)", {user.get(0, 0), pin});
+    tx.commit();
+}
+
+std::string listUsers(PgConnection &admin)
+{
+    PgResult r = admin.exec("select username, tier, email, to_char(created_at at time zone 'UTC', "
+                            "'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"') from public.users order by created_at, username");
+    std::string out;
+    for (int row = 0; row < r.rows(); ++row)
+        out += r.get(row, 0) + '\t' + r.get(row, 1) + '\t' + r.get(row, 2) + '\t' + r.get(row, 3) + '\n';
+    return out;
+}
+
 std::string ensureDemoUser(PgConnection &admin, const std::string &givenPin)
 {
     if (admin.exec("select 1 from localbase.settings where key = 'demo_user'").rows() > 0)

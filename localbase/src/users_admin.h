@@ -16,6 +16,13 @@ struct UserInputError : std::runtime_error {
 std::string createUser(PgConnection &admin, const std::string &username, const std::string &email,
                        const std::string &tier, const std::string &pin);
 
+// Gives the account a new PIN and lifts a PIN lock; throws UserInputError when
+// there is no such account or the PIN is not 4 digits.
+void resetPin(PgConnection &admin, const std::string &username, const std::string &pin);
+
+// One line per account, oldest first: name, tier, e-mail, created (UTC), tab-separated.
+std::string listUsers(PgConnection &admin);
+
 bool validPin(const std::string &pin);
 std::string generatePin();
 

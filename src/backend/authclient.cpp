@@ -1,6 +1,7 @@
 #include "authclient.h"
 
 #include "buildconfig.h"
+#include "connectionproblem.h"
 #include "sessionstorage.h"
 
 #include "common/texts.h"
@@ -31,7 +32,7 @@ AuthClient::AuthClient(const BackendConfig &config, QNetworkAccessManager *netwo
 QNetworkRequest AuthClient::request(const QString &path) const
 {
     QNetworkRequest req(QUrl(m_config.baseText() + QStringLiteral("/auth/v1") + path));
-    req.setRawHeader("apikey", m_config.anonKey.toUtf8());
+    req.setRawHeader("apikey", m_config.apiKey().toUtf8());
     req.setRawHeader("X-Supabase-Api-Version", kApiVersion);
     req.setRawHeader("X-Client-Info", "corvane-linux/" CORVANE_VERSION);
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
@@ -52,6 +53,7 @@ QCoro::Task<void> AuthClient::ensureLoaded()
     // session: stay unloaded, so that the next caller reads again, unless a
     // sign-in meanwhile settled it.
     m_storageUnreadable = read.error.has_value() && !m_loaded;
+    m_storageStatus = read.error ? read.error->status : 0;
     // A session signed in while we read wins over the stored one.
     if (!m_session && read.value) {
         m_session = AuthSession::fromJson(*read.value, m_now());
@@ -68,7 +70,7 @@ QCoro::Task<Result<AuthSession>> AuthClient::session()
 {
     co_await ensureLoaded();
     if (!m_session && m_storageUnreadable)
-        co_return storageUnreadable();
+        co_return storageUnreadable(m_storageStatus);
     if (!m_session)
         co_return BackendError::noSession();
     if (m_session->expiresAt - m_now() > kRefreshMarginSeconds)
@@ -89,11 +91,11 @@ QCoro::Task<Result<AuthSession>> AuthClient::session()
     co_return BackendError::noSession();
 }
 
-BackendError AuthClient::storageUnreadable()
+BackendError AuthClient::storageUnreadable(int keychainStatus)
 {
     BackendError e;
     e.kind = BackendError::Kind::Keychain;
-    e.message = cvTr("키링에서 로그인 정보를 읽지 못했습니다. 잠시 후 다시 시도합니다.");
+    e.message = ConnectionProblem::keyringMessage(keychainStatus);
     return e;
 }
 
@@ -107,7 +109,7 @@ QCoro::Task<Result<AuthSession>> AuthClient::refresh()
     QUrl url = req.url();
     url.setQuery(QStringLiteral("grant_type=refresh_token"));
     req.setUrl(url);
-    req.setRawHeader("Authorization", "Bearer " + m_config.anonKey.toUtf8());
+    req.setRawHeader("Authorization", "Bearer " + m_config.apiKey().toUtf8());
     QJsonObject body;
     body.insert(QLatin1String("refresh_token"), refreshToken);
     const HttpResponse r = co_await HttpTransport::send(m_network, req, "POST", jsonBody(body));
@@ -153,7 +155,7 @@ bool AuthClient::endsSession(const BackendError &error)
 QCoro::Task<Result<AuthSession>> AuthClient::verifyOtp(QString tokenHash)
 {
     QNetworkRequest req = request(QStringLiteral("/verify"));
-    req.setRawHeader("Authorization", "Bearer " + m_config.anonKey.toUtf8());
+    req.setRawHeader("Authorization", "Bearer " + m_config.apiKey().toUtf8());
     QJsonObject body;
     body.insert(QLatin1String("type"), QStringLiteral("magiclink"));
     body.insert(QLatin1String("token_hash"), tokenHash);

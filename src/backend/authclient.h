@@ -59,7 +59,7 @@ private:
     QCoro::Task<void> adopt(AuthSession session);
     QCoro::Task<void> forget();
     static bool endsSession(const BackendError &error);
-    static BackendError storageUnreadable();
+    static BackendError storageUnreadable(int keychainStatus);
 
     BackendConfig m_config;
     QNetworkAccessManager *m_network;
@@ -70,6 +70,7 @@ private:
     bool m_loaded = false;
     bool m_loading = false;
     bool m_storageUnreadable = false;
+    int m_storageStatus = 0; // the keychain's code when it could not be read
     bool m_refreshing = false;
     std::optional<BackendError> m_lastRefreshError;
 };

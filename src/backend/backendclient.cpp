@@ -46,9 +46,9 @@ QCoro::Task<Result<QNetworkRequest>> BackendClient::authorizedRequest(QString pa
     if (!query.isEmpty())
         url.setQuery(query, QUrl::StrictMode);
     QNetworkRequest req(url);
-    req.setRawHeader("apikey", m_config.anonKey.toUtf8());
+    req.setRawHeader("apikey", m_config.apiKey().toUtf8());
     req.setRawHeader("X-Client-Info", "corvane-linux/" CORVANE_VERSION);
-    QByteArray token = m_config.anonKey.toUtf8();
+    QByteArray token = m_config.apiKey().toUtf8();
     const auto session = co_await m_auth->session();
     if (session)
         token = session->accessToken.toUtf8();

@@ -2,6 +2,9 @@
 
 #include "buildconfig.h"
 
+#include <QHostAddress>
+#include <QStandardPaths>
+
 namespace {
 bool takeOption(const QStringList &args, int &i, const QString &name, QString *value, QString *error)
 {
@@ -24,11 +27,33 @@ bool takeOption(const QStringList &args, int &i, const QString &name, QString *v
 
 BackendConfig BackendConfig::compiled()
 {
+    return fromBuild(QStringLiteral(CORVANE_BUILD_BACKEND_URL), QStringLiteral(CORVANE_BUILD_ANON_KEY),
+                     QStringLiteral(CORVANE_BUILD_SITE_URL));
+}
+
+BackendConfig BackendConfig::fromBuild(const QString &url, const QString &anonKey, const QString &siteUrl)
+{
     BackendConfig c;
-    c.projectUrl = QUrl(QStringLiteral(CORVANE_BUILD_BACKEND_URL));
-    c.anonKey = QStringLiteral(CORVANE_BUILD_ANON_KEY);
-    c.siteUrl = QUrl(QStringLiteral(CORVANE_BUILD_SITE_URL));
+    c.projectUrl = QUrl(url);
+    c.anonKey = anonKey;
+    c.siteUrl = QUrl(siteUrl);
+    // A hosted backend's key is public and compiled in; only a build without
+    // one looks for the local backend's.
+    if (anonKey.isEmpty())
+        c.anonKeyFile = std::make_shared<AnonKeyFile>(localAnonKeyPath());
     return c;
+}
+
+QString BackendConfig::localAnonKeyPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/corvane-localbase/anon-key");
+}
+
+bool BackendConfig::isLocal() const
+{
+    const QString host = projectUrl.host();
+    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
 }
 
 QStringList BackendConfig::applyOverrides(const QStringList &arguments, QString *error)
@@ -42,11 +67,15 @@ QStringList BackendConfig::applyOverrides(const QStringList &arguments, QString 
             if (err.isEmpty() && (!url.isValid() || url.host().isEmpty()
                                   || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))))
                 err = QStringLiteral("--backend-url must be an http(s) address");
-            if (err.isEmpty())
+            if (err.isEmpty()) {
                 projectUrl = url;
+                anonKeyFile.reset();
+            }
         } else if (takeOption(arguments, i, QStringLiteral("--anon-key"), &value, &err)) {
-            if (err.isEmpty())
+            if (err.isEmpty()) {
                 anonKey = value.trimmed();
+                anonKeyFile.reset();
+            }
         } else if (takeOption(arguments, i, QStringLiteral("--site-url"), &value, &err)) {
             const QUrl url(value, QUrl::StrictMode);
             if (err.isEmpty() && (!url.isValid() || url.host().isEmpty()))

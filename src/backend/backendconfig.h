@@ -1,21 +1,40 @@
 #pragma once
 
+#include "anonkeyfile.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
+#include <memory>
+
 // Where the backend lives and how the program introduces itself to it.
 // Compiled in; --backend-url, --anon-key and --site-url override the
-// compiled values for one run (development and self-hosting).
+// compiled values for one run (development and self-hosting). A build
+// without a hosted backend (no anon key compiled in) talks to the local
+// backend and reads the key it writes into its data folder.
 struct BackendConfig {
     QUrl projectUrl;   // scheme and host (and port), no path
-    QString anonKey;   // the public anonymous-role key
+    QString anonKey;   // the public anonymous-role key, when given
     QUrl siteUrl;      // the service's web site
+    // The local backend's key file, used instead of anonKey; shared by the
+    // copies of the configuration so that it is read once per change.
+    std::shared_ptr<AnonKeyFile> anonKeyFile;
 
     static BackendConfig compiled();
+    // What compiled() makes of the values of a build.
+    static BackendConfig fromBuild(const QString &url, const QString &anonKey, const QString &siteUrl);
+    // $XDG_DATA_HOME/corvane-localbase/anon-key, where localbase writes its key
+    // when it serves its default data folder.
+    static QString localAnonKeyPath();
+
+    // The key every request carries.
+    QString apiKey() const { return anonKeyFile ? anonKeyFile->key() : anonKey; }
+    // True when the backend is on this machine (a loopback address).
+    bool isLocal() const;
 
     // Applies the override options found in `arguments` (both "--opt value" and
-    // "--opt=value"). Returns the arguments that were not ours, in order, or an
+    // "--opt=value"); an address or a key given stops the key file being read. Returns the arguments that were not ours, in order, or an
     // error text in `error` for a malformed option.
     QStringList applyOverrides(const QStringList &arguments, QString *error);
 

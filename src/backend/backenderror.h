@@ -36,5 +36,8 @@ struct BackendError {
     // message names the status.
     static BackendError fromHttp(int status, const QByteArray &body, const QByteArray &errorCodeHeader = {});
 
+    // The code of a Network error whose connection was refused: nothing listens there.
+    static QString connectionRefusedCode() { return QStringLiteral("connection_refused"); }
+
     bool isHttp(int status) const { return kind == Kind::Http && httpStatus == status; }
 };

@@ -24,6 +24,8 @@ BackendError HttpResponse::error() const
         BackendError e = BackendError::network(transportMessage(networkError, timedOut, errorText));
         if (networkError == QNetworkReply::OperationCanceledError && !timedOut)
             e.kind = BackendError::Kind::Cancelled;
+        if (networkError == QNetworkReply::ConnectionRefusedError)
+            e.code = BackendError::connectionRefusedCode();
         return e;
     }
     return BackendError::fromHttp(status, body, header("x-sb-error-code"));

@@ -9,6 +9,9 @@
 // The error of the session storage: the raw result code of the keychain
 // (on Linux the QtKeychain error value). No message text is attached.
 struct KeychainError {
+    // QKeychain::NoBackendAvailable: no keyring service to ask at all (no
+    // session bus, or no Secret Service on it), as opposed to one that failed.
+    static constexpr int kNoService = 5;
     int status = 0;
     bool operator==(const KeychainError &) const = default;
 };

@@ -97,7 +97,11 @@ QCoro::Task<bool> CliCommands::signedIn()
 {
     co_await m_session.restore();
     if (!m_session.isSignedIn()) {
-        fail(cvTr("로그인이 필요합니다"));
+        // With no keyring to read, "sign in first" would send the user round
+        // in a circle: the sign-in needs the keyring too.
+        const auto stored = co_await m_context.client->auth().session();
+        const bool keyring = !stored && stored.error().kind == BackendError::Kind::Keychain;
+        fail(keyring ? stored.error().message : cvTr("로그인이 필요합니다"));
         co_return false;
     }
     co_return true;

@@ -1,9 +1,23 @@
 #include "secretservicesessionstorage.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <qt6keychain/keychain.h>
 #include <qcoro/qcorosignal.h>
 
+static_assert(KeychainError::kNoService == QKeychain::NoBackendAvailable);
+
 namespace {
+// A failed job's code, told apart when there is no keyring to ask at all (over
+// ssh there is no session bus; a bare session may have no keyring daemon):
+// that needs the user to act, where a locked or busy keyring needs patience.
+KeychainError errorOf(QKeychain::Error error)
+{
+    if (!SecretServiceSessionStorage::serviceReachable())
+        return KeychainError{KeychainError::kNoService};
+    return KeychainError{static_cast<int>(error)};
+}
+
 // Runs a started job to its end. The job may finish before we get to wait
 // (QtKeychain reports some failures at once), so the outcome is caught by a
 // connection made before start(); it refers to this frame, so it goes first.
@@ -34,7 +48,7 @@ QCoro::Task<std::optional<KeychainError>> SecretServiceSessionStorage::store(QSt
     const QKeychain::Error error = job->error();
     job->deleteLater();
     if (error != QKeychain::NoError)
-        co_return KeychainError{static_cast<int>(error)};
+        co_return errorOf(error);
     co_return std::nullopt;
 }
 
@@ -49,7 +63,7 @@ QCoro::Task<KeychainRead> SecretServiceSessionStorage::retrieve(QString key)
     if (error == QKeychain::NoError)
         read.value = job->binaryData();
     else if (error != QKeychain::EntryNotFound)
-        read.error = KeychainError{static_cast<int>(error)};
+        read.error = errorOf(error);
     job->deleteLater();
     co_return read;
 }
@@ -63,6 +77,21 @@ QCoro::Task<std::optional<KeychainError>> SecretServiceSessionStorage::remove(QS
     const QKeychain::Error error = job->error();
     job->deleteLater();
     if (error != QKeychain::NoError && error != QKeychain::EntryNotFound)
-        co_return KeychainError{static_cast<int>(error)};
+        co_return errorOf(error);
     co_return std::nullopt;
+}
+
+bool SecretServiceSessionStorage::serviceReachable()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    const QStringList services{QStringLiteral("org.freedesktop.secrets"), QStringLiteral("org.kde.kwalletd5"),
+                               QStringLiteral("org.kde.kwalletd6")};
+    const QStringList activatable = bus.interface()->activatableServiceNames().value();
+    for (const QString &service : services) {
+        if (bus.interface()->isServiceRegistered(service).value() || activatable.contains(service))
+            return true;
+    }
+    return false;
 }

@@ -16,6 +16,10 @@ public:
 
     static QString defaultService() { return QStringLiteral("io.corvane.session"); }
 
+    // True when the session bus answers and a keyring service is on it or can
+    // be started by it.
+    static bool serviceReachable();
+
     QString service() const { return m_service; }
     QString accessGroup() const { return m_accessGroup; }
 

@@ -1,6 +1,7 @@
 #include "authservice.h"
 
 #include "backend/backendclient.h"
+#include "backend/connectionproblem.h"
 #include "backend/orderedjson.h"
 #include "backend/recorddecoding.h"
 #include "common/appsettings.h"
@@ -62,8 +63,10 @@ QCoro::Task<LoginResult> AuthService::login(QString username, QString pin)
     BackendClient *client = m_client;
     const QByteArray body = OrderedJson().add(QStringLiteral("username"), name).add(QStringLiteral("pin"), pin).bytes();
     const auto answer = co_await client->invokeFunction(QStringLiteral("pin-login"), body);
-    if (!answer)
-        co_return LoginResult::failure(generalLoginFailure(), QStringLiteral("network_error"));
+    if (!answer) {
+        const QString cause = ConnectionProblem::messageFor(answer.error(), client->config());
+        co_return LoginResult::failure(cause.isEmpty() ? generalLoginFailure() : cause, QStringLiteral("network_error"));
+    }
     const auto response = PinLoginResponse::fromJson(*answer);
     if (!response)
         co_return LoginResult::failure(generalLoginFailure(), QStringLiteral("network_error"));

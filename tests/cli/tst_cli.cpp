@@ -4,11 +4,14 @@
 #include "localbaseenv.h"
 #include "common/appsettings.h"
 #include "session/authservice.h"
+#include "backend/connectionproblem.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -37,10 +40,16 @@ class TestCli : public QObject {
 
     Run cli(const QStringList &args, const QByteArray &input = {})
     {
+        const QStringList all{QStringLiteral("--backend-url"), m_env->url, QStringLiteral("--anon-key"), m_env->anonKey};
+        return run(all + args, input, QProcessEnvironment::systemEnvironment());
+    }
+    // The program as started, with exactly these arguments and environment.
+    Run run(const QStringList &args, const QByteArray &input, const QProcessEnvironment &environment)
+    {
         QProcess p;
         p.setProgram(QStringLiteral(CORVANE_CLI_PATH));
-        QStringList all{QStringLiteral("--backend-url"), m_env->url, QStringLiteral("--anon-key"), m_env->anonKey};
-        p.setArguments(all + args);
+        p.setArguments(args);
+        p.setProcessEnvironment(environment);
         p.start();
         p.write(input);
         p.closeWriteChannel();
@@ -149,6 +158,57 @@ private Q_SLOTS:
         const Run who = cli({QStringLiteral("whoami")});
         QCOMPARE(who.exit, 0);
         QCOMPARE(who.out.trimmed(), m_user + QStringLiteral("\tfree\t0/3"));
+    }
+
+    // Refusals that waiting would not cure name their cause, exit 1.
+    void refusalsNameTheirCause_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("environment");
+        QTest::addColumn<QString>("message");
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+        const QString login = QStringLiteral("login");
+        const QString pinStdin = QStringLiteral("--pin-stdin");
+        const QString down = ConnectionProblem::localServerUnreachable();
+        const QString noKeyring = ConnectionProblem::keyringMessage(KeychainError::kNoService);
+        QTest::newRow("local backend down")
+            << QStringList{QStringLiteral("--backend-url"), closed, pinStdin, login, m_user} << "" << down;
+        QTest::newRow("default backend down") << QStringList{pinStdin, login, m_user} << "default" << down;
+        QTest::newRow("key refused") << QStringList{QStringLiteral("--backend-url"), m_env->url, QStringLiteral("--anon-key"),
+                                                    QStringLiteral("not-the-key"), pinStdin, login, m_user}
+                                     << "" << ConnectionProblem::keyRefused();
+        QTest::newRow("no session bus: login")
+            << QStringList{QStringLiteral("--backend-url"), m_env->url, QStringLiteral("--anon-key"), m_env->anonKey,
+                           pinStdin, login, m_user}
+            << "no bus" << noKeyring;
+        QTest::newRow("no session bus: ls")
+            << QStringList{QStringLiteral("--backend-url"), m_env->url, QStringLiteral("--anon-key"), m_env->anonKey,
+                           QStringLiteral("ls")}
+            << "no bus" << noKeyring;
+    }
+    void refusalsNameTheirCause()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, environment);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QTemporaryDir dataHome;
+        if (environment == QLatin1String("default")) {
+            // The compiled-in local address, and no key file in this data folder.
+            if (!BackendConfig::compiled().anonKey.isEmpty())
+                QSKIP("this build has a hosted backend compiled in");
+            QTcpSocket socket;
+            socket.connectToHost(BackendConfig::compiled().projectUrl.host(), BackendConfig::compiled().projectUrl.port());
+            if (socket.waitForConnected(2000))
+                QSKIP("something serves the default local address");
+            env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome.path());
+        }
+        if (environment == QLatin1String("no bus"))
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + dataHome.filePath(QStringLiteral("no-bus")));
+        const Run r = run(args, m_pin.toUtf8() + '\n', env);
+        QCOMPARE(r.exit, 1);
+        QTEST(r.err.trimmed(), "message");
     }
 
     void uploadListDownload()

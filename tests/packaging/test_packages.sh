@@ -42,6 +42,11 @@ for f in usr/bin/corvane usr/bin/corvane-cli \
     [ -e "$root/$f" ] || fail "corvane lacks /$f"
 done
 [ -x "$backend_root/usr/bin/localbase" ] || fail "corvane-localbase lacks /usr/bin/localbase"
+unit=$backend_root/usr/lib/systemd/user/corvane-localbase.service
+for f in usr/lib/systemd/user/corvane-localbase.service usr/share/man/man1/localbase.1.gz \
+    usr/share/doc/corvane-localbase/copyright; do
+    [ -e "$backend_root/$f" ] || fail "corvane-localbase lacks /$f"
+done
 [ ! -e "$root/usr/bin/localbase" ] || fail "the desktop package carries localbase"
 file "$root/usr/bin/corvane-cli" | grep -q 'not stripped' && fail "corvane-cli is not stripped"
 
@@ -50,8 +55,39 @@ field() { dpkg-deb -f "$1" "$2"; }
 field "$desktop_deb" Depends | grep -q 'libqt6core6' || fail "corvane: no library dependencies: $(field "$desktop_deb" Depends)"
 field "$desktop_deb" Depends | grep -q 'postgresql' && fail "corvane depends on PostgreSQL"
 field "$desktop_deb" Recommends | grep -q 'gnome-keyring' || fail "corvane does not recommend a Secret Service"
+# Built without a hosted backend, the program talks to a localbase on this machine.
+hosted_key=$(sed -n 's/^CORVANE_ANON_KEY:STRING=//p' "$build/CMakeCache.txt")
+if [ -z "$hosted_key" ]; then
+    field "$desktop_deb" Recommends | grep -q 'corvane-localbase' || fail "corvane does not recommend corvane-localbase"
+else
+    field "$desktop_deb" Recommends | grep -q 'corvane-localbase' && fail "a hosted build recommends corvane-localbase"
+fi
 field "$backend_deb" Depends | grep -q 'postgresql-15' || fail "corvane-localbase does not depend on PostgreSQL 15"
 field "$backend_deb" Depends | grep -q 'libpq5' || fail "corvane-localbase: no library dependencies"
+
+# The user service: it runs the installed program on the default data folder
+# and comes back after a failure; systemd reads it without a complaint (with
+# the unpacked program in place of /usr/bin/localbase, which it checks).
+grep -qx 'ExecStart=/usr/bin/localbase serve' "$unit" || fail "the unit runs '$(grep ExecStart "$unit")'"
+grep -qx 'Restart=on-failure' "$unit" || fail "the unit does not restart on failure"
+grep -qx 'WantedBy=default.target' "$unit" || fail "the unit cannot be enabled for the session"
+if command -v systemd-analyze >/dev/null; then
+    mkdir -m 700 "$scratch/runtime"
+    sed "s|/usr/bin/localbase|$backend_root/usr/bin/localbase|" "$unit" >"$scratch/corvane-localbase.service"
+    (cd "$scratch" && XDG_RUNTIME_DIR="$scratch/runtime" systemd-analyze verify --user --man=no \
+        corvane-localbase.service) >"$scratch/verify.log" 2>&1 && [ ! -s "$scratch/verify.log" ] ||
+        fail "systemd-analyze verify: $(cat "$scratch/verify.log")"
+else
+    echo "systemd-analyze is not installed: the unit is not verified" >&2
+fi
+# The man page is written from localbase --help, which names every command.
+man_text=$(zcat "$backend_root/usr/share/man/man1/localbase.1.gz" | sed 's/\\-/-/g')  # roff writes - as \-
+for word in serve add-user reset-pin list-users systemctl; do
+    grep -q -- "$word" <<<"$man_text" || fail "the localbase man page does not mention $word"
+done
+# Removal stops running backends; purge removes root's clusters.
+dpkg-deb -I "$backend_deb" prerm 2>/dev/null | grep -q 'start-stop-daemon --stop' || fail "no prerm stopping localbase"
+dpkg-deb -I "$backend_deb" postrm 2>/dev/null | grep -q '/var/lib/corvane-localbase' || fail "no postrm purging its state"
 
 # The installed programs. No session bus and a backend where nothing
 # listens: --version and --help must need neither the keyring nor the network.
@@ -74,6 +110,12 @@ for program in "${programs[@]}"; do
     [ "$status" -eq 2 ] && grep -q "^Usage: $program " "$scratch/err" && [ ! -s "$scratch/out" ] ||
         fail "$program --bogus: exit $status, out '$(cat "$scratch/out")'"
 done
+
+# localbase answers --help and --version without a data folder or a database.
+status=0 && HOME=/nonexistent timeout 30 "$backend_root/usr/bin/localbase" --help >"$scratch/out" 2>"$scratch/err" || status=$?
+[ "$status" -eq 0 ] && head -n1 "$scratch/out" | grep -q '^Usage: localbase ' && [ ! -s "$scratch/err" ] ||
+    fail "localbase --help: exit $status, err '$(cat "$scratch/err")'"
+[ "$("$backend_root/usr/bin/localbase" --version)" = "localbase $version" ] || fail "localbase --version"
 
 # The desktop data as desktops and software centres read it.
 desktop-file-validate "$root/usr/share/applications/io.corvane.Corvane.desktop" || fail "desktop entry"
