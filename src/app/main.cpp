@@ -29,6 +29,7 @@
 #include "views/trayicon.h"
 #include "views/updatepresenter.h"
 #include "views/uploadnotices.h"
+#include "views/windowactivation.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -137,8 +138,16 @@ int main(int argc, char *argv[])
     parts.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     ShellController shell(parts);
     QObject::connect(&shell, &ShellController::quitRequested, &app, &QCoreApplication::quit);
-    QObject::connect(&instance, &SingleInstance::activated, &shell, &ShellController::openDashboard);
-    QObject::connect(&instance, &SingleInstance::filesOpened, &shell, &ShellController::openFiles);
+    // A later launch's token goes to the window system first, so the
+    // dashboard it brings up is allowed to the front.
+    QObject::connect(&instance, &SingleInstance::activated, &shell, [&instance, &shell] {
+        WindowActivation::useToken(instance.activationToken());
+        shell.openDashboard();
+    });
+    QObject::connect(&instance, &SingleInstance::filesOpened, &shell, [&instance, &shell](const QList<QUrl> &files) {
+        WindowActivation::useToken(instance.activationToken());
+        shell.openFiles(files);
+    });
 
     std::unique_ptr<TrayIcon> tray;
     if (parts.trayAvailable) {
