@@ -397,7 +397,7 @@ void ViewerWindow::refreshDownload(const NodeVM &node)
 void ViewerWindow::refreshBody(const NodeVM &node)
 {
     const NodeVM::PreviewContent content = node.previewContent();
-    m_textCut->hide();
+    bool cut = false;
     switch (content.kind) {
     case NodeVM::PreviewContent::Kind::Text: {
         // A note of megabytes would hold the window for seconds: its start only.
@@ -406,7 +406,7 @@ void ViewerWindow::refreshBody(const NodeVM &node)
             m_shownText = shown;
             m_text->setPlainText(shown);
         }
-        m_textCut->setVisible(shown.size() < content.text.size());
+        cut = shown.size() < content.text.size();
         m_bodies->setCurrentWidget(m_text);
         m_image->clear();
         break;
@@ -429,6 +429,7 @@ void ViewerWindow::refreshBody(const NodeVM &node)
         m_image->clear();
         break;
     }
+    m_textCut->setVisible(cut);
     m_bodyFor = node.id();
 }
 
