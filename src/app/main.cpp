@@ -73,6 +73,9 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    // The X11 platform takes the launcher's startup id out of the environment
+    // as it starts; a later launch still hands it over.
+    const QByteArray startupId = qgetenv("DESKTOP_STARTUP_ID");
     QApplication app(argc, argv);
     // Qt's own texts (standard buttons, network errors) in Korean too.
     installQtTranslation(app);
@@ -85,6 +88,9 @@ int main(int argc, char *argv[])
     // One program per session: a second launch hands its files over and ends.
     SingleInstance instance;
     if (!instance.claim()) {
+        if (!startupId.isEmpty()) {
+            qputenv("DESKTOP_STARTUP_ID", startupId);
+        }
         return instance.handOver(line.files) ? 0 : 1;
     }
 

@@ -8,13 +8,22 @@ namespace WindowActivation {
 
 namespace {
 
-// The X11 platform's own entry points, reached by name as Qt offers them.
+// The X11 platform's own entry points, reached by name as Qt offers them:
+// the startup id is the integration's, the times are the screen's. Through
+// void *: the interface hands out every function as one type.
 template<typename Function>
-Function xcbFunction(const QByteArray &name)
+Function integrationFunction(const QByteArray &name)
 {
     QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
-    // Through void *: the interface hands out every function as one type.
     return native ? reinterpret_cast<Function>(reinterpret_cast<void *>(native->nativeResourceFunctionForIntegration(name)))
+                  : nullptr;
+}
+
+template<typename Function>
+Function screenFunction(const QByteArray &name)
+{
+    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+    return native ? reinterpret_cast<Function>(reinterpret_cast<void *>(native->nativeResourceFunctionForScreen(name)))
                   : nullptr;
 }
 
@@ -44,7 +53,7 @@ void useToken(const QString &token)
     } else if (platform == QLatin1String("xcb")) {
         using SetStartupId = void (*)(const char *);
         using SetTime = void (*)(QScreen *, quint32);
-        if (const auto setStartupId = xcbFunction<SetStartupId>("setstartupid")) {
+        if (const auto setStartupId = integrationFunction<SetStartupId>("setstartupid")) {
             setStartupId(token.toUtf8().constData());
         }
         // The activation request and the window's user time carry the launch's time.
@@ -52,7 +61,7 @@ void useToken(const QString &token)
         QScreen *screen = QGuiApplication::primaryScreen();
         if (time != 0 && screen) {
             for (const QByteArray &name : {QByteArrayLiteral("setapptime"), QByteArrayLiteral("setappusertime")}) {
-                if (const auto setTime = xcbFunction<SetTime>(name)) {
+                if (const auto setTime = screenFunction<SetTime>(name)) {
                     setTime(screen, time);
                 }
             }
