@@ -29,6 +29,7 @@
 #include "views/trayicon.h"
 #include "views/updatepresenter.h"
 #include "views/uploadnotices.h"
+#include "views/windowactivation.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -72,6 +73,9 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    // The X11 platform takes the launcher's startup id out of the environment
+    // as it starts; a later launch still hands it over.
+    const QByteArray startupId = qgetenv("DESKTOP_STARTUP_ID");
     QApplication app(argc, argv);
     // Qt's own texts (standard buttons, network errors) in Korean too.
     installQtTranslation(app);
@@ -84,6 +88,9 @@ int main(int argc, char *argv[])
     // One program per session: a second launch hands its files over and ends.
     SingleInstance instance;
     if (!instance.claim()) {
+        if (!startupId.isEmpty()) {
+            qputenv("DESKTOP_STARTUP_ID", startupId);
+        }
         return instance.handOver(line.files) ? 0 : 1;
     }
 
@@ -137,8 +144,16 @@ int main(int argc, char *argv[])
     parts.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     ShellController shell(parts);
     QObject::connect(&shell, &ShellController::quitRequested, &app, &QCoreApplication::quit);
-    QObject::connect(&instance, &SingleInstance::activated, &shell, &ShellController::openDashboard);
-    QObject::connect(&instance, &SingleInstance::filesOpened, &shell, &ShellController::openFiles);
+    // A later launch's token goes to the window system first, so the
+    // dashboard it brings up is allowed to the front.
+    QObject::connect(&instance, &SingleInstance::activated, &shell, [&instance, &shell] {
+        WindowActivation::useToken(instance.activationToken());
+        shell.openDashboard();
+    });
+    QObject::connect(&instance, &SingleInstance::filesOpened, &shell, [&instance, &shell](const QList<QUrl> &files) {
+        WindowActivation::useToken(instance.activationToken());
+        shell.openFiles(files);
+    });
 
     std::unique_ptr<TrayIcon> tray;
     if (parts.trayAvailable) {

@@ -24,10 +24,29 @@ QSize BusyIndicator::sizeHint() const
     return QSize(m_side, m_side);
 }
 
+void BusyIndicator::setFraction(std::optional<double> fraction)
+{
+    if (fraction) {
+        fraction = qBound(0.0, *fraction, 1.0);
+    }
+    if (fraction == m_fraction) {
+        return;
+    }
+    m_fraction = fraction;
+    if (m_fraction) {
+        m_spin->stop();
+    } else if (isVisible()) {
+        m_spin->start();
+    }
+    update();
+}
+
 void BusyIndicator::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_spin->start();
+    if (!m_fraction) {
+        m_spin->start();
+    }
 }
 
 void BusyIndicator::hideEvent(QHideEvent *event)
@@ -48,5 +67,10 @@ void BusyIndicator::paintEvent(QPaintEvent *)
     painter.setPen(QPen(faint, pen));
     painter.drawEllipse(ring);
     painter.setPen(QPen(Palette::color(PaletteRole::Accent, this), pen, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(ring, -m_angle * 16, 100 * 16);
+    if (m_fraction) {
+        // Clockwise from the top, as far as the share done.
+        painter.drawArc(ring, 90 * 16, -int(*m_fraction * 360 * 16));
+    } else {
+        painter.drawArc(ring, -m_angle * 16, 100 * 16);
+    }
 }

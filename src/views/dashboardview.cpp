@@ -14,6 +14,7 @@
 #include "design/snapbutton.h"
 #include "design/symbols.h"
 
+#include "board/displaytext.h"
 #include "board/nodeactionmodel.h"
 #include "board/nodestore.h"
 #include "board/textcopymodel.h"
@@ -190,7 +191,7 @@ QString DashboardView::usageText() const
 void DashboardView::refreshHeader()
 {
     const auto &user = m_shell->parts().session->user();
-    m_username->setText(user ? user->username : QString());
+    m_username->setText(user ? DisplayText::line(user->username) : QString());
     m_usage->setText(usageText());
 }
 

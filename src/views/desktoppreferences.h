@@ -18,6 +18,9 @@ public:
 
     bool launchAtLogin() const;
     bool showInTaskbar() const;
+    // Whether the windows get a taskbar entry: as the switch says, and always
+    // without a tray, where the taskbar is the only way back to a window.
+    bool windowsInTaskbar(bool trayAvailable) const { return !trayAvailable || showInTaskbar(); }
     bool betaUpdates() const;
 
     // A failed write of the autostart entry is dropped: the next reading

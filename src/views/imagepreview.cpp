@@ -3,6 +3,8 @@
 #include "busyindicator.h"
 #include "design/palette.h"
 
+#include "backend/httptransport.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QNetworkAccessManager>
@@ -20,7 +22,8 @@ constexpr qreal kRadius = 18;
 } // namespace
 
 ImagePreview::ImagePreview(QNetworkAccessManager *network, QWidget *parent)
-    : QWidget(parent), m_network(network), m_busy(new BusyIndicator(20, this))
+    : QWidget(parent), m_network(network), m_busy(new BusyIndicator(20, this)),
+      m_idleLimitMs(HttpTransport::kInactivityTimeoutMs)
 {
     m_busy->hide();
     setMinimumSize(80, 80);
@@ -69,6 +72,7 @@ void ImagePreview::show(const QUrl &url, const QString &placeholderText)
     setState(State::Loading);
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(m_idleLimitMs);
     m_reply = m_network->get(request);
     QNetworkReply *reply = m_reply;
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {

@@ -14,7 +14,9 @@ class QNetworkAccessManager;
 // worker thread at the size it is shown (a large photo is never held at
 // full size, and the window never waits for it), kept at its aspect ratio
 // in a rounded, outlined frame. While it loads a spinner turns; what cannot
-// be fetched or is not an image shows the placeholder.
+// be fetched or is not an image shows the placeholder, and so does a fetch
+// that stops moving for as long as a download may (a body that never ends
+// does not keep the spinner turning).
 class ImagePreview : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +32,10 @@ public:
     // cannot be shown.
     void show(const QUrl &url, const QString &placeholderText);
     void clear();
+
+    // How long a fetch may go without a byte before it gives up; the
+    // downloads' limit unless changed.
+    void setIdleLimit(int ms) { m_idleLimitMs = ms; }
 
     State state() const { return m_state; }
     const QImage &image() const { return m_image; }
@@ -61,4 +67,5 @@ private:
     QSize m_decodedFor;
     State m_state = State::Empty;
     quint64 m_generation = 0;
+    int m_idleLimitMs;
 };

@@ -5,6 +5,7 @@
 #include "design/palette.h"
 #include "design/symbols.h"
 
+#include "board/displaytext.h"
 #include "board/nodestore.h"
 #include "common/texts.h"
 #include "session/sessionstore.h"
@@ -96,11 +97,12 @@ QString MainMenu::headerText() const
     if (!session->user()) {
         return cvTr("로그인이 필요합니다");
     }
-    const QString username = session->user()->username;
+    const QString username = DisplayText::line(session->user()->username);
     if (!nodes->boardId()) {
         return username;
     }
-    return username + QStringLiteral(" \u00B7 ") + QString::number(nodes->activeCount()) + QLatin1Char('/')
+    // Isolated, so that a name written right to left keeps the count after it.
+    return DisplayText::isolated(username) + QStringLiteral(" \u00B7 ") + QString::number(nodes->activeCount()) + QLatin1Char('/')
         + QString::number(nodes->limits().maxActiveNodes);
 }
 
@@ -131,7 +133,10 @@ void MainMenu::refreshSettings()
 {
     const DesktopPreferences *preferences = m_shell->parts().preferences;
     m_launchAtLogin->setChecked(preferences->launchAtLogin());
-    m_showInTaskbar->setChecked(preferences->showInTaskbar());
+    // Without a tray the windows always keep their entry: shown on and fixed.
+    const bool trayAvailable = m_shell->parts().trayAvailable;
+    m_showInTaskbar->setChecked(preferences->windowsInTaskbar(trayAvailable));
+    m_showInTaskbar->setEnabled(trayAvailable);
     m_betaUpdates->setChecked(preferences->betaUpdates());
 }
 

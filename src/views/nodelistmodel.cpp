@@ -1,5 +1,6 @@
 #include "nodelistmodel.h"
 
+#include "board/displaytext.h"
 #include "board/nodestore.h"
 #include "board/textcopymodel.h"
 #include "common/clock.h"
@@ -66,7 +67,7 @@ QVariant NodeListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return node.title;
+        return DisplayText::line(node.title);
     case NodeIdRole:
         return node.id();
     case DownloadKindRole: {

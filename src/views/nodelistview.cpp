@@ -4,6 +4,7 @@
 #include "noderowdelegate.h"
 #include "noderowlayout.h"
 
+#include "board/displaytext.h"
 #include "board/nodeactionpolicy.h"
 #include "board/textcopymodel.h"
 #include "common/texts.h"
@@ -80,7 +81,7 @@ QMenu *NodeListView::menuFor(int row)
     const NodeVM &node = m_model->node(row);
     const QSet<NodeActionPolicy::Action> actions = NodeActionPolicy::availableActions(node);
     auto *menu = new QMenu(this);
-    menu->setAccessibleName(node.title);
+    menu->setAccessibleName(DisplayText::line(node.title));
     // Closed also when an assistive tool activates an item.
     connect(menu, &QMenu::triggered, menu, &QMenu::hide);
     auto add = [this, menu, row](const QString &text, void (NodeListView::*signal)(int)) {

@@ -107,7 +107,7 @@ void NodeRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     painter->setFont(titleFont);
     painter->setPen(colour(PaletteRole::PrimaryText));
     painter->drawText(QRect(l.texts.left(), top, l.texts.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      titleMetrics.elidedText(node.title, Qt::ElideRight, l.texts.width()));
+                      titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, l.texts.width()));
 
     painter->setFont(captionFont);
     int x = l.texts.left();
@@ -196,7 +196,7 @@ QString NodeRowDelegate::toolTipOf(const NodeListModel *model, int row, Part par
     case Part::Download: {
         const int kind = downloadKind(model, row);
         if (kind == int(DownloadState::Kind::Done)) {
-            return cvTr("다운로드 완료 — Finder에서 보기");
+            return cvTr("다운로드 완료 — 파일 관리자에서 보기");
         }
         if (kind == int(DownloadState::Kind::Failed)) {
             return cvTr("다운로드에 실패했습니다 — 클릭해서 다시 시도");

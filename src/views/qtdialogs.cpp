@@ -4,8 +4,24 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+
+namespace {
+
+// Questions and notices may carry the server's words: the title and the
+// informative text are shown as written, never as markup.
+void showPlain(QMessageBox *box)
+{
+    box->setTextFormat(Qt::PlainText);
+    const auto labels = box->findChildren<QLabel *>();
+    for (QLabel *label : labels) {
+        label->setTextFormat(Qt::PlainText);
+    }
+}
+
+} // namespace
 
 void QtDialogs::pickFiles(QWidget *parent, std::function<void(QList<QUrl>)> done)
 {
@@ -27,6 +43,7 @@ void QtDialogs::ask(QWidget *parent, const Question &question, std::function<voi
     box->setWindowTitle(question.title);
     box->setText(question.title);
     box->setInformativeText(question.text);
+    showPlain(box);
     QList<QAbstractButton *> buttons;
     for (int i = 0; i < question.buttons.size(); ++i) {
         const QMessageBox::ButtonRole role = i == question.cancelIndex ? QMessageBox::RejectRole
@@ -58,6 +75,7 @@ void QtDialogs::inform(QWidget *parent, const QString &title, const QString &tex
     box->setWindowTitle(title);
     box->setText(title);
     box->setInformativeText(text);
+    showPlain(box);
     QPushButton *ok = box->addButton(cvTr("확인"), QMessageBox::AcceptRole);
     ok->setAccessibleName(cvTr("확인"));
     box->setDefaultButton(ok);

@@ -20,6 +20,9 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
+
+#include <memory>
 
 ShellController::ShellController(ShellParts parts, QObject *parent) : QObject(parent), m_parts(std::move(parts))
 {
@@ -27,6 +30,7 @@ ShellController::ShellController(ShellParts parts, QObject *parent) : QObject(pa
             &ShellController::applyTaskbarVisibility);
     connect(m_parts.session, &SessionStore::userChanged, this, &ShellController::onSignedInChanged);
     m_wasSignedIn = m_parts.session->isSignedIn();
+    m_clipboardAfterFocus = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 ShellController::~ShellController()
@@ -128,8 +132,45 @@ void ShellController::openFiles(const QList<QUrl> &urls)
 
 void ShellController::uploadFromClipboard()
 {
+    if (!m_clipboardAfterFocus) {
+        useClipboard(false);
+        return;
+    }
+    // Wayland gives the clipboard only to the focused window, and a tray menu
+    // is not one: the dashboard comes up first and the clipboard is read once
+    // it has the focus (or, where none comes, after a while all the same).
+    const bool wasShown = m_dashboard && m_dashboard->isVisible();
+    openDashboard();
+    if (m_dashboard->isActiveWindow()) {
+        useClipboard(!wasShown);
+        return;
+    }
+    const quint64 wait = ++m_clipboardWait;
+    auto focused = std::make_shared<QMetaObject::Connection>();
+    auto read = [this, wait, focused, wasShown] {
+        QObject::disconnect(*focused);
+        if (wait == m_clipboardWait) {
+            ++m_clipboardWait;
+            useClipboard(!wasShown);
+        }
+    };
+    *focused = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this, read] {
+        if (m_dashboard && m_dashboard->isActiveWindow()) {
+            read();
+        }
+    });
+    QTimer::singleShot(kClipboardFocusWaitMs, this, read);
+}
+
+void ShellController::useClipboard(bool dashboardOpenedForIt)
+{
     const QMimeData *data = m_parts.clipboard ? m_parts.clipboard() : nullptr;
     const std::optional<ClipboardContent> content = readClipboard(data);
+    const bool forTheQueue = content && content->kind != ClipboardContent::Kind::Text;
+    if (dashboardOpenedForIt && !forTheQueue && m_dashboard) {
+        // Up only to read the clipboard: a text goes to its own window.
+        m_dashboard->hide();
+    }
     if (!content) {
         return;
     }
@@ -216,7 +257,7 @@ void ShellController::quit()
 
 void ShellController::applyTaskbarVisibility()
 {
-    const bool show = m_parts.preferences->showInTaskbar();
+    const bool show = m_parts.preferences->windowsInTaskbar(m_parts.trayAvailable);
     for (QWidget *window : {static_cast<QWidget *>(m_dashboard.data()), static_cast<QWidget *>(m_textUpload.data()),
                             static_cast<QWidget *>(m_viewer.data())}) {
         if (!window) {

@@ -36,6 +36,13 @@ public:
     // signed out or when it does not form a valid address.
     QUrl userPageUrl() const;
 
+    // Where only a focused window may read the clipboard (Wayland), the
+    // clipboard upload brings the dashboard up and reads once it has the
+    // focus. On by default on Wayland.
+    void setReadsClipboardAfterFocus(bool after) { m_clipboardAfterFocus = after; }
+    // How long the clipboard upload waits for that focus before it reads anyway.
+    static constexpr int kClipboardFocusWaitMs = 1000;
+
 public Q_SLOTS:
     void openDashboard();
     void pickFiles();
@@ -58,6 +65,7 @@ private:
     bool dashboardHasSheet() const;
     void applyTaskbarVisibility();
     void onSignedInChanged();
+    void useClipboard(bool dashboardOpenedForIt);
 
     ShellParts m_parts;
     QPointer<DashboardWindow> m_dashboard;
@@ -65,4 +73,6 @@ private:
     QPointer<ViewerWindow> m_viewer;
     MainMenu *m_gearMenu = nullptr;
     bool m_wasSignedIn = false;
+    bool m_clipboardAfterFocus = false;
+    quint64 m_clipboardWait = 0;  // moves on when a wait for the focus ends
 };

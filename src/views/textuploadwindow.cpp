@@ -71,6 +71,7 @@ TextUploadWindow::TextUploadWindow(SessionStore *session, NodeStore *nodes, cons
     column->addWidget(textCaption);
     column->addWidget(m_text, 1);
     m_counter = new QLabel;
+    m_counter->setTextFormat(Qt::PlainText);
     QFont counterFont(QStringLiteral("monospace"));
     counterFont.setStyleHint(QFont::Monospace);
     counterFont.setPixelSize(11);
@@ -87,6 +88,7 @@ TextUploadWindow::TextUploadWindow(SessionStore *session, NodeStore *nodes, cons
     column->addLayout(expiryRow);
 
     m_error = new QLabel;
+    m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
     RoleColour::text(m_error, PaletteRole::Danger);
     column->addWidget(m_error);

@@ -5,6 +5,7 @@
 #include "design/palette.h"
 #include "design/symbols.h"
 
+#include "board/displaytext.h"
 #include "board/nodeformatting.h"
 #include "board/nodestore.h"
 #include "usertier.h"
@@ -105,6 +106,7 @@ UploadSheet::UploadSheet(SessionStore *session, NodeStore *nodes, UploadQueueMod
     m_progress->setTextVisible(false);
     m_progress->setAccessibleName(cvTr("업로드"));
     m_percent = new QLabel;
+    m_percent->setTextFormat(Qt::PlainText);
     QFont mono(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::Monospace);
     mono.setPixelSize(12);
@@ -187,8 +189,10 @@ void UploadSheet::refreshQueue()
         auto *row = new QWidget;
         auto *rowLayout = edgeColumn(row, 1);
         auto *name = new QLabel;
-        name->setText(name->fontMetrics().elidedText(item.fileName, Qt::ElideMiddle, 270));
-        name->setAccessibleName(item.fileName);
+        name->setTextFormat(Qt::PlainText);
+        const QString fileName = DisplayText::line(item.fileName);
+        name->setText(name->fontMetrics().elidedText(fileName, Qt::ElideMiddle, 270));
+        name->setAccessibleName(fileName);
         rowLayout->addWidget(name);
         rowLayout->addWidget(Labels::caption(NodeFormatting::sizeText(item.fileSize), PaletteRole::SecondaryText));
         m_queueRows->addWidget(row);

@@ -12,6 +12,7 @@
 #include "design/rolecolour.h"
 #include "design/symbols.h"
 
+#include "board/displaytext.h"
 #include "board/nodeactionmodel.h"
 #include "board/nodeactionpolicy.h"
 #include "board/nodestore.h"
@@ -92,9 +93,13 @@ ViewerWindow::ViewerWindow(ShellController *shell, QWidget *parent)
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_expiry = Labels::text(QString(), 11, QFont::Normal, PaletteRole::SecondaryText);
     m_size = Labels::text(QString(), 11, QFont::Normal, PaletteRole::SecondaryText);
+    // While a copy's feedback lasts it stands where the times are, as in the list.
+    m_copyFeedback = Labels::text(QString(), 11, QFont::Normal, PaletteRole::Success);
+    m_copyFeedback->hide();
     titles->addWidget(m_title);
     titles->addWidget(m_expiry);
     titles->addWidget(m_size);
+    titles->addWidget(m_copyFeedback);
     header->addLayout(titles, 1);
     m_busy = new BusyIndicator;
     header->addWidget(m_busy);
@@ -102,7 +107,7 @@ ViewerWindow::ViewerWindow(ShellController *shell, QWidget *parent)
     m_editButton = symbolButton(cvTr("수정"), QString());
     m_download = symbolButton(cvTr("다운로드"), cvTr("Downloads 폴더에 저장"));
     m_link = symbolButton(cvTr("링크 복사"), cvTr("링크 복사"));
-    m_downloading = new BusyIndicator(24);
+    m_downloading = new BusyIndicator(32);
     m_downloading->setAccessibleName(cvTr("다운로드 중"));
     m_previous = symbolButton(cvTr("이전 파일"), cvTr("이전 파일"));
     m_next = symbolButton(cvTr("다음 파일"), cvTr("다음 파일"));
@@ -114,6 +119,11 @@ ViewerWindow::ViewerWindow(ShellController *shell, QWidget *parent)
     }
     page->addLayout(header);
     page->addWidget(Labels::divider());
+    m_textCut = Labels::caption(cvTr("내용이 길어 앞부분만 보여 드립니다. 복사하면 전체가 복사됩니다."),
+                                PaletteRole::SecondaryText);
+    m_textCut->setContentsMargins(16, 0, 16, 0);
+    m_textCut->hide();
+    page->addWidget(m_textCut);
 
     m_bodies = new QStackedWidget;
     m_text = new QPlainTextEdit;
@@ -299,7 +309,7 @@ void ViewerWindow::setCurrent(const QString &cardId)
 void ViewerWindow::refresh()
 {
     const NodeVM *node = currentNode();
-    setWindowTitle(node ? node->title : cvTr("미리보기"));
+    setWindowTitle(node ? DisplayText::line(node->title) : cvTr("미리보기"));
     if (m_actions->editing()) {
         m_pages->setCurrentWidget(m_editPage);
         return;
@@ -320,22 +330,26 @@ void ViewerWindow::refresh()
 
 void ViewerWindow::refreshHeader(const NodeVM &node)
 {
-    m_title->setText(m_title->fontMetrics().elidedText(node.title, Qt::ElideMiddle, qMax(40, m_title->width())));
-    m_title->setAccessibleName(node.title);
+    const QString title = DisplayText::line(node.title);
+    m_title->setText(m_title->fontMetrics().elidedText(title, Qt::ElideMiddle, qMax(40, m_title->width())));
+    m_title->setAccessibleName(title);
+    const bool copied = m_copy->isShowingFeedback(node.id());
+    const bool linkCopied = m_copy->isShowingLinkFeedback(node.id());
+    const bool feedback = copied || linkCopied;
+    m_copyFeedback->setText(copied ? TextCopyModel::feedbackText() : linkCopied ? TextCopyModel::linkFeedbackText() : QString());
+    m_copyFeedback->setVisible(feedback);
     m_expiry->setText(node.expiry.text);
-    m_expiry->setVisible(!node.expiry.text.isEmpty());
+    m_expiry->setVisible(!feedback && !node.expiry.text.isEmpty());
     RoleColour::text(m_expiry, node.expiry.isUrgent ? PaletteRole::Danger : PaletteRole::SecondaryText);
     m_size->setText(node.sizeText);
-    m_size->setVisible(!node.sizeText.isEmpty());
+    m_size->setVisible(!feedback && !node.sizeText.isEmpty());
     m_busy->setVisible(m_actions->isBusy());
 
     const QColor tint = Palette::color(PaletteRole::SecondaryText, this);
-    const bool copied = m_copy->isShowingFeedback(node.id());
     m_copyButton->setVisible(node.canCopyText());
     m_copyButton->setIcon(Symbols::bundled(copied ? Symbol::DownloadDone : Symbol::Copy,
                                            copied ? Palette::color(PaletteRole::Success, this) : tint));
     m_copyButton->setToolTip(copied ? TextCopyModel::feedbackText() : cvTr("본문 전체를 클립보드에 복사"));
-    const bool linkCopied = m_copy->isShowingLinkFeedback(node.id());
     m_link->setVisible(TextCopyModel::linkOf(node).has_value());
     m_link->setIcon(Symbols::bundled(linkCopied ? Symbol::DownloadDone : Symbol::Link,
                                      linkCopied ? Palette::color(PaletteRole::Success, this) : tint));
@@ -359,6 +373,7 @@ void ViewerWindow::refreshDownload(const NodeVM &node)
     const std::optional<DownloadState> state = m_shell->parts().downloads->state(node.id());
     const bool downloading = fileCard && state && state->isDownloading();
     m_downloading->setVisible(downloading);
+    m_downloading->setFraction(downloading ? state->fraction : std::nullopt);
     m_download->setVisible(fileCard && !downloading);
     if (!fileCard || downloading) {
         return;
@@ -366,7 +381,7 @@ void ViewerWindow::refreshDownload(const NodeVM &node)
     if (state && state->isDone()) {
         m_download->setIcon(Symbols::bundled(Symbol::DownloadDone, Palette::color(PaletteRole::Accent, this)));
         m_download->setText(cvTr("완료"));
-        m_download->setToolTip(cvTr("다운로드 완료 — Finder에서 보기"));
+        m_download->setToolTip(cvTr("다운로드 완료 — 파일 관리자에서 보기"));
     } else if (state && state->isFailed()) {
         m_download->setIcon(Symbols::bundled(Symbol::DownloadRetry, Palette::color(PaletteRole::Danger, this)));
         m_download->setText(cvTr("재시도"));
@@ -382,14 +397,20 @@ void ViewerWindow::refreshDownload(const NodeVM &node)
 void ViewerWindow::refreshBody(const NodeVM &node)
 {
     const NodeVM::PreviewContent content = node.previewContent();
+    bool cut = false;
     switch (content.kind) {
-    case NodeVM::PreviewContent::Kind::Text:
-        if (m_text->toPlainText() != content.text) {
-            m_text->setPlainText(content.text);
+    case NodeVM::PreviewContent::Kind::Text: {
+        // A note of megabytes would hold the window for seconds: its start only.
+        const QString shown = DisplayText::head(content.text, kShownTextLimit);
+        if (shown != m_shownText) {
+            m_shownText = shown;
+            m_text->setPlainText(shown);
         }
+        cut = shown.size() < content.text.size();
         m_bodies->setCurrentWidget(m_text);
         m_image->clear();
         break;
+    }
     case NodeVM::PreviewContent::Kind::Image:
         m_bodies->setCurrentWidget(m_image);
         if (m_bodyFor != node.id()) {
@@ -408,6 +429,7 @@ void ViewerWindow::refreshBody(const NodeVM &node)
         m_image->clear();
         break;
     }
+    m_textCut->setVisible(cut);
     m_bodyFor = node.id();
 }
 

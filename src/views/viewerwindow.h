@@ -25,6 +25,9 @@ class ViewerWindow : public QWidget {
     Q_OBJECT
 public:
     static constexpr const char *kPlaceKey = "CVViewerWindow";
+    // The most of a note the text view lays out, in UTF-16 units; a longer
+    // note shows its start with a line saying so (copying still copies all).
+    static constexpr qsizetype kShownTextLimit = 100'000;
 
     explicit ViewerWindow(ShellController *shell, QWidget *parent = nullptr);
     ~ViewerWindow() override;
@@ -56,6 +59,10 @@ public:
     QPlainTextEdit *textBody() const { return m_text; }
     ImagePreview *imageBody() const { return m_image; }
     QLabel *placeholderBody() const { return m_placeholder; }
+    QLabel *titleLabel() const { return m_title; }
+    QLabel *copyFeedbackLabel() const { return m_copyFeedback; }
+    QLabel *textCutNotice() const { return m_textCut; }
+    BusyIndicator *downloadProgress() const { return m_downloading; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -86,6 +93,7 @@ private:
     QLabel *m_title;
     QLabel *m_expiry;
     QLabel *m_size;
+    QLabel *m_copyFeedback;
     BusyIndicator *m_busy;
     QPushButton *m_copyButton;
     QPushButton *m_editButton;
@@ -96,6 +104,8 @@ private:
     QPushButton *m_next;
     QStackedWidget *m_bodies;
     QPlainTextEdit *m_text;
+    QString m_shownText;  // what the text view holds: the note, or its start
+    QLabel *m_textCut;
     ImagePreview *m_image;
     QWidget *m_lockPage;
     QLabel *m_lockTitle;

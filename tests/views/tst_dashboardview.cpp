@@ -237,7 +237,7 @@ private Q_SLOTS:
         QTRY_COMPARE(kind("ok"), int(DownloadState::Kind::Done));
         QTRY_COMPARE(kind("gone"), int(DownloadState::Kind::Failed));
         QCOMPARE(kind("held"), int(DownloadState::Kind::Downloading));
-        QCOMPARE(tip("ok"), QStringLiteral("다운로드 완료 — Finder에서 보기"));
+        QCOMPARE(tip("ok"), QStringLiteral("다운로드 완료 — 파일 관리자에서 보기"));
         QCOMPARE(tip("gone"), QStringLiteral("다운로드에 실패했습니다 — 클릭해서 다시 시도"));
         QVERIFY(tip("held").isEmpty());
         QVERIFY(QFile::exists(QDir(f.downloadsDir.path()).filePath(QStringLiteral("ok.png"))));

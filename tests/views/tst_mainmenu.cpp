@@ -68,7 +68,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!f.nodes.isLoading());
         const int loads = f.boardLoads();
         aboutToShow(menu);
-        QCOMPARE(menu.header()->text(), QStringLiteral("demo \u00B7 0/3"));
+        QCOMPARE(menu.header()->text(), QStringLiteral("\u2068demo\u2069 \u00B7 0/3"));
         QCOMPARE(menu.dashboard()->text(), QStringLiteral("대시보드 열기"));
         QCOMPARE(f.boardLoads(), loads);
         for (QAction *on : {menu.pickFiles(), menu.clipboard(), menu.textUpload(), menu.webPage()})

@@ -2,6 +2,8 @@
 
 #include "views/nodelistmodel.h"
 
+#include "board/displaytext.h"
+
 #include <QAbstractItemModelTester>
 
 namespace {
@@ -71,6 +73,33 @@ private Q_SLOTS:
 
         f.nodes.clearNodes();
         QCOMPARE(model.rowCount(), 0);
+    }
+
+    // A row reads and draws its title as a line that cannot pass for another
+    // name and costs no layout of a megabyte.
+    void rowTitlesAreSafeLines_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("override") << QStringLiteral("evil\u202Efdp.exe") << QStringLiteral("evilfdp.exe");
+        QTest::newRow("controls") << QStringLiteral("a\nb\u0007c") << QStringLiteral("a bc");
+        QTest::newRow("a megabyte") << QString(1024 * 1024, QLatin1Char('x'))
+                                    << QString(DisplayText::kTitleLimit - 1, QLatin1Char('x')) + QChar(0x2026);
+    }
+    void rowTitlesAreSafeLines()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, shown);
+        ShellFixture f;
+        f.signIn();
+        NodeListModel model(&f.nodes, f.downloads.get());
+        QJsonObject row = fileRow(QStringLiteral("5d0c3c0e-4c0a-4f3e-9a57-0b7b1b4f2a11"), 30);
+        row[QStringLiteral("title")] = title;
+        f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{row}));
+        QCoro::waitFor(f.nodes.load(f.session.user()->id, QStringLiteral("free")));
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.index(0).data(Qt::DisplayRole).toString(), shown);
+        QCOMPARE(model.index(0).data(Qt::AccessibleTextRole).toString(), shown);
     }
 
     void remainingTimeFollowsTheClock()

@@ -30,6 +30,18 @@ void touch(const QString &path, const QDateTime &modified)
     QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
 }
 
+// Clipboard data that tells the test each time it is read.
+struct WatchedMimeData : QMimeData {
+    std::function<void()> onRead;
+protected:
+    QVariant retrieveData(const QString &mimeType, QMetaType type) const override
+    {
+        if (onRead)
+            onRead();
+        return QMimeData::retrieveData(mimeType, type);
+    }
+};
+
 } // namespace
 
 class TestShellController : public QObject {
@@ -155,6 +167,70 @@ private Q_SLOTS:
         // Signing out closes it.
         QCoro::waitFor(f.session.signOut());
         QVERIFY(!f.shell->textUpload()->isVisible());
+    }
+
+    // Where only a focused window may read the clipboard (Wayland), the
+    // dashboard comes up first and the clipboard is read once it has the focus.
+    void clipboardIsReadOnceTheDashboardHasTheFocus()
+    {
+        ShellFixture f;
+        f.signIn();
+        f.shell->setReadsClipboardAfterFocus(true);
+        const DropItem file = f.up.file(QStringLiteral("report.pdf"), "%PDF");
+        auto data = std::make_unique<WatchedMimeData>();
+        int reads = 0;
+        int readsWithoutFocus = 0;
+        data->onRead = [&] {
+            ++reads;
+            readsWithoutFocus += !(f.shell->dashboard() && f.shell->dashboard()->isActiveWindow());
+        };
+        data->setUrls({file.url});
+        f.clipboard = std::move(data);
+        f.shell->uploadFromClipboard();
+        QTRY_COMPARE(queued(f.uploads), QList<QUrl>{file.url});
+        QVERIFY(reads > 0);
+        QCOMPARE(readsWithoutFocus, 0);
+
+        // A text goes to its own window: the dashboard, up only to read it, goes again.
+        f.shell->dashboard()->close();
+        f.uploads.reset();
+        f.clipboard = std::make_unique<QMimeData>();
+        f.clipboard->setText(QStringLiteral("a note"));
+        f.shell->uploadFromClipboard();
+        QTRY_VERIFY(f.shell->textUpload() && f.shell->textUpload()->isVisible());
+        QVERIFY(!f.shell->dashboard()->isVisible());
+    }
+
+    // "Dock에 표시" off makes the windows tool windows, but never without a
+    // tray: the taskbar is then the only way back to them.
+    void taskbarEntryAlwaysKeptWithoutATray_data()
+    {
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<bool>("showDock");
+        QTest::addColumn<bool>("toolWindow");
+        QTest::newRow("tray, switch off") << true << false << true;
+        QTest::newRow("tray, switch on") << true << true << false;
+        QTest::newRow("no tray, switch off") << false << false << false;
+    }
+    void taskbarEntryAlwaysKeptWithoutATray()
+    {
+        QFETCH(bool, tray);
+        QFETCH(bool, showDock);
+        QFETCH(bool, toolWindow);
+        ShellFixture f(tray);
+        f.up.backend.settings->standard().setValue(QStringLiteral("cv.mac.showDock"), showDock);
+        f.signIn();
+        f.shell->openDashboard();
+        f.shell->openTextUpload();
+        QCOMPARE(f.shell->dashboard()->windowFlags().testFlag(Qt::Tool), toolWindow);
+        QCOMPARE(f.shell->textUpload()->windowFlags().testFlag(Qt::Tool), toolWindow);
+        if (!tray) {
+            // The gear menu's switch says so and cannot be turned off.
+            MainMenu *menu = f.shell->gearMenu();
+            menu->refresh();
+            QVERIFY(menu->showInTaskbar()->isChecked());
+            QVERIFY(!menu->showInTaskbar()->isEnabled());
+        }
     }
 
     void pickedFilesAreQueuedAfterTheDialog()

@@ -6,8 +6,14 @@
 
 #include "board/nodeactionmodel.h"
 
+#include "views/busyindicator.h"
+
+#include "board/displaytext.h"
+
 #include <QBuffer>
 #include <QLabel>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -42,6 +48,52 @@ QByteArray jpeg(int width, int height)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG");
     return bytes;
+}
+
+// Answers every request with a head announcing `length` bytes and the first
+// `sent` of them, then nothing more while the connection stays open (a body
+// that stops moving), unless the test lets more drip.
+struct StallingServer : QTcpServer {
+    qint64 length;
+    QByteArray sent;
+    QList<QPointer<QTcpSocket>> answered;
+    StallingServer(qint64 length, QByteArray sent) : length(length), sent(std::move(sent))
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (socket->readAll().contains("\r\n\r\n")) {
+                        answered << socket;
+                        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+                                      + QByteArray::number(this->length) + "\r\n\r\n" + this->sent);
+                    }
+                });
+            }
+        });
+    }
+    // Sends `bytes` more of the body on every answered connection; true, to
+    // be used inside a QTRY condition.
+    bool drip(int bytes)
+    {
+        for (QTcpSocket *socket : std::as_const(answered)) {
+            if (socket)
+                socket->write(QByteArray(bytes, 'x'));
+        }
+        return true;
+    }
+    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path); }
+};
+
+constexpr const char *kCardId = "5d0c3c0e-4c0a-4f3e-9a57-0b7b1b4f2a11";
+
+// A note card with a UUID id, titled and holding `text`.
+QJsonObject noteRow(const QString &title, const QString &text)
+{
+    QJsonObject row = BoardFixtures::cardRow(QString::fromLatin1(kCardId), QStringLiteral("text"), 10);
+    row[QStringLiteral("title")] = title;
+    row[QStringLiteral("content")] = QJsonObject{{QStringLiteral("text"), text}};
+    return row;
 }
 
 } // namespace
@@ -199,6 +251,94 @@ private Q_SLOTS:
         QVERIFY(!f.viewer->linkButton()->isVisibleTo(f.viewer));  // a text card
         f.viewer->move(+1);
         QVERIFY(!f.viewer->linkButton()->isVisibleTo(f.viewer));  // an expired card
+    }
+
+    // A title is shown as written: no markup read from it (an image tag once
+    // made the viewer read /dev/zero until the process died), no bold.
+    void titlesAreShownAsWritten_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("image") << QStringLiteral("<img src=\"/dev/zero\">zero");
+        QTest::newRow("bold") << QStringLiteral("<b>x</b>");
+    }
+    void titlesAreShownAsWritten()
+    {
+        QFETCH(QString, title);
+        ViewerFixture f;
+        f.open(QJsonArray{noteRow(title, QStringLiteral("body"))}, QString::fromLatin1(kCardId));
+        QCOMPARE(f.viewer->windowTitle(), title);
+        QCOMPARE(f.viewer->titleLabel()->text(), title);
+        QCOMPARE(f.viewer->titleLabel()->accessibleName(), title);
+        // Every label of the window lays its text out as plain text; a label
+        // that guessed markup would be narrower than the written title.
+        const auto labels = f.viewer->findChildren<QLabel *>();
+        for (const QLabel *label : labels) {
+            QVERIFY2(label->textFormat() == Qt::PlainText || label->text().isEmpty(), qPrintable(label->text()));
+        }
+        f.viewer->resize(720, 560);
+        QCOMPARE(f.viewer->titleLabel()->sizeHint().width() >= f.viewer->titleLabel()->fontMetrics().horizontalAdvance(title),
+                 true);
+    }
+
+    // A note of megabytes shows its start and says so; copying takes it whole.
+    void longNoteShowsItsStartAndCopiesAll()
+    {
+        ViewerFixture f;
+        const QString note = QString(ViewerWindow::kShownTextLimit + 5000, QLatin1Char('n'));
+        const QString title(DisplayText::kTitleLimit * 50, QLatin1Char('t'));
+        f.open(QJsonArray{noteRow(title, note), BoardFixtures::cardRow("a", "text", 20)}, QString::fromLatin1(kCardId));
+        QCOMPARE(f.viewer->textBody()->toPlainText().size(), ViewerWindow::kShownTextLimit);
+        QVERIFY(f.viewer->textCutNotice()->isVisibleTo(f.viewer));
+        QVERIFY(f.viewer->windowTitle().size() <= DisplayText::kTitleLimit);
+        QVERIFY(f.viewer->titleLabel()->accessibleName().size() <= DisplayText::kTitleLimit);
+        QTest::mouseClick(f.viewer->copyButton(), Qt::LeftButton);
+        QCOMPARE(f.textClipboard.written, QStringList{note});
+        // A note that fits is shown whole, without the notice.
+        f.viewer->move(+1);
+        QCOMPARE(f.viewer->textBody()->toPlainText(), QStringLiteral("note a"));
+        QVERIFY(!f.viewer->textCutNotice()->isVisibleTo(f.viewer));
+    }
+
+    void copyShowsTheFeedbackText()
+    {
+        ViewerFixture f;
+        f.open(threeNotes(), QStringLiteral("a"));
+        QVERIFY(!f.viewer->copyFeedbackLabel()->isVisibleTo(f.viewer));
+        QTest::mouseClick(f.viewer->copyButton(), Qt::LeftButton);
+        QVERIFY(f.viewer->copyFeedbackLabel()->isVisibleTo(f.viewer));
+        QCOMPARE(f.viewer->copyFeedbackLabel()->text(), QStringLiteral("텍스트를 복사했어요."));
+        f.up.clock.advance(1500);
+        QVERIFY(!f.viewer->copyFeedbackLabel()->isVisibleTo(f.viewer));
+    }
+
+    void downloadShowsItsFraction()
+    {
+        ViewerFixture f;
+        StallingServer files(1000, QByteArray(250, 'x'));
+        QJsonObject row = BoardFixtures::cardRow(QString::fromLatin1(kCardId), QStringLiteral("file"), 10);
+        row[QStringLiteral("file_url")] = files.url(QStringLiteral("/f.bin"));
+        f.open(QJsonArray{row}, QString::fromLatin1(kCardId));
+        QTest::mouseClick(f.viewer->downloadButton(), Qt::LeftButton);
+        QTRY_VERIFY(f.viewer->downloadProgress()->isVisibleTo(f.viewer));
+        // Qt reports progress at most every 100 ms: the body drips until it has.
+        const QString id = QString::fromLatin1(kCardId);
+        QTRY_VERIFY(files.drip(5) && f.downloads->state(id)->fraction.has_value());
+        const double fraction = *f.downloads->state(id)->fraction;
+        QVERIFY(fraction > 0 && fraction < 1);
+        QCOMPARE(f.viewer->downloadProgress()->fraction().value_or(-1), fraction);
+    }
+
+    // An image whose body stops coming gives up after the downloads' idle
+    // limit (shortened here) and shows the placeholder.
+    void stalledImageShowsThePlaceholder()
+    {
+        ShellFixture f;
+        StallingServer images(100'000, QByteArray(100, 'x'));
+        ImagePreview preview(f.up.backend.network);
+        preview.setIdleLimit(300);
+        preview.show(QUrl(images.url(QStringLiteral("/p.jpg"))), QStringLiteral("[ 이미지 ]"));
+        QCOMPARE(preview.state(), ImagePreview::State::Loading);
+        QTRY_COMPARE_WITH_TIMEOUT(preview.state(), ImagePreview::State::Failed, 10'000);
     }
 
     void signingOutClosesIt()

@@ -10,6 +10,8 @@ namespace Labels {
 QLabel *text(const QString &text, int pixels, QFont::Weight weight, PaletteRole role, bool mono)
 {
     auto *label = new QLabel(text);
+    // Labels show titles, names and messages from the server: never markup.
+    label->setTextFormat(Qt::PlainText);
     QFont font = mono ? QFont(QStringLiteral("monospace")) : label->font();
     if (mono) {
         font.setStyleHint(QFont::Monospace);

@@ -12,7 +12,7 @@ class QLabel;
 // it follows light and dark.
 namespace Labels {
 
-// A label in the system font (or monospaced) at `pixels`, `weight`, in `role`.
+// A plain-text label in the system font (or monospaced) at `pixels`, `weight`, in `role`.
 QLabel *text(const QString &text, int pixels, QFont::Weight weight, PaletteRole role, bool mono = false);
 // A wrapping caption (11 pixels), for messages and sizes.
 QLabel *caption(const QString &text, PaletteRole role);
