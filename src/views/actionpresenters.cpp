@@ -7,7 +7,7 @@
 #include "board/nodeactionmodel.h"
 #include "board/nodestore.h"
 #include "board/pinconfirmresult.h"
-#include "usertier.h"
+#include "board/tierlimits.h"
 
 #include "common/texts.h"
 #include "session/sessionstore.h"
@@ -94,7 +94,7 @@ void ActionPresenters::followEditing()
         if (!user) {
             return;
         }
-        m_actions->save(node, title, text, m_nodes, user->id, userTier(m_session));
+        m_actions->save(node, title, text, m_nodes, user->id, TierLimits::effectiveTier(m_session->user()));
     });
     m_editSheet = sheet;
     sheet->open();

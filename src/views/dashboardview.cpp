@@ -2,6 +2,7 @@
 
 #include "actionpresenters.h"
 #include "busyindicator.h"
+#include "cardactions.h"
 #include "dialogs.h"
 #include "dropzone.h"
 #include "gearbutton.h"
@@ -18,7 +19,7 @@
 #include "board/nodestore.h"
 #include "board/textcopymodel.h"
 #include "common/clock.h"
-#include "usertier.h"
+#include "board/tierlimits.h"
 
 #include "common/texts.h"
 #include "session/sessionstore.h"
@@ -51,6 +52,8 @@ DashboardView::DashboardView(ShellController *shell, QWidget *parent)
       m_actions(new NodeActionModel(this)),
       m_copy(new TextCopyModel(shell->parts().textClipboard, shell->parts().clock, this)),
       m_model(new NodeListModel(shell->parts().nodes, shell->parts().downloads, m_copy, this)),
+      m_cardActions(new CardActions(shell->parts().nodes, shell->parts().session, shell->parts().downloads, m_copy,
+                                    m_actions, shell->parts().dialogs, this)),
       m_minute(new QTimer(this))
 {
     const ShellParts &parts = shell->parts();
@@ -92,7 +95,7 @@ DashboardView::DashboardView(ShellController *shell, QWidget *parent)
     m_error = centredCaption(PaletteRole::Danger);
     m_error->setContentsMargins(16, 8, 16, 8);
     m_busy = new BusyIndicator;
-    m_list = new NodeListView(m_model, m_copy);
+    m_list = new NodeListView(m_model, m_cardActions);
     m_empty = centredCaption(PaletteRole::SecondaryText);
     m_empty->setText(cvTr("아직 파일이 없습니다"));
     m_empty->setContentsMargins(0, 24, 0, 24);
@@ -123,6 +126,7 @@ DashboardView::DashboardView(ShellController *shell, QWidget *parent)
     column->addLayout(footer);
 
     NodeStore *nodes = parts.nodes;
+    connect(m_cardActions, &CardActions::openRequested, shell, &ShellController::openViewer);
     connect(signOutLink, &QPushButton::clicked, this, &DashboardView::signOut);
     connect(textButton, &QPushButton::clicked, shell, [shell] { shell->openTextUpload(); });
     connect(clipboardButton, &QPushButton::clicked, shell, &ShellController::uploadFromClipboard);
@@ -131,19 +135,6 @@ DashboardView::DashboardView(ShellController *shell, QWidget *parent)
         m_shell->parts().uploads->enqueue(dropItems(files));
     });
 
-    connect(m_list, &NodeListView::openRequested, this, [this](int row) { m_shell->openViewer(m_model->node(row).id()); });
-    connect(m_list, &NodeListView::copyRequested, this, [this](int row) { m_copy->copy(m_model->node(row)); });
-    connect(m_list, &NodeListView::linkCopyRequested, this, [this](int row) { m_copy->copyLink(m_model->node(row)); });
-    connect(m_list, &NodeListView::editRequested, this,
-            [this](int row) { m_actions->requestEdit(m_model->node(row), m_shell->parts().nodes); });
-    connect(m_list, &NodeListView::reactivateRequested, this, [this](int row) {
-        m_actions->requestReactivate(m_model->node(row), m_shell->parts().nodes, m_shell->parts().session);
-    });
-    connect(m_list, &NodeListView::deleteRequested, this, &DashboardView::confirmDelete);
-    connect(m_list, &NodeListView::downloadRequested, this,
-            [this](int row) { m_shell->parts().downloads->download(m_model->node(row)); });
-    connect(m_list, &NodeListView::revealRequested, this,
-            [this](int row) { m_shell->parts().downloads->reveal(m_model->node(row).id()); });
 
     connect(parts.session, &SessionStore::userChanged, this, &DashboardView::refreshHeader);
     connect(parts.session, &SessionStore::userChanged, this, &DashboardView::loadIfNewUser);
@@ -209,17 +200,9 @@ void DashboardView::refreshStates()
 
 void DashboardView::loadIfNewUser()
 {
-    const ShellParts &parts = m_shell->parts();
-    const auto &user = parts.session->user();
-    if (!user) {
-        m_loadedFor.clear();
-        return;
+    if (isVisible()) {
+        m_shell->parts().nodes->loadIfNotLoaded(m_shell->parts().session->user());
     }
-    if (!isVisible() || m_loadedFor == user->id) {
-        return;
-    }
-    m_loadedFor = user->id;
-    parts.nodes->load(user->id, userTier(parts.session));
 }
 
 void DashboardView::showEvent(QShowEvent *event)
@@ -264,37 +247,6 @@ void DashboardView::followUploads()
     } else if (!wanted && m_sheet->isVisible()) {
         m_sheet->hide();
     }
-}
-
-void DashboardView::confirmDelete(int row)
-{
-    const QString cardId = m_model->node(row).id();
-    Dialogs::Question question;
-    question.title = cvTr("이 파일을 삭제할까요?");
-    question.buttons = {cvTr("삭제"), cvTr("취소")};
-    question.destructiveIndex = 0;
-    question.cancelIndex = 1;
-    question.defaultIndex = 1;
-    QPointer<DashboardView> self(this);
-    m_shell->parts().dialogs->ask(window(), question, [self, cardId](int answer) {
-        if (self && answer == 0) {
-            self->deleteNode(cardId);
-        }
-    });
-}
-
-QCoro::Task<void> DashboardView::deleteNode(QString cardId)
-{
-    const ShellParts &parts = m_shell->parts();
-    const int row = m_model->rowOf(cardId);
-    if (row < 0) {
-        co_return;
-    }
-    const auto &user = parts.session->user();
-    // Worked out before the co_await: GCC 12 destroys a temporary made by a
-    // conditional operator inside a co_await expression twice.
-    const QString userId = user ? user->id : QString();
-    co_await parts.nodes->deleteNode(m_model->node(row), userId);
 }
 
 QCoro::Task<void> DashboardView::signOut()

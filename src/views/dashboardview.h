@@ -6,6 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 class BusyIndicator;
+class CardActions;
 class DropZone;
 class NodeActionModel;
 class NodeListModel;
@@ -41,14 +42,13 @@ public:
     UploadSheet *uploadSheet() const;
     NodeActionModel *actions() const { return m_actions; }
     TextCopyModel *copyModel() const { return m_copy; }
+    CardActions *cardActions() const { return m_cardActions; }
 
     // "active/limit" from the node store as it is now.
     QString usageText() const;
 
     // Signs out, then empties the board.
     QCoro::Task<void> signOut();
-    // Asks, then deletes the row's node.
-    void confirmDelete(int row);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -60,12 +60,12 @@ private:
     void followUploads();
     void loadIfNewUser();
     void armMinuteTimer();
-    QCoro::Task<void> deleteNode(QString cardId);
 
     ShellController *m_shell;
     NodeActionModel *m_actions;
     TextCopyModel *m_copy;
     NodeListModel *m_model;
+    CardActions *m_cardActions;
     QLabel *m_username;
     QLabel *m_usage;
     DropZone *m_dropZone;
@@ -76,5 +76,4 @@ private:
     QLabel *m_empty;
     QPointer<UploadSheet> m_sheet;
     QTimer *m_minute;
-    QString m_loadedFor;
 };

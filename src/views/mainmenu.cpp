@@ -119,11 +119,7 @@ void MainMenu::refresh()
         m_webPage->setEnabled(signedIn);
         refreshSettings();
         // Opening the menu is also what first loads the board.
-        const auto &user = parts.session->user();
-        if (user && !parts.nodes->boardId() && !parts.nodes->isLoading()) {
-            const QString tier = user->tier.isEmpty() ? QStringLiteral("free") : user->tier;
-            parts.nodes->load(user->id, tier);
-        }
+        parts.nodes->loadIfNotLoaded(parts.session->user());
     }
 }
 

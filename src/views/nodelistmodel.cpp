@@ -1,5 +1,8 @@
 #include "nodelistmodel.h"
 
+#include "noderowlayout.h"
+
+#include "board/nodeactionpolicy.h"
 #include "board/nodestore.h"
 #include "board/textcopymodel.h"
 #include "common/clock.h"
@@ -54,6 +57,9 @@ QHash<int, QByteArray> NodeListModel::roleNames() const
     names.insert(ExpiryUrgentRole, "expiryUrgent");
     names.insert(SizeTextRole, "sizeText");
     names.insert(CopyFeedbackRole, "copyFeedback");
+    names.insert(FileKindRole, "fileKind");
+    names.insert(ShowsDownloadRole, "showsDownload");
+    names.insert(OffersReactivationRole, "offersReactivation");
     return names;
 }
 
@@ -91,6 +97,12 @@ QVariant NodeListModel::data(const QModelIndex &index, int role) const
             return TextCopyModel::linkFeedbackText();
         }
         return QString();
+    case FileKindRole:
+        return int(node.kind);
+    case ShowsDownloadRole:
+        return NodeRowLayout::showsDownload(node);
+    case OffersReactivationRole:
+        return NodeActionPolicy::availableActions(node).contains(NodeActionPolicy::Action::Reactivate);
     default:
         return QVariant();
     }

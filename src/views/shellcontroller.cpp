@@ -75,12 +75,11 @@ void ShellController::openDashboard()
     const bool existed = m_dashboard;
     DashboardWindow *window = ensureDashboard();
     if (!existed || !window->isVisible()) {
-        // A window shown again starts without the last error and with a fresh board.
+        // A window shown again starts without the last error and with a fresh
+        // board; the first time, the board view loads what is not loaded yet.
         m_parts.nodes->setErrorMessage(std::nullopt);
-        const auto &user = m_parts.session->user();
-        if (user && !m_parts.nodes->isLoading()) {
-            const QString tier = user->tier.isEmpty() ? QStringLiteral("free") : user->tier;
-            m_parts.nodes->load(user->id, tier);
+        if (existed) {
+            m_parts.nodes->reload(m_parts.session->user());
         }
     }
     window->present();

@@ -7,7 +7,7 @@
 
 #include "board/nodeformatting.h"
 #include "board/nodestore.h"
-#include "usertier.h"
+#include "board/tierlimits.h"
 
 #include "common/texts.h"
 #include "session/sessionstore.h"
@@ -173,7 +173,7 @@ void UploadSheet::prepareIfNeeded()
 {
     const auto &user = m_session->user();
     if (m_uploads->phase() == UploadQueueModel::Phase::Form && user) {
-        m_uploads->prepare(user->id, userTier(m_session));
+        m_uploads->prepare(user->id, TierLimits::effectiveTier(m_session->user()));
     }
 }
 
@@ -246,7 +246,7 @@ QCoro::Task<void> UploadSheet::startUpload()
         co_return;
     }
     const QString userId = user->id;
-    const QString tier = userTier(m_session);
+    const QString tier = TierLimits::effectiveTier(m_session->user());
     QPointer<NodeStore> nodes(m_nodes);
     const bool stored = co_await m_uploads->startUpload(userId);
     if (stored && nodes) {

@@ -2,6 +2,8 @@
 
 #include "actionpresenters.h"
 #include "busyindicator.h"
+#include "cardactions.h"
+#include "downloadpresenter.h"
 #include "imagepreview.h"
 #include "nodeeditform.h"
 #include "noderowlayout.h"
@@ -16,7 +18,7 @@
 #include "board/nodeactionpolicy.h"
 #include "board/nodestore.h"
 #include "board/textcopymodel.h"
-#include "usertier.h"
+#include "board/tierlimits.h"
 
 #include "common/texts.h"
 #include "session/sessionstore.h"
@@ -49,6 +51,7 @@ ViewerWindow::ViewerWindow(ShellController *shell, QWidget *parent)
     setMinimumSize(560, 420);
     setAutoFillBackground(true);
     m_presenters = new ActionPresenters(m_actions, parts.nodes, parts.session, parts.dialogs, this, true);
+    m_cardActions = new CardActions(parts.nodes, parts.session, parts.downloads, m_copy, m_actions, parts.dialogs, this);
 
     m_pages = new QStackedWidget;
     auto *outer = new QVBoxLayout(this);
@@ -171,38 +174,14 @@ ViewerWindow::ViewerWindow(ShellController *shell, QWidget *parent)
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     connect(m_previous, &QPushButton::clicked, this, [this] { move(-1); });
     connect(m_next, &QPushButton::clicked, this, [this] { move(+1); });
-    connect(m_copyButton, &QPushButton::clicked, this, [this] {
-        if (const NodeVM *node = currentNode()) {
-            m_copy->copy(*node);
-        }
-    });
-    connect(m_link, &QPushButton::clicked, this, [this] {
-        if (const NodeVM *node = currentNode()) {
-            m_copy->copyLink(*node);
-        }
-    });
-    connect(m_editButton, &QPushButton::clicked, this, [this] {
-        if (const NodeVM *node = currentNode()) {
-            m_actions->requestEdit(*node, m_shell->parts().nodes);
-        }
-    });
-    connect(m_reactivate, &QPushButton::clicked, this, [this] {
-        if (const NodeVM *node = currentNode()) {
-            m_actions->requestReactivate(*node, m_shell->parts().nodes, m_shell->parts().session);
-        }
-    });
-    connect(m_download, &QPushButton::clicked, this, [this] {
-        const NodeVM *node = currentNode();
-        if (!node) {
-            return;
-        }
-        const std::optional<DownloadState> state = m_shell->parts().downloads->state(node->id());
-        if (state && state->isDone()) {
-            m_shell->parts().downloads->reveal(node->id());
-        } else if (!state || state->isFailed()) {
-            m_shell->parts().downloads->download(*node);
-        }
-    });
+    const QList<std::pair<QPushButton *, CardActions::Action>> buttons{
+        {m_copyButton, CardActions::Action::Copy},         {m_link, CardActions::Action::CopyLink},
+        {m_editButton, CardActions::Action::Edit},         {m_reactivate, CardActions::Action::Reactivate},
+        {m_download, CardActions::Action::Download},
+    };
+    for (const auto &[button, action] : buttons) {
+        connect(button, &QPushButton::clicked, this, [this, action] { m_cardActions->trigger(action, m_currentId); });
+    }
 
     connect(parts.nodes, &NodeStore::nodesChanged, this, &ViewerWindow::refresh);
     connect(parts.nodes, &NodeStore::errorMessageChanged, this, &ViewerWindow::refresh);
@@ -242,15 +221,7 @@ QWidget *ViewerWindow::currentPage() const
 
 const NodeVM *ViewerWindow::currentNode() const
 {
-    if (m_currentId.isEmpty()) {
-        return nullptr;
-    }
-    for (const NodeVM &node : m_shell->parts().nodes->nodes()) {
-        if (node.id() == m_currentId) {
-            return &node;
-        }
-    }
-    return nullptr;
+    return m_cardActions->card(m_currentId);
 }
 
 QString ViewerWindow::neighbour(int offset) const
@@ -363,19 +334,10 @@ void ViewerWindow::refreshDownload(const NodeVM &node)
     if (!fileCard || downloading) {
         return;
     }
-    if (state && state->isDone()) {
-        m_download->setIcon(Symbols::bundled(Symbol::DownloadDone, Palette::color(PaletteRole::Accent, this)));
-        m_download->setText(cvTr("완료"));
-        m_download->setToolTip(cvTr("다운로드 완료 — Finder에서 보기"));
-    } else if (state && state->isFailed()) {
-        m_download->setIcon(Symbols::bundled(Symbol::DownloadRetry, Palette::color(PaletteRole::Danger, this)));
-        m_download->setText(cvTr("재시도"));
-        m_download->setToolTip(cvTr("다운로드에 실패했습니다 — 클릭해서 다시 시도"));
-    } else {
-        m_download->setIcon(Symbols::bundled(Symbol::Download, Palette::color(PaletteRole::SecondaryText, this)));
-        m_download->setText(cvTr("다운로드"));
-        m_download->setToolTip(cvTr("Downloads 폴더에 저장"));
-    }
+    const DownloadPresenter look = DownloadPresenter::of(state);
+    m_download->setIcon(Symbols::bundled(look.symbol, Palette::color(look.role, this)));
+    m_download->setText(look.label);
+    m_download->setToolTip(look.toolTip);
     m_download->setAccessibleName(m_download->text());
 }
 
@@ -429,7 +391,7 @@ void ViewerWindow::refreshEditing()
             const ShellParts &parts = m_shell->parts();
             const auto &user = parts.session->user();
             if (user) {
-                m_actions->save(node, title, text, parts.nodes, user->id, userTier(parts.session));
+                m_actions->save(node, title, text, parts.nodes, user->id, TierLimits::effectiveTier(parts.session->user()));
             }
         });
         m_editForm->titleField()->setFocus();

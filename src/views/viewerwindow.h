@@ -6,6 +6,7 @@
 
 class ActionPresenters;
 class BusyIndicator;
+class CardActions;
 class ImagePreview;
 class NodeActionModel;
 class NodeEditForm;
@@ -41,6 +42,7 @@ public:
 
     NodeActionModel *actions() const { return m_actions; }
     TextCopyModel *copyModel() const { return m_copy; }
+    CardActions *cardActions() const { return m_cardActions; }
     QWidget *currentPage() const;
     QWidget *deletedPage() const { return m_deletedPage; }
     QWidget *nodePage() const { return m_nodePage; }
@@ -74,6 +76,7 @@ private:
     NodeActionModel *m_actions;
     TextCopyModel *m_copy;
     ActionPresenters *m_presenters;
+    CardActions *m_cardActions;
     QString m_currentId;
     QString m_bodyFor;  // the card whose body is loaded
 

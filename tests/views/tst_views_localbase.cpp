@@ -19,6 +19,7 @@
 #include "transfers/clipboardimagefolder.h"
 #include "transfers/downloadmodel.h"
 #include "transfers/uploadqueuemodel.h"
+#include "views/cardactions.h"
 #include "views/dashboardview.h"
 #include "views/dashboardwindow.h"
 #include "views/desktoppreferences.h"
@@ -165,9 +166,9 @@ private Q_SLOTS:
         QTest::mouseClick(sheet->closeDoneButton(), Qt::LeftButton);
 
         // Downloaded into the Downloads folder; the row shows the check mark.
-        NodeListView *list = s.dashboard()->listView();
         const NodeListModel *model = s.dashboard()->listModel();
-        Q_EMIT list->downloadRequested(s.rowOfTitle(QStringLiteral("보고서.txt")));
+        const QString reportId = model->node(s.rowOfTitle(QStringLiteral("보고서.txt"))).id();
+        s.dashboard()->cardActions()->trigger(CardActions::Action::Download, reportId);
         QTRY_COMPARE_WITH_TIMEOUT(model->index(s.rowOfTitle(QStringLiteral("보고서.txt")))
                                       .data(NodeListModel::DownloadKindRole).toInt(),
                                   int(DownloadState::Kind::Done), 20000);
@@ -177,7 +178,7 @@ private Q_SLOTS:
 
         // Deleted after the confirmation.
         s.dialogs.nextAnswers = {0};
-        s.dashboard()->confirmDelete(s.rowOfTitle(QStringLiteral("보고서.txt")));
+        s.dashboard()->cardActions()->trigger(CardActions::Action::Delete, reportId);
         QTRY_COMPARE_WITH_TIMEOUT(s.rowOfTitle(QStringLiteral("보고서.txt")), -1, 20000);
         QVERIFY(!s.nodes.errorMessage());
     }
@@ -235,7 +236,8 @@ private Q_SLOTS:
         const int row = s.rowOfTitle(QStringLiteral("지난 메모"));
         QVERIFY(row >= 0);
         QVERIFY(s.dashboard()->listModel()->node(row).canReactivate);
-        Q_EMIT s.dashboard()->listView()->reactivateRequested(row);
+        s.dashboard()->cardActions()->trigger(CardActions::Action::Reactivate,
+                                              s.dashboard()->listModel()->node(row).id());
         auto *sheet = s.shell->dashboard()->findChild<PinConfirmSheet *>();
         QVERIFY(sheet && sheet->isVisible());
         s.enterPin(sheet, s.pin);

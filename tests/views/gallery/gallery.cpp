@@ -7,11 +7,13 @@
 #include "views/appearance.h"
 #include "views/design/palette.h"
 #include "views/imagepreview.h"
+#include "views/cardactions.h"
 #include "views/dashboardview.h"
 #include "views/dashboardwindow.h"
 #include "views/loginview.h"
 #include "views/mainmenu.h"
 #include "views/nodeeditform.h"
+#include "views/nodelistmodel.h"
 #include "views/nodelistview.h"
 #include "views/pinconfirmsheet.h"
 #include "views/pinfield.h"
@@ -147,7 +149,8 @@ private Q_SLOTS:
             s.board(dozen(base));
             NodeListView *list = s.shell->dashboard()->dashboardView()->listView();
             for (int row : {1, 2, 3})
-                Q_EMIT list->downloadRequested(row);
+                s.shell->dashboard()->dashboardView()->cardActions()->trigger(
+                    CardActions::Action::Download, list->nodeModel()->node(row).id());
             QTRY_VERIFY(s.downloads->state(QStringLiteral("a1")) && s.downloads->state(QStringLiteral("a1"))->isFailed());
             QTRY_VERIFY(s.downloads->state(QStringLiteral("i1")) && s.downloads->state(QStringLiteral("i1"))->isDone());
             save(s.shell->dashboard(), "dashboard");
