@@ -9,7 +9,6 @@
 #include "mainmenu.h"
 #include "nodelistmodel.h"
 #include "nodelistview.h"
-#include "shellcontroller.h"
 #include "uploadsheet.h"
 #include "design/labels.h"
 #include "design/snapbutton.h"
@@ -46,17 +45,20 @@ QLabel *centredCaption(PaletteRole role)
 
 } // namespace
 
-DashboardView::DashboardView(ShellController *shell, QWidget *parent)
+DashboardView::DashboardView(SessionStore *session, NodeStore *nodes, UploadQueueModel *uploads,
+                             DownloadModel *downloads, Dialogs *dialogs, TextClipboard *textClipboard, Clock *clock,
+                             QMenu *gearMenu, QWidget *parent)
     : QWidget(parent),
-      m_shell(shell),
+      m_session(session),
+      m_nodes(nodes),
+      m_uploads(uploads),
+      m_clock(clock),
       m_actions(new NodeActionModel(this)),
-      m_copy(new TextCopyModel(shell->parts().textClipboard, shell->parts().clock, this)),
-      m_model(new NodeListModel(shell->parts().nodes, shell->parts().downloads, m_copy, this)),
-      m_cardActions(new CardActions(shell->parts().nodes, shell->parts().session, shell->parts().downloads, m_copy,
-                                    m_actions, shell->parts().dialogs, this)),
+      m_copy(new TextCopyModel(textClipboard, clock, this)),
+      m_model(new NodeListModel(nodes, downloads, m_copy, this)),
+      m_cardActions(new CardActions(nodes, session, downloads, m_copy, m_actions, dialogs, this)),
       m_minute(new QTimer(this))
 {
-    const ShellParts &parts = shell->parts();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -120,24 +122,23 @@ DashboardView::DashboardView(ShellController *shell, QWidget *parent)
     signOutLink->setFont(captionFont);
     footer->addWidget(signOutLink);
     footer->addStretch();
-    if (!parts.trayAvailable) {
-        footer->addWidget(new GearButton(shell->gearMenu()->menu()));
+    if (gearMenu) {
+        footer->addWidget(new GearButton(gearMenu));
     }
     column->addLayout(footer);
 
-    NodeStore *nodes = parts.nodes;
-    connect(m_cardActions, &CardActions::openRequested, shell, &ShellController::openViewer);
+    connect(m_cardActions, &CardActions::openRequested, this, &DashboardView::cardOpenRequested);
     connect(signOutLink, &QPushButton::clicked, this, &DashboardView::signOut);
-    connect(textButton, &QPushButton::clicked, shell, [shell] { shell->openTextUpload(); });
-    connect(clipboardButton, &QPushButton::clicked, shell, &ShellController::uploadFromClipboard);
-    connect(m_dropZone, &DropZone::clicked, shell, &ShellController::pickFiles);
+    connect(textButton, &QPushButton::clicked, this, &DashboardView::textUploadRequested);
+    connect(clipboardButton, &QPushButton::clicked, this, &DashboardView::clipboardUploadRequested);
+    connect(m_dropZone, &DropZone::clicked, this, &DashboardView::filePickRequested);
     connect(m_dropZone, &DropZone::filesDropped, this, [this](const QList<QUrl> &files) {
-        m_shell->parts().uploads->enqueue(dropItems(files));
+        m_uploads->enqueue(dropItems(files));
     });
 
 
-    connect(parts.session, &SessionStore::userChanged, this, &DashboardView::refreshHeader);
-    connect(parts.session, &SessionStore::userChanged, this, &DashboardView::loadIfNewUser);
+    connect(session, &SessionStore::userChanged, this, &DashboardView::refreshHeader);
+    connect(session, &SessionStore::userChanged, this, &DashboardView::loadIfNewUser);
     connect(nodes, &NodeStore::nodesChanged, this, &DashboardView::refreshHeader);
     connect(nodes, &NodeStore::limitsChanged, this, &DashboardView::refreshHeader);
     for (auto signal : {&NodeStore::nodesChanged, &NodeStore::isLoadingChanged, &NodeStore::errorMessageChanged,
@@ -145,19 +146,19 @@ DashboardView::DashboardView(ShellController *shell, QWidget *parent)
         connect(nodes, signal, this, &DashboardView::refreshStates);
     }
     connect(m_actions, &NodeActionModel::isBusyChanged, this, &DashboardView::refreshStates);
-    connect(parts.uploads, &UploadQueueModel::phaseChanged, this, &DashboardView::followUploads);
-    connect(parts.uploads, &UploadQueueModel::backgroundedChanged, this, &DashboardView::followUploads);
+    connect(uploads, &UploadQueueModel::phaseChanged, this, &DashboardView::followUploads);
+    connect(uploads, &UploadQueueModel::backgroundedChanged, this, &DashboardView::followUploads);
 
     // Remaining times are worked out again when the shown minute changes,
     // by one timer for the whole list, and only while the list is seen.
     m_minute->setSingleShot(true);
     m_minute->setTimerType(Qt::VeryCoarseTimer);
     connect(m_minute, &QTimer::timeout, this, [this] {
-        m_model->refreshTimes(m_shell->parts().clock->now());
+        m_model->refreshTimes(m_clock->now());
         armMinuteTimer();
     });
     // PIN, edit sheet and notices of this view's actions, over the dashboard window.
-    new ActionPresenters(m_actions, nodes, parts.session, parts.dialogs, this, false);
+    new ActionPresenters(m_actions, nodes, session, dialogs, this, false);
     refreshHeader();
     refreshStates();
 }
@@ -174,20 +175,20 @@ UploadSheet *DashboardView::uploadSheet() const
 
 QString DashboardView::usageText() const
 {
-    const NodeStore *nodes = m_shell->parts().nodes;
+    const NodeStore *nodes = m_nodes;
     return QString::number(nodes->activeCount()) + QLatin1Char('/') + QString::number(nodes->limits().maxActiveNodes);
 }
 
 void DashboardView::refreshHeader()
 {
-    const auto &user = m_shell->parts().session->user();
+    const auto &user = m_session->user();
     m_username->setText(user ? user->username : QString());
     m_usage->setText(usageText());
 }
 
 void DashboardView::refreshStates()
 {
-    const NodeStore *nodes = m_shell->parts().nodes;
+    const NodeStore *nodes = m_nodes;
     m_loadError->setText(nodes->loadErrorMessageText());
     m_loadError->setVisible(nodes->loadErrorMessage().has_value());
     m_error->setText(nodes->errorMessageText());
@@ -201,7 +202,7 @@ void DashboardView::refreshStates()
 void DashboardView::loadIfNewUser()
 {
     if (isVisible()) {
-        m_shell->parts().nodes->loadIfNotLoaded(m_shell->parts().session->user());
+        m_nodes->loadIfNotLoaded(m_session->user());
     }
 }
 
@@ -209,7 +210,7 @@ void DashboardView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     loadIfNewUser();
-    m_model->refreshTimes(m_shell->parts().clock->now());
+    m_model->refreshTimes(m_clock->now());
     armMinuteTimer();
     followUploads();
 }
@@ -226,17 +227,16 @@ void DashboardView::armMinuteTimer()
     if (!isVisible()) {
         return;
     }
-    const qint64 ms = m_shell->parts().clock->now().toMSecsSinceEpoch();
+    const qint64 ms = m_clock->now().toMSecsSinceEpoch();
     m_minute->start(int(60'000 - ms % 60'000) + 50);
 }
 
 void DashboardView::followUploads()
 {
-    const UploadQueueModel *uploads = m_shell->parts().uploads;
+    const UploadQueueModel *uploads = m_uploads;
     const bool wanted = isVisible() && uploads->phase() != UploadQueueModel::Phase::Idle && !uploads->backgrounded();
     if (wanted && !m_sheet) {
-        const ShellParts &parts = m_shell->parts();
-        m_sheet = new UploadSheet(parts.session, parts.nodes, parts.uploads, window());
+        m_sheet = new UploadSheet(m_session, m_nodes, m_uploads, window());
     }
     if (!m_sheet) {
         return;
@@ -251,8 +251,8 @@ void DashboardView::followUploads()
 
 QCoro::Task<void> DashboardView::signOut()
 {
-    QPointer<NodeStore> nodes(m_shell->parts().nodes);
-    co_await m_shell->parts().session->signOut();
+    QPointer<NodeStore> nodes(m_nodes);
+    co_await m_session->signOut();
     if (nodes) {
         nodes->clearNodes();
     }

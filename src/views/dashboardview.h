@@ -7,6 +7,14 @@
 
 class BusyIndicator;
 class CardActions;
+class Clock;
+class Dialogs;
+class DownloadModel;
+class NodeStore;
+class QMenu;
+class SessionStore;
+class TextClipboard;
+class UploadQueueModel;
 class DropZone;
 class NodeActionModel;
 class NodeListModel;
@@ -14,7 +22,6 @@ class NodeListView;
 class QLabel;
 class QPushButton;
 class QTimer;
-class ShellController;
 class TextCopyModel;
 class UploadSheet;
 
@@ -27,7 +34,10 @@ class UploadSheet;
 class DashboardView : public QWidget {
     Q_OBJECT
 public:
-    explicit DashboardView(ShellController *shell, QWidget *parent = nullptr);
+    // `gearMenu` is the footer's gear (none when the tray carries the menu).
+    DashboardView(SessionStore *session, NodeStore *nodes, UploadQueueModel *uploads, DownloadModel *downloads,
+                  Dialogs *dialogs, TextClipboard *textClipboard, Clock *clock, QMenu *gearMenu,
+                  QWidget *parent = nullptr);
     ~DashboardView() override;
 
     QLabel *usernameLabel() const { return m_username; }
@@ -50,6 +60,13 @@ public:
     // Signs out, then empties the board.
     QCoro::Task<void> signOut();
 
+Q_SIGNALS:
+    // The quick buttons, a click on the drop zone and a card to be shown.
+    void textUploadRequested();
+    void clipboardUploadRequested();
+    void filePickRequested();
+    void cardOpenRequested(const QString &cardId);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -61,7 +78,10 @@ private:
     void loadIfNewUser();
     void armMinuteTimer();
 
-    ShellController *m_shell;
+    SessionStore *m_session;
+    NodeStore *m_nodes;
+    UploadQueueModel *m_uploads;
+    Clock *m_clock;
     NodeActionModel *m_actions;
     TextCopyModel *m_copy;
     NodeListModel *m_model;

@@ -22,8 +22,15 @@ QString menuText(QString text)
 
 } // namespace
 
-MainMenu::MainMenu(ShellController *shell, Kind kind, QObject *parent)
-    : QObject(parent), m_shell(shell), m_kind(kind), m_menu(new QMenu)
+MainMenu::MainMenu(ShellController *shell, SessionStore *session, NodeStore *nodes, UploadQueueModel *uploads,
+                   DesktopPreferences *preferences, Kind kind, QObject *parent)
+    : QObject(parent),
+      m_session(session),
+      m_nodes(nodes),
+      m_uploads(uploads),
+      m_preferences(preferences),
+      m_kind(kind),
+      m_menu(new QMenu)
 {
     m_menu->setAccessibleName(QStringLiteral("Corvane"));
     if (kind == Kind::Full) {
@@ -54,7 +61,6 @@ MainMenu::MainMenu(ShellController *shell, Kind kind, QObject *parent)
         connect(m_clipboard, &QAction::triggered, shell, &ShellController::uploadFromClipboard);
         connect(m_textUpload, &QAction::triggered, shell, [shell] { shell->openTextUpload(); });
         connect(m_webPage, &QAction::triggered, shell, &ShellController::openWebPage);
-        DesktopPreferences *preferences = shell->parts().preferences;
         connect(m_launchAtLogin, &QAction::triggered, preferences, &DesktopPreferences::toggleLaunchAtLogin);
         connect(m_showInTaskbar, &QAction::triggered, preferences, &DesktopPreferences::toggleShowInTaskbar);
         connect(m_betaUpdates, &QAction::triggered, preferences, &DesktopPreferences::toggleBetaUpdates);
@@ -91,8 +97,8 @@ QAction *MainMenu::add(QMenu *menu, const QString &text)
 
 QString MainMenu::headerText() const
 {
-    const SessionStore *session = m_shell->parts().session;
-    const NodeStore *nodes = m_shell->parts().nodes;
+    const SessionStore *session = m_session;
+    const NodeStore *nodes = m_nodes;
     if (!session->user()) {
         return cvTr("로그인이 필요합니다");
     }
@@ -106,11 +112,10 @@ QString MainMenu::headerText() const
 
 void MainMenu::refresh()
 {
-    const ShellParts &parts = m_shell->parts();
     refreshIcons();
     if (m_kind == Kind::Full) {
-        const bool signedIn = parts.session->isSignedIn();
-        const bool uploading = parts.uploads->phase() == UploadQueueModel::Phase::Uploading;
+        const bool signedIn = m_session->isSignedIn();
+        const bool uploading = m_uploads->phase() == UploadQueueModel::Phase::Uploading;
         m_header->setText(menuText(headerText()));
         m_dashboard->setText(signedIn ? cvTr("대시보드 열기") : cvTr("로그인…"));
         m_pickFiles->setEnabled(signedIn && !uploading);
@@ -119,13 +124,13 @@ void MainMenu::refresh()
         m_webPage->setEnabled(signedIn);
         refreshSettings();
         // Opening the menu is also what first loads the board.
-        parts.nodes->loadIfNotLoaded(parts.session->user());
+        m_nodes->loadIfNotLoaded(m_session->user());
     }
 }
 
 void MainMenu::refreshSettings()
 {
-    const DesktopPreferences *preferences = m_shell->parts().preferences;
+    const DesktopPreferences *preferences = m_preferences;
     m_launchAtLogin->setChecked(preferences->launchAtLogin());
     m_showInTaskbar->setChecked(preferences->showInTaskbar());
     m_betaUpdates->setChecked(preferences->betaUpdates());

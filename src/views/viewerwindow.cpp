@@ -7,7 +7,6 @@
 #include "imagepreview.h"
 #include "nodeeditform.h"
 #include "noderowlayout.h"
-#include "shellcontroller.h"
 #include "windowplace.h"
 #include "design/labels.h"
 #include "design/palette.h"
@@ -39,19 +38,23 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-ViewerWindow::ViewerWindow(ShellController *shell, QWidget *parent)
+ViewerWindow::ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadModel *downloads, Dialogs *dialogs,
+                           TextClipboard *textClipboard, Clock *clock, QNetworkAccessManager *network,
+                           QSettings *settings, QWidget *parent)
     : QWidget(parent),
-      m_shell(shell),
+      m_session(session),
+      m_nodes(nodes),
+      m_downloads(downloads),
+      m_settings(settings),
       m_actions(new NodeActionModel(this)),
-      m_copy(new TextCopyModel(shell->parts().textClipboard, shell->parts().clock, this))
+      m_copy(new TextCopyModel(textClipboard, clock, this))
 {
-    const ShellParts &parts = shell->parts();
     setWindowTitle(cvTr("미리보기"));
     resize(720, 560);
     setMinimumSize(560, 420);
     setAutoFillBackground(true);
-    m_presenters = new ActionPresenters(m_actions, parts.nodes, parts.session, parts.dialogs, this, true);
-    m_cardActions = new CardActions(parts.nodes, parts.session, parts.downloads, m_copy, m_actions, parts.dialogs, this);
+    m_presenters = new ActionPresenters(m_actions, nodes, session, dialogs, this, true);
+    m_cardActions = new CardActions(nodes, session, downloads, m_copy, m_actions, dialogs, this);
 
     m_pages = new QStackedWidget;
     auto *outer = new QVBoxLayout(this);
@@ -129,7 +132,7 @@ ViewerWindow::ViewerWindow(ShellController *shell, QWidget *parent)
     m_text->document()->setDocumentMargin(16);
     m_text->setFrameShape(QFrame::NoFrame);
     m_text->setAccessibleName(cvTr("내용"));
-    m_image = new ImagePreview(parts.network);
+    m_image = new ImagePreview(network);
     m_lockPage = new QWidget;
     auto *lock = new QVBoxLayout(m_lockPage);
     lock->setSpacing(8);
@@ -183,9 +186,9 @@ ViewerWindow::ViewerWindow(ShellController *shell, QWidget *parent)
         connect(button, &QPushButton::clicked, this, [this, action] { m_cardActions->trigger(action, m_currentId); });
     }
 
-    connect(parts.nodes, &NodeStore::nodesChanged, this, &ViewerWindow::refresh);
-    connect(parts.nodes, &NodeStore::errorMessageChanged, this, &ViewerWindow::refresh);
-    connect(parts.downloads, &DownloadModel::stateChanged, this, [this](const QString &cardId) {
+    connect(nodes, &NodeStore::nodesChanged, this, &ViewerWindow::refresh);
+    connect(nodes, &NodeStore::errorMessageChanged, this, &ViewerWindow::refresh);
+    connect(downloads, &DownloadModel::stateChanged, this, [this](const QString &cardId) {
         if (cardId == m_currentId) {
             refresh();
         }
@@ -226,7 +229,7 @@ const NodeVM *ViewerWindow::currentNode() const
 
 QString ViewerWindow::neighbour(int offset) const
 {
-    const QList<NodeVM> &nodes = m_shell->parts().nodes->nodes();
+    const QList<NodeVM> &nodes = m_nodes->nodes();
     for (qsizetype i = 0; i < nodes.size(); ++i) {
         if (nodes.at(i).id() == m_currentId) {
             const qsizetype j = i + offset;
@@ -247,7 +250,7 @@ void ViewerWindow::move(int offset)
 void ViewerWindow::showNode(const QString &cardId)
 {
     setCurrent(cardId);
-    WindowPlace::present(this, m_shell->parts().settings, QLatin1String(kPlaceKey), m_placed);
+    WindowPlace::present(this, m_settings, QLatin1String(kPlaceKey), m_placed);
 }
 
 void ViewerWindow::setCurrent(const QString &cardId)
@@ -260,7 +263,7 @@ void ViewerWindow::setCurrent(const QString &cardId)
         // and the first refresh must start the new card's image once, not
         // start it and have the next one cancel and start it again.
         m_bodyFor.clear();
-        m_shell->parts().nodes->setErrorMessage(std::nullopt);
+        m_nodes->setErrorMessage(std::nullopt);
         m_copy->reset();
         m_actions->clearEditing();
     }
@@ -282,7 +285,7 @@ void ViewerWindow::refresh()
         return;
     }
     m_pages->setCurrentWidget(m_nodePage);
-    const NodeStore *nodes = m_shell->parts().nodes;
+    const NodeStore *nodes = m_nodes;
     m_error->setText(nodes->errorMessageText());
     m_error->setVisible(nodes->errorMessage().has_value());
     refreshHeader(*node);
@@ -327,7 +330,7 @@ void ViewerWindow::refreshDownload(const NodeVM &node)
     // As in the list: a download only for a file that can be had now. An
     // expired card's content stays locked until it is reactivated.
     const bool fileCard = NodeRowLayout::showsDownload(node);
-    const std::optional<DownloadState> state = m_shell->parts().downloads->state(node.id());
+    const std::optional<DownloadState> state = m_downloads->state(node.id());
     const bool downloading = fileCard && state && state->isDownloading();
     m_downloading->setVisible(downloading);
     m_download->setVisible(fileCard && !downloading);
@@ -388,10 +391,9 @@ void ViewerWindow::refreshEditing()
         connect(m_editForm, &NodeEditForm::cancelled, m_actions, &NodeActionModel::clearEditing);
         connect(m_editForm, &NodeEditForm::saved, this, [this, node](const QString &title, const QString &text) {
             m_actions->clearEditing();
-            const ShellParts &parts = m_shell->parts();
-            const auto &user = parts.session->user();
+            const auto &user = m_session->user();
             if (user) {
-                m_actions->save(node, title, text, parts.nodes, user->id, TierLimits::effectiveTier(parts.session->user()));
+                m_actions->save(node, title, text, m_nodes, user->id, TierLimits::effectiveTier(user));
             }
         });
         m_editForm->titleField()->setFocus();
@@ -425,6 +427,6 @@ bool ViewerWindow::eventFilter(QObject *watched, QEvent *event)
 
 void ViewerWindow::closeEvent(QCloseEvent *event)
 {
-    WindowPlace::remember(this, m_shell->parts().settings, QLatin1String(kPlaceKey));
+    WindowPlace::remember(this, m_settings, QLatin1String(kPlaceKey));
     event->accept();
 }

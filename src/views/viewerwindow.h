@@ -7,6 +7,14 @@
 class ActionPresenters;
 class BusyIndicator;
 class CardActions;
+class Clock;
+class Dialogs;
+class DownloadModel;
+class NodeStore;
+class QNetworkAccessManager;
+class QSettings;
+class SessionStore;
+class TextClipboard;
 class ImagePreview;
 class NodeActionModel;
 class NodeEditForm;
@@ -15,7 +23,6 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
-class ShellController;
 class TextCopyModel;
 
 // One card at a time in its own resizable window: the title, expiry and
@@ -27,7 +34,10 @@ class ViewerWindow : public QWidget {
 public:
     static constexpr const char *kPlaceKey = "CVViewerWindow";
 
-    explicit ViewerWindow(ShellController *shell, QWidget *parent = nullptr);
+    // Image previews are fetched through `network`; the window's place is kept in `settings`.
+    ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadModel *downloads, Dialogs *dialogs,
+                 TextClipboard *textClipboard, Clock *clock, QNetworkAccessManager *network, QSettings *settings,
+                 QWidget *parent = nullptr);
     ~ViewerWindow() override;
 
     // Shows the card and brings the window to the front.
@@ -72,7 +82,10 @@ private:
     void refreshEditing();
     QPushButton *symbolButton(const QString &label, const QString &toolTip);
 
-    ShellController *m_shell;
+    SessionStore *m_session;
+    NodeStore *m_nodes;
+    DownloadModel *m_downloads;
+    QSettings *m_settings;
     NodeActionModel *m_actions;
     TextCopyModel *m_copy;
     ActionPresenters *m_presenters;

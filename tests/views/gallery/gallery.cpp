@@ -135,7 +135,7 @@ private Q_SLOTS:
             login->pinField()->setText(QStringLiteral("9999"));
             QCoro::waitFor(login->submit());
             save(s.shell->dashboard(), "signin-wrong-pin");
-            std::unique_ptr<MainMenu> gear(new MainMenu(s.shell.get(), MainMenu::Kind::Full));
+            std::unique_ptr<MainMenu> gear(s.shell->makeMenu(MainMenu::Kind::Full));
             gear->menu()->popup(QPoint(0, 0));
             save(gear->menu(), "menu-signed-out");
             gear->menu()->hide();
@@ -158,7 +158,7 @@ private Q_SLOTS:
             rowMenu->popup(QPoint(0, 0));
             save(rowMenu.get(), "row-menu");
             rowMenu->hide();
-            MainMenu tray(s.shell.get(), MainMenu::Kind::Full);
+            MainMenu tray(s.shell, &s.session, &s.nodes, &s.uploads, &s.preferences, MainMenu::Kind::Full);
             tray.refresh();
             tray.menu()->popup(QPoint(0, 0));
             save(tray.menu(), "menu-signed-in");
