@@ -66,7 +66,7 @@ DashboardView::DashboardView(SessionStore *session, NodeStore *nodes, UploadQueu
     auto *header = new QHBoxLayout;
     header->setContentsMargins(16, 12, 16, 12);
     m_username = Labels::text(QString(), 15, QFont::DemiBold, PaletteRole::PrimaryText);
-    m_usage = Labels::text(QString(), 12, QFont::Normal, PaletteRole::SecondaryText, true);
+    m_usage = Labels::text(QString(), 12, QFont::Normal, PaletteRole::SecondaryText, Labels::Face::Fixed);
     header->addWidget(m_username);
     header->addStretch();
     header->addWidget(m_usage);
@@ -158,7 +158,7 @@ DashboardView::DashboardView(SessionStore *session, NodeStore *nodes, UploadQueu
         armMinuteTimer();
     });
     // PIN, edit sheet and notices of this view's actions, over the dashboard window.
-    new ActionPresenters(m_actions, nodes, session, dialogs, this, false);
+    new ActionPresenters(m_actions, nodes, session, dialogs, this, ActionPresenters::Editing::InSheet);
     refreshHeader();
     refreshStates();
 }

@@ -3,6 +3,7 @@
 #include "busyindicator.h"
 #include "design/palette.h"
 
+#include <QFontDatabase>
 #include <QBuffer>
 #include <QImageReader>
 #include <QNetworkAccessManager>
@@ -192,8 +193,7 @@ void ImagePreview::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRect area = rect().adjusted(kPadding, kPadding, -kPadding, -kPadding);
     if (m_state == State::Failed) {
-        QFont mono(QStringLiteral("monospace"));
-        mono.setStyleHint(QFont::Monospace);
+        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPixelSize(12);
         painter.setFont(mono);
         painter.setPen(Palette::color(PaletteRole::SecondaryText, this));

@@ -18,7 +18,10 @@
 
 #include <QGuiApplication>
 #include <QPointer>
+#include <QPixmapCache>
 #include <QTimer>
+
+#include <malloc.h>
 
 ShellController::ShellController(SessionStore *session, NodeStore *nodes, UploadQueueModel *uploads,
                                  DesktopPreferences *preferences, Dialogs *dialogs, UpdatePresenter *updates,
@@ -82,6 +85,7 @@ DashboardWindow *ShellController::ensureDashboard()
 {
     if (!m_dashboard) {
         m_dashboard = m_windows.dashboard();
+        connect(m_dashboard, &DashboardWindow::closed, this, &ShellController::giveMemoryBack);
         applyTaskbarVisibility();
     }
     return m_dashboard;
@@ -202,6 +206,7 @@ void ShellController::openViewer(const QString &cardId)
 {
     if (!m_viewer) {
         m_viewer = m_windows.viewer();
+        connect(m_viewer, &ViewerWindow::closed, this, &ShellController::giveMemoryBack);
         applyTaskbarVisibility();
     }
     m_viewer->showNode(cardId);
@@ -231,6 +236,17 @@ void ShellController::applyTaskbarVisibility()
             window->show();
         }
     }
+}
+
+void ShellController::giveMemoryBack()
+{
+    // Once the window is off screen: the pictures drawn for it are dropped
+    // and the allocator hands its free pages back to the system, which it
+    // otherwise keeps for the life of the process.
+    QTimer::singleShot(0, this, [] {
+        QPixmapCache::clear();
+        malloc_trim(0);
+    });
 }
 
 void ShellController::onSignedInChanged()

@@ -83,6 +83,7 @@ private:
     bool dashboardHasSheet() const;
     void applyTaskbarVisibility();
     void onSignedInChanged();
+    void giveMemoryBack();
 
     SessionStore *m_session;
     NodeStore *m_nodes;

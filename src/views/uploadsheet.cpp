@@ -1,6 +1,7 @@
 #include "uploadsheet.h"
 
 #include "durationpicker.h"
+#include "design/symbolmark.h"
 #include "design/labels.h"
 #include "design/palette.h"
 #include "design/symbols.h"
@@ -14,6 +15,7 @@
 #include "transfers/uploadcoordinator.h"
 #include "transfers/uploadqueuemodel.h"
 
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -105,8 +107,7 @@ UploadSheet::UploadSheet(SessionStore *session, NodeStore *nodes, UploadQueueMod
     m_progress->setTextVisible(false);
     m_progress->setAccessibleName(cvTr("업로드"));
     m_percent = new QLabel;
-    QFont mono(QStringLiteral("monospace"));
-    mono.setStyleHint(QFont::Monospace);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(12);
     m_percent->setFont(mono);
     m_background = button(cvTr("백그라운드에서 계속"));
@@ -118,9 +119,7 @@ UploadSheet::UploadSheet(SessionStore *session, NodeStore *nodes, UploadQueueMod
     // Done.
     m_done = new QWidget;
     auto *done = edgeColumn(m_done, 8);
-    auto *doneMark = new QLabel;
-    doneMark->setPixmap(Symbols::bundled(Symbol::DownloadDone, Palette::color(PaletteRole::Success, false))
-                            .pixmap(QSize(28, 28), devicePixelRatioF()));
+    auto *doneMark = new SymbolMark(Symbol::DownloadDone, PaletteRole::Success, 28);
     doneMark->setAccessibleName(cvTr("업로드 완료"));
     auto *doneText = new QLabel(cvTr("업로드 완료"));
     m_closeDone = button(cvTr("닫기"));

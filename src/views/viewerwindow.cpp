@@ -11,6 +11,7 @@
 #include "design/labels.h"
 #include "design/palette.h"
 #include "design/rolecolour.h"
+#include "design/symbolmark.h"
 #include "design/symbols.h"
 
 #include "board/nodeactionmodel.h"
@@ -23,6 +24,7 @@
 #include "session/sessionstore.h"
 #include "transfers/downloadmodel.h"
 
+#include <QFontDatabase>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
@@ -53,7 +55,7 @@ ViewerWindow::ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadMode
     resize(720, 560);
     setMinimumSize(560, 420);
     setAutoFillBackground(true);
-    m_presenters = new ActionPresenters(m_actions, nodes, session, dialogs, this, true);
+    m_presenters = new ActionPresenters(m_actions, nodes, session, dialogs, this, ActionPresenters::Editing::InHost);
     m_cardActions = new CardActions(nodes, session, downloads, m_copy, m_actions, dialogs, this);
 
     m_pages = new QStackedWidget;
@@ -66,9 +68,7 @@ ViewerWindow::ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadMode
     auto *deleted = new QVBoxLayout(m_deletedPage);
     deleted->setSpacing(12);
     deleted->addStretch();
-    auto *trash = new QLabel;
-    trash->setPixmap(Symbols::bundled(Symbol::Trash, Palette::color(PaletteRole::SecondaryText, false))
-                         .pixmap(QSize(22, 22), devicePixelRatioF()));
+    auto *trash = new SymbolMark(Symbol::Trash, PaletteRole::SecondaryText, 22);
     deleted->addWidget(trash, 0, Qt::AlignHCenter);
     deleted->addWidget(Labels::text(cvTr("이 파일은 삭제되었습니다"), 14, QFont::DemiBold, PaletteRole::PrimaryText), 0,
                        Qt::AlignHCenter);
@@ -125,8 +125,7 @@ ViewerWindow::ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadMode
     m_text = new QPlainTextEdit;
     m_text->setReadOnly(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    QFont mono(QStringLiteral("monospace"));
-    mono.setStyleHint(QFont::Monospace);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(13);
     m_text->setFont(mono);
     m_text->document()->setDocumentMargin(16);
@@ -137,20 +136,18 @@ ViewerWindow::ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadMode
     auto *lock = new QVBoxLayout(m_lockPage);
     lock->setSpacing(8);
     lock->addStretch();
-    auto *lockIcon = new QLabel;
-    lockIcon->setPixmap(Symbols::bundled(Symbol::Lock, Palette::color(PaletteRole::SecondaryText, false))
-                            .pixmap(QSize(22, 22), devicePixelRatioF()));
+    auto *lockIcon = new SymbolMark(Symbol::Lock, PaletteRole::SecondaryText, 22);
     lock->addWidget(lockIcon, 0, Qt::AlignHCenter);
     m_lockTitle = Labels::text(cvTr("만료된 파일"), 14, QFont::DemiBold, PaletteRole::PrimaryText);
     lock->addWidget(m_lockTitle, 0, Qt::AlignHCenter);
     lock->addWidget(Labels::text(cvTr("내용은 재활성화 후 다시 볼 수 있습니다."), 11, QFont::Normal,
-                          PaletteRole::SecondaryText, true),
+                          PaletteRole::SecondaryText, Labels::Face::Fixed),
                     0, Qt::AlignHCenter);
     m_reactivate = new QPushButton(cvTr("재활성화"));
     m_reactivate->setAccessibleName(cvTr("재활성화"));
     lock->addWidget(m_reactivate, 0, Qt::AlignHCenter);
     lock->addStretch();
-    m_placeholder = Labels::text(QString(), 12, QFont::Normal, PaletteRole::SecondaryText, true);
+    m_placeholder = Labels::text(QString(), 12, QFont::Normal, PaletteRole::SecondaryText, Labels::Face::Fixed);
     m_placeholder->setAlignment(Qt::AlignCenter);
     m_bodies->addWidget(m_text);
     m_bodies->addWidget(m_image);
@@ -385,7 +382,8 @@ void ViewerWindow::refreshEditing()
     }
     if (editing) {
         const NodeVM node = *editing;
-        m_editForm = new NodeEditForm(!node.isText, true, node.title,
+        m_editForm = new NodeEditForm(node.isText ? NodeEditForm::Content::Text : NodeEditForm::Content::File,
+                                      NodeEditForm::Placement::FillsWindow, node.title,
                                       (node.isText ? node.contentText : node.memo).value_or(QString()));
         m_editPage->layout()->addWidget(m_editForm);
         connect(m_editForm, &NodeEditForm::cancelled, m_actions, &NodeActionModel::clearEditing);
@@ -429,4 +427,8 @@ void ViewerWindow::closeEvent(QCloseEvent *event)
 {
     WindowPlace::remember(this, m_settings, QLatin1String(kPlaceKey));
     event->accept();
+    // The picture is fetched again when the window shows a card next.
+    m_image->clear();
+    m_bodyFor.clear();
+    Q_EMIT closed();
 }

@@ -69,6 +69,10 @@ public:
     ImagePreview *imageBody() const { return m_image; }
     QLabel *placeholderBody() const { return m_placeholder; }
 
+Q_SIGNALS:
+    // The window was closed (hidden).
+    void closed();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

@@ -190,10 +190,10 @@ private Q_SLOTS:
             QTRY_VERIFY(!wrong.isVerifying());
             save(&wrong, "pin-wrong");
 
-            NodeEditForm fileEdit(true, false, QStringLiteral("보고서.zip"), QString());
+            NodeEditForm fileEdit(NodeEditForm::Content::File, NodeEditForm::Placement::Sheet, QStringLiteral("보고서.zip"), QString());
             fileEdit.show();
             save(&fileEdit, "edit-file");
-            NodeEditForm textEdit(false, false, QStringLiteral("회의 메모"), QStringLiteral("회의 메모\n- 배포 일정 확인"));
+            NodeEditForm textEdit(NodeEditForm::Content::Text, NodeEditForm::Placement::Sheet, QStringLiteral("회의 메모"), QStringLiteral("회의 메모\n- 배포 일정 확인"));
             textEdit.show();
             save(&textEdit, "edit-text");
 
