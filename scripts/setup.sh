@@ -17,7 +17,7 @@ packages=(
   trayer xdotool strace
   desktop-file-utils
   dpkg-dev lintian help2man librsvg2-bin appstream systemd
-  clang libclang-rt-dev
+  clang libclang-rt-dev clang-format
 )
 
 missing=()

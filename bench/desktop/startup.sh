@@ -7,6 +7,8 @@
 #  - resident memory signed in with the dashboard open and closed (signed in
 #    by typing into the dashboard a second launch opened), and signed in
 #    without the dashboard ever opened;
+#  - every figure beside a bare Qt tray program (bench_baretray: a
+#    QApplication, a tray icon, a two-entry menu) measured in the same run;
 #  - S seconds idle signed in with the dashboard closed: the program's CPU
 #    time, its threads' wake-ups (voluntary context switches) and, under
 #    strace, which waits ended by a timeout (the program's own timers) and
@@ -28,6 +30,8 @@ while [ $# -gt 0 ]; do
 done
 program="$build/src/corvane"
 [ -x "$program" ] || { echo "startup.sh: no program at $program (build the corvane target)" >&2; exit 2; }
+bare="$build/bench/desktop/bench_baretray"
+[ -x "$bare" ] || { echo "startup.sh: no $bare (build the bench_baretray target)" >&2; exit 2; }
 [ -n "${CORVANE_TEST_BACKEND_URL:-}" ] || {
   echo "startup.sh: no localbase; run it as scripts/with-test-services.sh BUILD $0 BUILD" >&2; exit 2; }
 for tool in Xvfb trayer xdotool xdpyinfo; do
@@ -109,12 +113,18 @@ wait_idle() {
 # Starts the program; ICON_MS: process start to the tray icon viewable;
 # READY_MS: to the later of that and the main thread's last activity before
 # a second of quiet; QUIET_MS: to the whole process's last activity.
+# The bare tray program instead with BARE=1.
 launch() {
-  local t0 icon
+  local t0 icon class=corvane
   stamp; t0=$STAMP
-  "$program" "${args[@]}" >>"$scratch/program.log" 2>&1 &
+  if [ "${BARE:-0}" = 1 ]; then
+    "$bare" >>"$scratch/program.log" 2>&1 &
+    class=bench_baretray
+  else
+    "$program" "${args[@]}" >>"$scratch/program.log" 2>&1 &
+  fi
   pid=$!
-  until xdotool search --onlyvisible --classname corvane >/dev/null 2>&1; do
+  until xdotool search --onlyvisible --classname "$class" >/dev/null 2>&1; do
     kill -0 "$pid" 2>/dev/null || fail "the program ended before its tray icon showed"
     stamp; (( STAMP - t0 < 20000000 )) || fail "no tray icon after 20 s"
   done
@@ -138,10 +148,18 @@ launch_series() {
     "$what" "$(printf '%s\n' "${icons[@]}" | median)" "$(printf '%s\n' "${readies[@]}" | median)" "$runs" "${readies[*]}"
   printf '  every thread quiet: %s ms (median)\n' "$(printf '%s\n' "${quiets[@]}" | median)"
   LAST_RSS=$(printf '%s\n' "${rsses[@]}" | median)
+  LAST_READY=$(printf '%s\n' "${readies[@]}" | median)
 }
+# MiB over the bare program, and a time as a multiple of the bare program's.
+over() { awk -v a="$1" -v b="$BARE_RSS" 'BEGIN { printf "%+.1f MiB over the bare program", a - b }'; }
+times_bare() { awk -v a="$1" -v b="$BARE_READY" 'BEGIN { if (b > 0) printf "%.2fx the bare program", a / b }'; }
 
 echo "corvane under Xvfb with trayer; $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+BARE=1 launch_series "bare Qt tray program"
+BARE_RSS=$LAST_RSS BARE_READY=$LAST_READY
+echo "resident memory of the bare Qt tray program: ${BARE_RSS} MiB (median)"
 launch_series "launch signed out"
+echo "  start: $(times_bare "$LAST_READY") (goal <= 1.25x); resident ${LAST_RSS} MiB, $(over "$LAST_RSS")"
 
 # Signed in through the form: a second launch opens the dashboard; the form
 # has the focus in the username field (nobody signed in here before).
@@ -170,6 +188,7 @@ dashboard_shown && fail "Escape did not close the dashboard"
 wait_idle 1500
 closed_rss=$(rss_mib "$pid")
 echo "resident memory signed in: dashboard open ${open_rss} MiB, closed ${closed_rss} MiB (goal <= 60)"
+echo "  dashboard closed: $(over "$closed_rss") (goal <= +16)"
 
 # Idle, signed in, the dashboard closed: first untraced for the CPU time and
 # the context switches, then under strace to tell timers from outside events.
@@ -227,4 +246,5 @@ quit_program
 # Launches that restore the stored session, and the memory of one that never
 # opened the dashboard.
 launch_series "launch signed in (session restored)"
-echo "resident memory signed in, dashboard never opened: ${LAST_RSS} MiB (median)"
+echo "  start: $(times_bare "$LAST_READY") (goal <= 1.25x)"
+echo "resident memory signed in, dashboard never opened: ${LAST_RSS} MiB (median), $(over "$LAST_RSS")"

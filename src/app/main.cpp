@@ -1,9 +1,7 @@
 #include "app/appcommandline.h"
+#include "app/desktopassembly.h"
 
 #include "backend/backendclient.h"
-#include "board/nodeservice.h"
-#include "board/nodestore.h"
-#include "board/tierservice.h"
 #include "common/appsettings.h"
 #include "common/clock.h"
 #include "common/qttranslation.h"
@@ -16,14 +14,9 @@
 #include "platform/singleinstance.h"
 #include "platform/systemtextclipboard.h"
 #include "platform/updatechecker.h"
-#include "session/authservice.h"
-#include "session/sessionstore.h"
 #include "transfers/clipboardimagefolder.h"
 #include "transfers/downloadmodel.h"
-#include "transfers/uploadcoordinator.h"
-#include "transfers/uploadqueuemodel.h"
 #include "views/appearance.h"
-#include "views/desktoppreferences.h"
 #include "views/qtdialogs.h"
 #include "views/shellcontroller.h"
 #include "views/trayicon.h"
@@ -109,40 +102,28 @@ int main(int argc, char *argv[])
     DesktopFileReveal reveal;
     AutostartEntry autostart;
 
-    // The three long-lived stores, in this order.
-    SessionStore session(AuthService(&client, &settings), &settings);
-    NodeStore nodes(NodeService(&client, &clock), TierService(&client, &clock), &clock);
-    UploadQueueModel uploads(UploadCoordinator(&client, &clock));
-    // What one user loaded or prepared is never shown to, or used for, the next.
-    QObject::connect(&session, &SessionStore::userChanged, &nodes, &NodeStore::forgetUser);
-    QObject::connect(&session, &SessionStore::userChanged, &uploads, &UploadQueueModel::forgetUser);
-
-    // The shell over them.
-    DesktopPreferences preferences(&settings.standard(), &autostart);
+    // The stores, the shell and its windows over them.
     QtDialogs dialogs;
-    UpdateChecker updateChecker(line.updateFeedUrl, *network, QVersionNumber::fromString(QStringLiteral(CORVANE_VERSION)),
-                                settings.standard(), [&clock] { return clock.now(); });
-    UpdatePresenter updates(&updateChecker, &dialogs);
-    ClipboardImageFolder clipboardImages(ClipboardImageFolder::defaultPath(), &clock);
-    DownloadModel downloads(DownloadModel::defaultDirectory(), &reveal, network);
-
-    ShellParts parts;
-    parts.session = &session;
-    parts.nodes = &nodes;
-    parts.uploads = &uploads;
-    parts.preferences = &preferences;
-    parts.dialogs = &dialogs;
-    parts.updates = &updates;
-    parts.settings = &settings.standard();
-    parts.clipboardImages = &clipboardImages;
-    parts.downloads = &downloads;
-    parts.textClipboard = &textClipboard;
-    parts.clock = &clock;
-    parts.network = network;
-    parts.clipboard = [] { return QGuiApplication::clipboard()->mimeData(); };
-    parts.siteUrl = line.backend.siteUrl;
-    parts.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
-    ShellController shell(parts);
+    DesktopAssembly::Outside outside;
+    outside.client = &client;
+    outside.settings = &settings;
+    outside.clock = &clock;
+    outside.network = network;
+    outside.textClipboard = &textClipboard;
+    outside.reveal = &reveal;
+    outside.autostart = &autostart;
+    outside.dialogs = &dialogs;
+    outside.clipboard = [] { return QGuiApplication::clipboard()->mimeData(); };
+    outside.downloadsDirectory = DownloadModel::defaultDirectory();
+    outside.clipboardImagesPath = ClipboardImageFolder::defaultPath();
+    outside.siteUrl = line.backend.siteUrl;
+    outside.updateFeedUrl = line.updateFeedUrl;
+    outside.version = QVersionNumber::fromString(QStringLiteral(CORVANE_VERSION));
+    outside.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    DesktopAssembly desktop(outside);
+    SessionStore &session = desktop.session;
+    UpdatePresenter &updates = desktop.updates;
+    ShellController &shell = desktop.shell;
     QObject::connect(&shell, &ShellController::quitRequested, &app, &QCoreApplication::quit);
     // A later launch's token goes to the window system first, so the
     // dashboard it brings up is allowed to the front.
@@ -156,8 +137,8 @@ int main(int argc, char *argv[])
     });
 
     std::unique_ptr<TrayIcon> tray;
-    if (parts.trayAvailable) {
-        tray = std::make_unique<TrayIcon>(&shell);
+    if (outside.trayAvailable) {
+        tray = std::make_unique<TrayIcon>(&shell, &desktop.uploads);
         tray->show();
     }
 
@@ -169,7 +150,7 @@ int main(int argc, char *argv[])
             tray->icon()->showMessage(title, body, QSystemTrayIcon::Information);
         };
     }
-    UploadNotices notices(&shell, &notifications, bubble);
+    UploadNotices notices(&desktop.uploads, &shell, &notifications, bubble);
     if (tray) {
         QObject::connect(tray->icon(), &QSystemTrayIcon::messageClicked, &notices, &UploadNotices::reopenFailedUpload);
     }
@@ -178,7 +159,7 @@ int main(int argc, char *argv[])
     // dashboard is the only way in, so it opens at once. Files named on the
     // command line are queued as a drop would be.
     session.restore();
-    if (!parts.trayAvailable) {
+    if (!outside.trayAvailable) {
         shell.openDashboard();
     }
     if (!line.files.isEmpty()) {

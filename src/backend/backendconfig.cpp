@@ -112,3 +112,13 @@ QString BackendConfig::sessionStorageKey() const
     const QString label = projectUrl.host().section(QLatin1Char('.'), 0, 0);
     return QStringLiteral("sb-%1-auth-token").arg(label);
 }
+
+QUrl BackendConfig::userPageUrl(const QUrl &siteUrl, const QString &username)
+{
+    QString base = siteUrl.toString();
+    while (base.endsWith(QLatin1Char('/'))) {
+        base.chop(1);
+    }
+    const QUrl url(base + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(username)), QUrl::StrictMode);
+    return url.isValid() && !url.scheme().isEmpty() ? url : QUrl();
+}

@@ -43,6 +43,10 @@ struct BackendConfig {
     // The project URL's text without a trailing slash.
     QString baseText() const;
 
+    // The address of `username`'s page on the web site `siteUrl`; empty when
+    // it does not form a valid address.
+    static QUrl userPageUrl(const QUrl &siteUrl, const QString &username);
+
     // The key under which the session item is stored: sb-<first host label>-auth-token.
     QString sessionStorageKey() const;
 };

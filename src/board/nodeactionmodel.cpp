@@ -48,7 +48,7 @@ void NodeActionModel::requestReactivate(const NodeVM &node, NodeStore *nodes, Se
         return;
     }
     const QString userId = session->user()->id;
-    const QString tier = session->user()->tier.isEmpty() ? QLatin1String(TierLimits::kDefaultTier) : session->user()->tier;
+    const QString tier = TierLimits::effectiveTier(session->user());
     QPointer<NodeActionModel> self(this);
     QPointer<NodeStore> store(nodes);
     setPinRequest(PinRequest{QUuid::createUuid(), [self, store, node, userId, tier] {

@@ -74,8 +74,10 @@ void NodeStore::forgetUser()
     // A new generation that belongs to no load: every load on its way is
     // overtaken and publishes nothing, so isLoading ends here.
     m_newestLoad = ++m_loadGeneration;
+    ++m_userGeneration;
     m_boardId.reset();
     m_boardUserId.clear();
+    m_loadedFor.clear();
     if (!m_nodes.isEmpty())
         setNodes({});
     setLimits(TierLimits());
@@ -176,6 +178,7 @@ QCoro::Task<void> NodeStore::load(QString userId, QString tier)
     QPointer<NodeStore> self(this);
     const qint64 generation = ++m_loadGeneration;
     m_newestLoad = generation;
+    m_loadedFor = userId;
     // Copies: nothing of `this` is read after a wait without checking `self`.
     NodeService nodes = m_nodeService;
     TierService tiers = m_tierService;
@@ -192,17 +195,19 @@ QCoro::Task<void> NodeStore::load(QString userId, QString tier)
     const auto fail = [&self, generation, &finish] {
         if (self && self->m_loadGeneration == generation)
             self->setLoadErrorMessage(loadFailedMessage());
+        if (self && self->m_newestLoad == generation)
+            self->m_loadedFor.clear();  // tried again on the next occasion
         finish();
     };
 
-    const auto board = co_await nodes.fetchOrCreateBoard(userId);
+    const auto board = co_await boardIdOf(userId, BoardLookup::Fresh);
     if (!self)
         co_return;
     if (!board) {
         fail();
         co_return;
     }
-    const QString boardId = board->id;
+    const QString boardId = *board;
     // Only the newest load speaks for the board: an overtaken one may be
     // another user's.
     if (m_newestLoad == generation)
@@ -264,22 +269,42 @@ QCoro::Task<bool> NodeStore::deleteNode(NodeVM node, QString userId)
     co_return true;
 }
 
-QCoro::Task<std::optional<QString>> NodeStore::resolveBoardId(QString userId)
+void NodeStore::loadIfNotLoaded(const std::optional<UserDTO> &user)
+{
+    if (user && m_loadedFor != user->id)
+        load(user->id, TierLimits::effectiveTier(user));
+}
+
+void NodeStore::reload(const std::optional<UserDTO> &user)
+{
+    if (user && !m_isLoading)
+        load(user->id, TierLimits::effectiveTier(user));
+}
+
+QCoro::Task<std::optional<QString>> NodeStore::boardIdOf(QString userId, BoardLookup lookup)
 {
     // (QCoro 0.8 moves from an lvalue given to co_return: return copies of members.)
-    if (m_boardId && m_boardUserId == userId)
+    if (lookup == BoardLookup::Remembered && m_boardId && m_boardUserId == userId)
         co_return std::optional<QString>(*m_boardId);
     QPointer<NodeStore> self(this);
+    const qint64 users = m_userGeneration;
     NodeService nodes = m_nodeService;
     const auto board = co_await nodes.fetchOrCreateBoard(userId);
-    if (!self)
-        co_return board ? std::optional<QString>(board->id) : std::nullopt;
-    if (!board) {
-        setErrorMessage(boardFailedMessage());
+    if (!board)
         co_return std::nullopt;
-    }
-    rememberBoard(userId, board->id);
+    // Not remembered once the user was forgotten meanwhile.
+    if (lookup == BoardLookup::Remembered && self && m_userGeneration == users)
+        rememberBoard(userId, board->id);
     co_return std::optional<QString>(board->id);
+}
+
+QCoro::Task<std::optional<QString>> NodeStore::resolveBoardId(QString userId)
+{
+    QPointer<NodeStore> self(this);
+    const auto board = co_await boardIdOf(userId);
+    if (self && !board)
+        setErrorMessage(boardFailedMessage());
+    co_return board;
 }
 
 QCoro::Task<bool> NodeStore::reactivate(NodeVM node, QString userId, QString tier)

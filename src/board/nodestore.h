@@ -70,11 +70,24 @@ public:
 
     // --- operations ---
     QCoro::Task<void> load(QString userId, QString tier);
+    // Loads the board of `user` under the user's plan unless it is loaded or
+    // loading for that user already (a failed load does not count); nothing
+    // without a user.
+    void loadIfNotLoaded(const std::optional<UserDTO> &user);
+    // Loads the board of `user` again unless a load runs; nothing without a user.
+    void reload(const std::optional<UserDTO> &user);
     // True when the card was deleted.
     QCoro::Task<bool> deleteNode(NodeVM node, QString userId);
     // True when the card was reactivated (and the board reloaded).
     QCoro::Task<bool> reactivate(NodeVM node, QString userId, QString tier);
-    // The user's board: the remembered one when it is that user's, else found or made.
+    // Where the board id comes from: the remembered one when it is that user's,
+    // or asked of the server afresh.
+    enum class BoardLookup { Remembered, Fresh };
+    // The user's board, found or made: the one place the program asks for it.
+    // A board asked for afresh is not remembered (a load remembers it only
+    // when it is the newest); a remembered lookup remembers what it found.
+    QCoro::Task<std::optional<QString>> boardIdOf(QString userId, BoardLookup lookup = BoardLookup::Remembered);
+    // boardIdOf, with "보드를 불러오지 못했습니다." in errorMessage when there is none.
     QCoro::Task<std::optional<QString>> resolveBoardId(QString userId);
     // Nodes that are active and whose expiresAt is later than now.
     qint64 activeCount() const;
@@ -126,6 +139,8 @@ private:
 
     std::optional<QString> m_boardId;
     QString m_boardUserId;  // whose board m_boardId is
+    QString m_loadedFor;    // the user of the newest load, unless it failed
+    qint64 m_userGeneration = 0;  // counts forgetUser: a late board answer is not remembered
     qint64 m_loadGeneration = 0;
     qint64 m_newestLoad = 0;  // the generation of the newest load: the one that owns isLoading
 };

@@ -17,6 +17,16 @@ TierLimits TierLimits::from(const QString &tier, const std::optional<TierPolicyD
     return limits;
 }
 
+QString TierLimits::effectiveTier(const QString &tier)
+{
+    return tier.isEmpty() ? QString::fromLatin1(kDefaultTier) : tier;
+}
+
+QString TierLimits::effectiveTier(const std::optional<UserDTO> &user)
+{
+    return effectiveTier(user ? user->tier : QString());
+}
+
 qint64 TierLimits::reactivationWindowDays(const std::optional<TierPolicyDTO> &policy)
 {
     return policy ? policy->reactivationWindowDays : kDefaultReactivationWindowDays;

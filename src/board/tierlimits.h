@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/tierpolicydto.h"
+#include "backend/userdto.h"
 
 #include <QList>
 #include <QString>
@@ -29,6 +30,11 @@ struct TierLimits {
 
     static QList<qint64> defaultDurations() { return {3, 24}; }
     static QStringList defaultFileTypes() { return {QStringLiteral("*")}; }
+
+    // The plan to work under: `tier`, or the default plan when it is empty.
+    static QString effectiveTier(const QString &tier);
+    // The signed-in user's plan, or the default plan without a user.
+    static QString effectiveTier(const std::optional<UserDTO> &user);
 
     // The limits for `tier` from its policy (none: the default plan) with
     // `currentActiveNodes` active cards.

@@ -84,8 +84,7 @@ QString CliCommands::userId() const
 
 QString CliCommands::tier() const
 {
-    return m_session.user() && !m_session.user()->tier.isEmpty() ? m_session.user()->tier
-                                                                 : QLatin1String(TierLimits::kDefaultTier);
+    return TierLimits::effectiveTier(m_session.user());
 }
 
 bool CliCommands::progressOnTerminal() const

@@ -3,24 +3,6 @@
 #include <qt6keychain/keychain.h>
 #include <qcoro/qcorosignal.h>
 
-namespace {
-std::function<bool()> &availability()
-{
-    static std::function<bool()> answer = [] { return false; };
-    return answer;
-}
-} // namespace
-
-bool isBiometricAvailable()
-{
-    return availability()();
-}
-
-void setBiometricAvailabilityForTesting(std::function<bool()> answer)
-{
-    availability() = answer ? std::move(answer) : [] { return false; };
-}
-
 QCoro::Task<void> deleteQuickLoginCredential()
 {
     auto *job = new QKeychain::DeletePasswordJob(QStringLiteral("io.corvane.quicklogin"));

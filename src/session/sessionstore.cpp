@@ -18,8 +18,9 @@ const QString sharedUserId = QStringLiteral("cv.shared.userId");
 const QString sharedTier = QStringLiteral("cv.shared.tier");
 } // namespace Keys
 
-SessionStore::SessionStore(AuthService auth, AppSettings *settings, QObject *parent)
-    : QObject(parent), m_auth(std::move(auth)), m_settings(settings)
+SessionStore::SessionStore(AuthService auth, AppSettings *settings, BiometricAvailability biometricAvailable,
+                           QObject *parent)
+    : QObject(parent), m_auth(std::move(auth)), m_settings(settings), m_biometricAvailable(std::move(biometricAvailable))
 {
     m_hasSeenWelcome = m_settings->boolValue(Keys::hasSeenWelcome);
     m_biometricEnrolled = m_settings->boolValue(Keys::biometricEnrolled);
@@ -137,7 +138,7 @@ QCoro::Task<void> SessionStore::signOut()
 
 void SessionStore::offerBiometricIfEligible(const QString &username, const QString &pin)
 {
-    if (!isBiometricAvailable() || m_biometricEnrolled || m_settings->boolValue(Keys::biometricDeclined))
+    if (!m_biometricAvailable || !m_biometricAvailable() || m_biometricEnrolled || m_settings->boolValue(Keys::biometricDeclined))
         return;
     m_pendingEnrollUsername = username;
     m_pendingEnrollPin = pin;

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
+
 #include <optional>
 
 class AppSettings;
@@ -24,7 +26,12 @@ class SessionStore : public QObject {
     Q_PROPERTY(bool biometricEnrolled READ biometricEnrolled NOTIFY biometricEnrolledChanged)
     Q_PROPERTY(bool pendingBiometricOffer READ pendingBiometricOffer NOTIFY pendingBiometricOfferChanged)
 public:
-    SessionStore(AuthService auth, AppSettings *settings, QObject *parent = nullptr);
+    // Whether biometric quick login can be offered. This desktop has none:
+    // without an answer it is never offered (a test gives its own).
+    using BiometricAvailability = std::function<bool()>;
+
+    SessionStore(AuthService auth, AppSettings *settings, BiometricAvailability biometricAvailable = {},
+                 QObject *parent = nullptr);
 
     const std::optional<UserDTO> &user() const { return m_user; }
     bool isSignedIn() const { return m_user.has_value(); }
@@ -77,6 +84,7 @@ private:
 
     AuthService m_auth;
     AppSettings *m_settings;
+    BiometricAvailability m_biometricAvailable;
 
     std::optional<UserDTO> m_user;
     bool m_isLoading = false;

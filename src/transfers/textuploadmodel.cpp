@@ -75,30 +75,29 @@ QCoro::Task<bool> TextUploadModel::upload(QString userId, QString tier, QString 
 
     QPointer<TextUploadModel> self(this);
     const UploadCoordinator coordinator = m_coordinator;
-    NodeService nodeService = coordinator.nodeService();
     TierService tierService = coordinator.tierService();
     setUploading(true);
     setErrorMessage({});
 
     const QString body = text.trimmed();
     const QString heading = NodeFormatting::truncatedUTF16(title.trimmed(), NodeFormatting::kTitleLimit).trimmed();
-    if (tier.isEmpty())
-        tier = QLatin1String(TierLimits::kDefaultTier);
+    tier = TierLimits::effectiveTier(tier);
 
-    const auto board = co_await nodeService.fetchOrCreateBoard(userId);
+    const auto board = co_await m_nodes->boardIdOf(userId, NodeStore::BoardLookup::Fresh);
     if (!self)
         co_return false;
     if (!board) {
         fail(UploadError::boardUnavailable().description());
         co_return false;
     }
-    const TierLimits limits = co_await tierService.limits(tier, board->id);
+    const QString boardId = *board;
+    const TierLimits limits = co_await tierService.limits(tier, boardId);
     if (!self || !m_nodes)
         co_return false;
-    m_nodes->rememberBoard(userId, board->id);
+    m_nodes->rememberBoard(userId, boardId);
     m_nodes->setLimits(limits);
 
-    const UploadResult created = co_await coordinator.createTextCard(board->id, limits, heading, body, hours);
+    const UploadResult created = co_await coordinator.createTextCard(boardId, limits, heading, body, hours);
     if (!self)
         co_return false;
     if (!created) {

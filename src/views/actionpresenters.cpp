@@ -7,7 +7,7 @@
 #include "board/nodeactionmodel.h"
 #include "board/nodestore.h"
 #include "board/pinconfirmresult.h"
-#include "usertier.h"
+#include "board/tierlimits.h"
 
 #include "common/texts.h"
 #include "session/sessionstore.h"
@@ -16,14 +16,14 @@
 #include <QVBoxLayout>
 
 ActionPresenters::ActionPresenters(NodeActionModel *actions, NodeStore *nodes, SessionStore *session, Dialogs *dialogs,
-                                   QWidget *host, bool inlineEdit)
+                                   QWidget *host, Editing editing)
     : QObject(host),
       m_actions(actions),
       m_nodes(nodes),
       m_session(session),
       m_dialogs(dialogs),
       m_host(host),
-      m_inlineEdit(inlineEdit)
+      m_inlineEdit(editing == Editing::InHost)
 {
     connect(actions, &NodeActionModel::pinRequestChanged, this, &ActionPresenters::followPinRequest);
     connect(actions, &NodeActionModel::editingChanged, this, &ActionPresenters::followEditing);
@@ -83,7 +83,8 @@ void ActionPresenters::followEditing()
     sheet->setWindowTitle(node.isText ? cvTr("텍스트 편집") : cvTr("파일 정보 수정"));
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *form = new NodeEditForm(!node.isText, false, node.title,
+    auto *form = new NodeEditForm(node.isText ? NodeEditForm::Content::Text : NodeEditForm::Content::File,
+                                  NodeEditForm::Placement::Sheet, node.title,
                                   (node.isText ? node.contentText : node.memo).value_or(QString()));
     layout->addWidget(form);
     connect(form, &NodeEditForm::cancelled, m_actions, &NodeActionModel::clearEditing);
@@ -94,7 +95,7 @@ void ActionPresenters::followEditing()
         if (!user) {
             return;
         }
-        m_actions->save(node, title, text, m_nodes, user->id, userTier(m_session));
+        m_actions->save(node, title, text, m_nodes, user->id, TierLimits::effectiveTier(m_session->user()));
     });
     m_editSheet = sheet;
     sheet->open();

@@ -19,8 +19,11 @@ class SessionStore;
 class ActionPresenters : public QObject {
     Q_OBJECT
 public:
+    // Where a card is edited: in a sheet of ours, or in the host itself.
+    enum class Editing { InSheet, InHost };
+
     ActionPresenters(NodeActionModel *actions, NodeStore *nodes, SessionStore *session, Dialogs *dialogs,
-                     QWidget *host, bool inlineEdit);
+                     QWidget *host, Editing editing);
     ~ActionPresenters() override;
 
     PinConfirmSheet *pinSheet() const;

@@ -2,13 +2,13 @@
 
 #include "actionpresenters.h"
 #include "busyindicator.h"
+#include "cardactions.h"
 #include "dialogs.h"
 #include "dropzone.h"
 #include "gearbutton.h"
 #include "mainmenu.h"
 #include "nodelistmodel.h"
 #include "nodelistview.h"
-#include "shellcontroller.h"
 #include "uploadsheet.h"
 #include "design/labels.h"
 #include "design/snapbutton.h"
@@ -19,7 +19,7 @@
 #include "board/nodestore.h"
 #include "board/textcopymodel.h"
 #include "common/clock.h"
-#include "usertier.h"
+#include "board/tierlimits.h"
 
 #include "common/texts.h"
 #include "session/sessionstore.h"
@@ -46,15 +46,20 @@ QLabel *centredCaption(PaletteRole role)
 
 } // namespace
 
-DashboardView::DashboardView(ShellController *shell, QWidget *parent)
+DashboardView::DashboardView(SessionStore *session, NodeStore *nodes, UploadQueueModel *uploads,
+                             DownloadModel *downloads, Dialogs *dialogs, TextClipboard *textClipboard, Clock *clock,
+                             QMenu *gearMenu, QWidget *parent)
     : QWidget(parent),
-      m_shell(shell),
+      m_session(session),
+      m_nodes(nodes),
+      m_uploads(uploads),
+      m_clock(clock),
       m_actions(new NodeActionModel(this)),
-      m_copy(new TextCopyModel(shell->parts().textClipboard, shell->parts().clock, this)),
-      m_model(new NodeListModel(shell->parts().nodes, shell->parts().downloads, m_copy, this)),
+      m_copy(new TextCopyModel(textClipboard, clock, this)),
+      m_model(new NodeListModel(nodes, downloads, m_copy, this)),
+      m_cardActions(new CardActions(nodes, session, downloads, m_copy, m_actions, dialogs, this)),
       m_minute(new QTimer(this))
 {
-    const ShellParts &parts = shell->parts();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -62,7 +67,7 @@ DashboardView::DashboardView(ShellController *shell, QWidget *parent)
     auto *header = new QHBoxLayout;
     header->setContentsMargins(16, 12, 16, 12);
     m_username = Labels::text(QString(), 15, QFont::DemiBold, PaletteRole::PrimaryText);
-    m_usage = Labels::text(QString(), 12, QFont::Normal, PaletteRole::SecondaryText, true);
+    m_usage = Labels::text(QString(), 12, QFont::Normal, PaletteRole::SecondaryText, Labels::Face::Fixed);
     header->addWidget(m_username);
     header->addStretch();
     header->addWidget(m_usage);
@@ -93,7 +98,7 @@ DashboardView::DashboardView(ShellController *shell, QWidget *parent)
     m_error = centredCaption(PaletteRole::Danger);
     m_error->setContentsMargins(16, 8, 16, 8);
     m_busy = new BusyIndicator;
-    m_list = new NodeListView(m_model, m_copy);
+    m_list = new NodeListView(m_model, m_cardActions);
     m_empty = centredCaption(PaletteRole::SecondaryText);
     m_empty->setText(cvTr("아직 파일이 없습니다"));
     m_empty->setContentsMargins(0, 24, 0, 24);
@@ -118,36 +123,23 @@ DashboardView::DashboardView(ShellController *shell, QWidget *parent)
     signOutLink->setFont(captionFont);
     footer->addWidget(signOutLink);
     footer->addStretch();
-    if (!parts.trayAvailable) {
-        footer->addWidget(new GearButton(shell->gearMenu()->menu()));
+    if (gearMenu) {
+        footer->addWidget(new GearButton(gearMenu));
     }
     column->addLayout(footer);
 
-    NodeStore *nodes = parts.nodes;
+    connect(m_cardActions, &CardActions::openRequested, this, &DashboardView::cardOpenRequested);
     connect(signOutLink, &QPushButton::clicked, this, &DashboardView::signOut);
-    connect(textButton, &QPushButton::clicked, shell, [shell] { shell->openTextUpload(); });
-    connect(clipboardButton, &QPushButton::clicked, shell, &ShellController::uploadFromClipboard);
-    connect(m_dropZone, &DropZone::clicked, shell, &ShellController::pickFiles);
+    connect(textButton, &QPushButton::clicked, this, &DashboardView::textUploadRequested);
+    connect(clipboardButton, &QPushButton::clicked, this, &DashboardView::clipboardUploadRequested);
+    connect(m_dropZone, &DropZone::clicked, this, &DashboardView::filePickRequested);
     connect(m_dropZone, &DropZone::filesDropped, this, [this](const QList<QUrl> &files) {
-        m_shell->parts().uploads->enqueue(dropItems(files));
+        m_uploads->enqueue(dropItems(files));
     });
 
-    connect(m_list, &NodeListView::openRequested, this, [this](int row) { m_shell->openViewer(m_model->node(row).id()); });
-    connect(m_list, &NodeListView::copyRequested, this, [this](int row) { m_copy->copy(m_model->node(row)); });
-    connect(m_list, &NodeListView::linkCopyRequested, this, [this](int row) { m_copy->copyLink(m_model->node(row)); });
-    connect(m_list, &NodeListView::editRequested, this,
-            [this](int row) { m_actions->requestEdit(m_model->node(row), m_shell->parts().nodes); });
-    connect(m_list, &NodeListView::reactivateRequested, this, [this](int row) {
-        m_actions->requestReactivate(m_model->node(row), m_shell->parts().nodes, m_shell->parts().session);
-    });
-    connect(m_list, &NodeListView::deleteRequested, this, &DashboardView::confirmDelete);
-    connect(m_list, &NodeListView::downloadRequested, this,
-            [this](int row) { m_shell->parts().downloads->download(m_model->node(row)); });
-    connect(m_list, &NodeListView::revealRequested, this,
-            [this](int row) { m_shell->parts().downloads->reveal(m_model->node(row).id()); });
 
-    connect(parts.session, &SessionStore::userChanged, this, &DashboardView::refreshHeader);
-    connect(parts.session, &SessionStore::userChanged, this, &DashboardView::loadIfNewUser);
+    connect(session, &SessionStore::userChanged, this, &DashboardView::refreshHeader);
+    connect(session, &SessionStore::userChanged, this, &DashboardView::loadIfNewUser);
     connect(nodes, &NodeStore::nodesChanged, this, &DashboardView::refreshHeader);
     connect(nodes, &NodeStore::limitsChanged, this, &DashboardView::refreshHeader);
     for (auto signal : {&NodeStore::nodesChanged, &NodeStore::isLoadingChanged, &NodeStore::errorMessageChanged,
@@ -155,19 +147,19 @@ DashboardView::DashboardView(ShellController *shell, QWidget *parent)
         connect(nodes, signal, this, &DashboardView::refreshStates);
     }
     connect(m_actions, &NodeActionModel::isBusyChanged, this, &DashboardView::refreshStates);
-    connect(parts.uploads, &UploadQueueModel::phaseChanged, this, &DashboardView::followUploads);
-    connect(parts.uploads, &UploadQueueModel::backgroundedChanged, this, &DashboardView::followUploads);
+    connect(uploads, &UploadQueueModel::phaseChanged, this, &DashboardView::followUploads);
+    connect(uploads, &UploadQueueModel::backgroundedChanged, this, &DashboardView::followUploads);
 
     // Remaining times are worked out again when the shown minute changes,
     // by one timer for the whole list, and only while the list is seen.
     m_minute->setSingleShot(true);
     m_minute->setTimerType(Qt::VeryCoarseTimer);
     connect(m_minute, &QTimer::timeout, this, [this] {
-        m_model->refreshTimes(m_shell->parts().clock->now());
+        m_model->refreshTimes(m_clock->now());
         armMinuteTimer();
     });
     // PIN, edit sheet and notices of this view's actions, over the dashboard window.
-    new ActionPresenters(m_actions, nodes, parts.session, parts.dialogs, this, false);
+    new ActionPresenters(m_actions, nodes, session, dialogs, this, ActionPresenters::Editing::InSheet);
     refreshHeader();
     refreshStates();
 }
@@ -184,20 +176,20 @@ UploadSheet *DashboardView::uploadSheet() const
 
 QString DashboardView::usageText() const
 {
-    const NodeStore *nodes = m_shell->parts().nodes;
+    const NodeStore *nodes = m_nodes;
     return QString::number(nodes->activeCount()) + QLatin1Char('/') + QString::number(nodes->limits().maxActiveNodes);
 }
 
 void DashboardView::refreshHeader()
 {
-    const auto &user = m_shell->parts().session->user();
+    const auto &user = m_session->user();
     m_username->setText(user ? DisplayText::line(user->username) : QString());
     m_usage->setText(usageText());
 }
 
 void DashboardView::refreshStates()
 {
-    const NodeStore *nodes = m_shell->parts().nodes;
+    const NodeStore *nodes = m_nodes;
     m_loadError->setText(nodes->loadErrorMessageText());
     m_loadError->setVisible(nodes->loadErrorMessage().has_value());
     m_error->setText(nodes->errorMessageText());
@@ -210,24 +202,16 @@ void DashboardView::refreshStates()
 
 void DashboardView::loadIfNewUser()
 {
-    const ShellParts &parts = m_shell->parts();
-    const auto &user = parts.session->user();
-    if (!user) {
-        m_loadedFor.clear();
-        return;
+    if (isVisible()) {
+        m_nodes->loadIfNotLoaded(m_session->user());
     }
-    if (!isVisible() || m_loadedFor == user->id) {
-        return;
-    }
-    m_loadedFor = user->id;
-    parts.nodes->load(user->id, userTier(parts.session));
 }
 
 void DashboardView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     loadIfNewUser();
-    m_model->refreshTimes(m_shell->parts().clock->now());
+    m_model->refreshTimes(m_clock->now());
     armMinuteTimer();
     followUploads();
 }
@@ -244,17 +228,16 @@ void DashboardView::armMinuteTimer()
     if (!isVisible()) {
         return;
     }
-    const qint64 ms = m_shell->parts().clock->now().toMSecsSinceEpoch();
+    const qint64 ms = m_clock->now().toMSecsSinceEpoch();
     m_minute->start(int(60'000 - ms % 60'000) + 50);
 }
 
 void DashboardView::followUploads()
 {
-    const UploadQueueModel *uploads = m_shell->parts().uploads;
+    const UploadQueueModel *uploads = m_uploads;
     const bool wanted = isVisible() && uploads->phase() != UploadQueueModel::Phase::Idle && !uploads->backgrounded();
     if (wanted && !m_sheet) {
-        const ShellParts &parts = m_shell->parts();
-        m_sheet = new UploadSheet(parts.session, parts.nodes, parts.uploads, window());
+        m_sheet = new UploadSheet(m_session, m_nodes, m_uploads, window());
     }
     if (!m_sheet) {
         return;
@@ -267,41 +250,10 @@ void DashboardView::followUploads()
     }
 }
 
-void DashboardView::confirmDelete(int row)
-{
-    const QString cardId = m_model->node(row).id();
-    Dialogs::Question question;
-    question.title = cvTr("이 파일을 삭제할까요?");
-    question.buttons = {cvTr("삭제"), cvTr("취소")};
-    question.destructiveIndex = 0;
-    question.cancelIndex = 1;
-    question.defaultIndex = 1;
-    QPointer<DashboardView> self(this);
-    m_shell->parts().dialogs->ask(window(), question, [self, cardId](int answer) {
-        if (self && answer == 0) {
-            self->deleteNode(cardId);
-        }
-    });
-}
-
-QCoro::Task<void> DashboardView::deleteNode(QString cardId)
-{
-    const ShellParts &parts = m_shell->parts();
-    const int row = m_model->rowOf(cardId);
-    if (row < 0) {
-        co_return;
-    }
-    const auto &user = parts.session->user();
-    // Worked out before the co_await: GCC 12 destroys a temporary made by a
-    // conditional operator inside a co_await expression twice.
-    const QString userId = user ? user->id : QString();
-    co_await parts.nodes->deleteNode(m_model->node(row), userId);
-}
-
 QCoro::Task<void> DashboardView::signOut()
 {
-    QPointer<NodeStore> nodes(m_shell->parts().nodes);
-    co_await m_shell->parts().session->signOut();
+    QPointer<NodeStore> nodes(m_nodes);
+    co_await m_session->signOut();
     if (nodes) {
         nodes->clearNodes();
     }

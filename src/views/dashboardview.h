@@ -6,6 +6,15 @@
 #include <qcoro/qcorotask.h>
 
 class BusyIndicator;
+class CardActions;
+class Clock;
+class Dialogs;
+class DownloadModel;
+class NodeStore;
+class QMenu;
+class SessionStore;
+class TextClipboard;
+class UploadQueueModel;
 class DropZone;
 class NodeActionModel;
 class NodeListModel;
@@ -13,7 +22,6 @@ class NodeListView;
 class QLabel;
 class QPushButton;
 class QTimer;
-class ShellController;
 class TextCopyModel;
 class UploadSheet;
 
@@ -26,7 +34,10 @@ class UploadSheet;
 class DashboardView : public QWidget {
     Q_OBJECT
 public:
-    explicit DashboardView(ShellController *shell, QWidget *parent = nullptr);
+    // `gearMenu` is the footer's gear (none when the tray carries the menu).
+    DashboardView(SessionStore *session, NodeStore *nodes, UploadQueueModel *uploads, DownloadModel *downloads,
+                  Dialogs *dialogs, TextClipboard *textClipboard, Clock *clock, QMenu *gearMenu,
+                  QWidget *parent = nullptr);
     ~DashboardView() override;
 
     QLabel *usernameLabel() const { return m_username; }
@@ -41,14 +52,20 @@ public:
     UploadSheet *uploadSheet() const;
     NodeActionModel *actions() const { return m_actions; }
     TextCopyModel *copyModel() const { return m_copy; }
+    CardActions *cardActions() const { return m_cardActions; }
 
     // "active/limit" from the node store as it is now.
     QString usageText() const;
 
     // Signs out, then empties the board.
     QCoro::Task<void> signOut();
-    // Asks, then deletes the row's node.
-    void confirmDelete(int row);
+
+Q_SIGNALS:
+    // The quick buttons, a click on the drop zone and a card to be shown.
+    void textUploadRequested();
+    void clipboardUploadRequested();
+    void filePickRequested();
+    void cardOpenRequested(const QString &cardId);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -60,12 +77,15 @@ private:
     void followUploads();
     void loadIfNewUser();
     void armMinuteTimer();
-    QCoro::Task<void> deleteNode(QString cardId);
 
-    ShellController *m_shell;
+    SessionStore *m_session;
+    NodeStore *m_nodes;
+    UploadQueueModel *m_uploads;
+    Clock *m_clock;
     NodeActionModel *m_actions;
     TextCopyModel *m_copy;
     NodeListModel *m_model;
+    CardActions *m_cardActions;
     QLabel *m_username;
     QLabel *m_usage;
     DropZone *m_dropZone;
@@ -76,5 +96,4 @@ private:
     QLabel *m_empty;
     QPointer<UploadSheet> m_sheet;
     QTimer *m_minute;
-    QString m_loadedFor;
 };

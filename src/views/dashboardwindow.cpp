@@ -4,8 +4,6 @@
 #include "dashboardview.h"
 #include "nodelistview.h"
 #include "loginview.h"
-#include "mainmenu.h"
-#include "shellcontroller.h"
 #include "windowplace.h"
 #include "design/palette.h"
 
@@ -13,6 +11,7 @@
 #include "session/sessionstore.h"
 
 #include <QCloseEvent>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -20,20 +19,19 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-DashboardWindow::DashboardWindow(ShellController *shell, QWidget *parent) : QWidget(parent), m_shell(shell)
+DashboardWindow::DashboardWindow(SessionStore *session, QSettings *settings, LoginView *login, DashboardView *board,
+                                 QWidget *parent)
+    : QWidget(parent), m_session(session), m_settings(settings), m_login(login), m_dashboard(board)
 {
     setWindowTitle(QStringLiteral("Corvane"));
     setFixedSize(kWidth, kHeight);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     setAutoFillBackground(true);
 
-    const ShellParts &parts = shell->parts();
     m_stack = new QStackedWidget(this);
     m_restoring = new QWidget;
     auto *restoringLayout = new QVBoxLayout(m_restoring);
     restoringLayout->addWidget(new BusyIndicator(24), 0, Qt::AlignCenter);
-    m_login = new LoginView(parts.session, parts.settings, parts.dialogs, parts.siteUrl, shell->gearMenu()->menu());
-    m_dashboard = new DashboardView(shell);
     m_stack->addWidget(m_restoring);
     m_stack->addWidget(m_login);
     m_stack->addWidget(m_dashboard);
@@ -41,9 +39,9 @@ DashboardWindow::DashboardWindow(ShellController *shell, QWidget *parent) : QWid
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_stack);
 
-    connect(parts.session, &SessionStore::isRestoringSessionChanged, this, &DashboardWindow::showContent);
-    connect(parts.session, &SessionStore::userChanged, this, &DashboardWindow::showContent);
-    connect(parts.session, &SessionStore::pendingBiometricOfferChanged, this,
+    connect(session, &SessionStore::isRestoringSessionChanged, this, &DashboardWindow::showContent);
+    connect(session, &SessionStore::userChanged, this, &DashboardWindow::showContent);
+    connect(session, &SessionStore::pendingBiometricOfferChanged, this,
             &DashboardWindow::onPendingBiometricOffer);
     showContent();
 }
@@ -53,9 +51,20 @@ QWidget *DashboardWindow::currentContent() const
     return m_stack->currentWidget();
 }
 
+bool DashboardWindow::hasOpenSheet() const
+{
+    const auto dialogs = findChildren<QDialog *>();
+    for (const QDialog *dialog : dialogs) {
+        if (dialog->isVisible() && dialog->windowModality() != Qt::NonModal) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void DashboardWindow::showContent()
 {
-    const SessionStore *session = m_shell->parts().session;
+    const SessionStore *session = m_session;
     QWidget *wanted = session->isRestoringSession() ? m_restoring
         : session->isSignedIn()                     ? static_cast<QWidget *>(m_dashboard)
                                                     : static_cast<QWidget *>(m_login);
@@ -76,7 +85,7 @@ void DashboardWindow::onPendingBiometricOffer()
 {
     // Quick login with a fingerprint is not offered on this desktop: an offer
     // is declined as soon as it appears.
-    SessionStore *session = m_shell->parts().session;
+    SessionStore *session = m_session;
     if (session->pendingBiometricOffer()) {
         session->declineBiometricOffer();
     }
@@ -84,7 +93,7 @@ void DashboardWindow::onPendingBiometricOffer()
 
 void DashboardWindow::present()
 {
-    WindowPlace::present(this, m_shell->parts().settings, QLatin1String(kPlaceKey), m_placed);
+    WindowPlace::present(this, m_settings, QLatin1String(kPlaceKey), m_placed);
 }
 
 void DashboardWindow::showEvent(QShowEvent *event)
@@ -93,7 +102,7 @@ void DashboardWindow::showEvent(QShowEvent *event)
     if (!m_shownOnce) {
         m_shownOnce = true;
         // An enrolment left by an earlier version is removed on first display.
-        SessionStore *session = m_shell->parts().session;
+        SessionStore *session = m_session;
         if (session->biometricEnrolled()) {
             deleteQuickLoginCredential();
             session->setBiometricEnrolled(false);
@@ -113,7 +122,7 @@ void DashboardWindow::keyPressEvent(QKeyEvent *event)
 void DashboardWindow::closeEvent(QCloseEvent *event)
 {
     // Closing only hides: the window and everything in it are reused.
-    WindowPlace::remember(this, m_shell->parts().settings, QLatin1String(kPlaceKey));
+    WindowPlace::remember(this, m_settings, QLatin1String(kPlaceKey));
     event->accept();
     Q_EMIT closed();
 }

@@ -4,8 +4,9 @@
 
 class DashboardView;
 class LoginView;
+class QSettings;
 class QStackedWidget;
-class ShellController;
+class SessionStore;
 
 // The one dashboard window: "Corvane", 360 × 480, not resizable. It is made
 // on first use and only hidden when closed (Escape, the close button or the
@@ -19,7 +20,9 @@ public:
     static constexpr int kHeight = 480;
     static constexpr const char *kPlaceKey = "CVDashboardWindow";
 
-    explicit DashboardWindow(ShellController *shell, QWidget *parent = nullptr);
+    // Shows `login` or `board` as `session` says; remembers its place in `settings`.
+    DashboardWindow(SessionStore *session, QSettings *settings, LoginView *login, DashboardView *board,
+                    QWidget *parent = nullptr);
 
     // Shows the window (where it was last, or centred the first time) and
     // brings it to the front.
@@ -28,6 +31,8 @@ public:
     LoginView *loginView() const { return m_login; }
     DashboardView *dashboardView() const { return m_dashboard; }
     QWidget *currentContent() const;
+    // A window-modal sheet (PIN, edit, upload, question) is open over it.
+    bool hasOpenSheet() const;
 
 Q_SIGNALS:
     // The window was closed (hidden).
@@ -42,7 +47,8 @@ private:
     void showContent();
     void onPendingBiometricOffer();
 
-    ShellController *m_shell;
+    SessionStore *m_session;
+    QSettings *m_settings;
     QStackedWidget *m_stack;
     QWidget *m_restoring;
     LoginView *m_login;

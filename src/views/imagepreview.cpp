@@ -5,6 +5,7 @@
 
 #include "backend/httptransport.h"
 
+#include <QFontDatabase>
 #include <QBuffer>
 #include <QImageReader>
 #include <QNetworkAccessManager>
@@ -196,8 +197,7 @@ void ImagePreview::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRect area = rect().adjusted(kPadding, kPadding, -kPadding, -kPadding);
     if (m_state == State::Failed) {
-        QFont mono(QStringLiteral("monospace"));
-        mono.setStyleHint(QFont::Monospace);
+        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPixelSize(12);
         painter.setFont(mono);
         painter.setPen(Palette::color(PaletteRole::SecondaryText, this));

@@ -23,8 +23,16 @@ QString menuText(QString text)
 
 } // namespace
 
-MainMenu::MainMenu(ShellController *shell, Kind kind, QObject *parent)
-    : QObject(parent), m_shell(shell), m_kind(kind), m_menu(new QMenu)
+MainMenu::MainMenu(ShellController *shell, SessionStore *session, NodeStore *nodes, UploadQueueModel *uploads,
+                   DesktopPreferences *preferences, Kind kind, QObject *parent)
+    : QObject(parent),
+      m_session(session),
+      m_nodes(nodes),
+      m_uploads(uploads),
+      m_preferences(preferences),
+      m_kind(kind),
+      m_trayAvailable(shell->trayAvailable()),
+      m_menu(new QMenu)
 {
     m_menu->setAccessibleName(QStringLiteral("Corvane"));
     if (kind == Kind::Full) {
@@ -55,7 +63,6 @@ MainMenu::MainMenu(ShellController *shell, Kind kind, QObject *parent)
         connect(m_clipboard, &QAction::triggered, shell, &ShellController::uploadFromClipboard);
         connect(m_textUpload, &QAction::triggered, shell, [shell] { shell->openTextUpload(); });
         connect(m_webPage, &QAction::triggered, shell, &ShellController::openWebPage);
-        DesktopPreferences *preferences = shell->parts().preferences;
         connect(m_launchAtLogin, &QAction::triggered, preferences, &DesktopPreferences::toggleLaunchAtLogin);
         connect(m_showInTaskbar, &QAction::triggered, preferences, &DesktopPreferences::toggleShowInTaskbar);
         connect(m_betaUpdates, &QAction::triggered, preferences, &DesktopPreferences::toggleBetaUpdates);
@@ -92,8 +99,8 @@ QAction *MainMenu::add(QMenu *menu, const QString &text)
 
 QString MainMenu::headerText() const
 {
-    const SessionStore *session = m_shell->parts().session;
-    const NodeStore *nodes = m_shell->parts().nodes;
+    const SessionStore *session = m_session;
+    const NodeStore *nodes = m_nodes;
     if (!session->user()) {
         return cvTr("로그인이 필요합니다");
     }
@@ -108,11 +115,10 @@ QString MainMenu::headerText() const
 
 void MainMenu::refresh()
 {
-    const ShellParts &parts = m_shell->parts();
     refreshIcons();
     if (m_kind == Kind::Full) {
-        const bool signedIn = parts.session->isSignedIn();
-        const bool uploading = parts.uploads->phase() == UploadQueueModel::Phase::Uploading;
+        const bool signedIn = m_session->isSignedIn();
+        const bool uploading = m_uploads->phase() == UploadQueueModel::Phase::Uploading;
         m_header->setText(menuText(headerText()));
         m_dashboard->setText(signedIn ? cvTr("대시보드 열기") : cvTr("로그인…"));
         m_pickFiles->setEnabled(signedIn && !uploading);
@@ -121,20 +127,16 @@ void MainMenu::refresh()
         m_webPage->setEnabled(signedIn);
         refreshSettings();
         // Opening the menu is also what first loads the board.
-        const auto &user = parts.session->user();
-        if (user && !parts.nodes->boardId() && !parts.nodes->isLoading()) {
-            const QString tier = user->tier.isEmpty() ? QStringLiteral("free") : user->tier;
-            parts.nodes->load(user->id, tier);
-        }
+        m_nodes->loadIfNotLoaded(m_session->user());
     }
 }
 
 void MainMenu::refreshSettings()
 {
-    const DesktopPreferences *preferences = m_shell->parts().preferences;
+    const DesktopPreferences *preferences = m_preferences;
     m_launchAtLogin->setChecked(preferences->launchAtLogin());
     // Without a tray the windows always keep their entry: shown on and fixed.
-    const bool trayAvailable = m_shell->parts().trayAvailable;
+    const bool trayAvailable = m_trayAvailable;
     m_showInTaskbar->setChecked(preferences->windowsInTaskbar(trayAvailable));
     m_showInTaskbar->setEnabled(trayAvailable);
     m_betaUpdates->setChecked(preferences->betaUpdates());

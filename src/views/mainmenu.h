@@ -2,9 +2,13 @@
 
 #include <QObject>
 
+class DesktopPreferences;
+class NodeStore;
 class QAction;
 class QMenu;
+class SessionStore;
 class ShellController;
+class UploadQueueModel;
 
 // The program's menu, built once and brought up to date just before it
 // shows (some panels break when a tray menu is replaced). The tray carries
@@ -15,7 +19,9 @@ class MainMenu : public QObject {
 public:
     enum class Kind { Full, Compact };
 
-    MainMenu(ShellController *shell, Kind kind, QObject *parent = nullptr);
+    // The entries run `shell`'s commands and show the stores' state.
+    MainMenu(ShellController *shell, SessionStore *session, NodeStore *nodes, UploadQueueModel *uploads,
+             DesktopPreferences *preferences, Kind kind, QObject *parent = nullptr);
     ~MainMenu() override;
 
     QMenu *menu() const { return m_menu; }
@@ -45,8 +51,12 @@ private:
     void refreshIcons();
     void refreshSettings();
 
-    ShellController *m_shell;
+    SessionStore *m_session;
+    NodeStore *m_nodes;
+    UploadQueueModel *m_uploads;
+    DesktopPreferences *m_preferences;
     Kind m_kind;
+    bool m_trayAvailable;
     QMenu *m_menu;
     QMenu *m_settingsMenu = nullptr;
     QAction *m_header = nullptr;

@@ -16,9 +16,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-NodeEditForm::NodeEditForm(bool fileMode, bool fillsWindow, const QString &title, const QString &text, QWidget *parent)
-    : QWidget(parent), m_fileMode(fileMode)
+NodeEditForm::NodeEditForm(Content content, Placement placement, const QString &title, const QString &text,
+                           QWidget *parent)
+    : QWidget(parent), m_fileMode(content == Content::File)
 {
+    const bool fileMode = m_fileMode;
+    const bool fillsWindow = placement == Placement::FillsWindow;
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
@@ -32,7 +35,7 @@ NodeEditForm::NodeEditForm(bool fileMode, bool fillsWindow, const QString &title
 
     auto *titleRow = new QHBoxLayout;
     auto *titleCaption = new CapLabel(cvTr("제목"));
-    m_counter = Labels::text(QString(), 11, QFont::Normal, PaletteRole::MutedText, true);
+    m_counter = Labels::text(QString(), 11, QFont::Normal, PaletteRole::MutedText, Labels::Face::Fixed);
     titleRow->addWidget(titleCaption);
     titleRow->addStretch();
     titleRow->addWidget(m_counter);

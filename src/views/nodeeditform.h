@@ -18,7 +18,13 @@ class NodeEditForm : public QWidget {
 public:
     static constexpr int kTitleLimit = int(NodeFormatting::kTitleLimit);
 
-    NodeEditForm(bool fileMode, bool fillsWindow, const QString &title, const QString &text, QWidget *parent = nullptr);
+    // A file card's title and memo, or a text card's title and body.
+    enum class Content { File, Text };
+    // Inside a sheet of its own, or filling the window it is shown in (the viewer).
+    enum class Placement { Sheet, FillsWindow };
+
+    NodeEditForm(Content content, Placement placement, const QString &title, const QString &text,
+                 QWidget *parent = nullptr);
 
     bool isFileMode() const { return m_fileMode; }
     bool canSave() const;

@@ -1,6 +1,9 @@
 #include "nodelistmodel.h"
 
+#include "noderowlayout.h"
+
 #include "board/displaytext.h"
+#include "board/nodeactionpolicy.h"
 #include "board/nodestore.h"
 #include "board/textcopymodel.h"
 #include "common/clock.h"
@@ -55,6 +58,9 @@ QHash<int, QByteArray> NodeListModel::roleNames() const
     names.insert(ExpiryUrgentRole, "expiryUrgent");
     names.insert(SizeTextRole, "sizeText");
     names.insert(CopyFeedbackRole, "copyFeedback");
+    names.insert(FileKindRole, "fileKind");
+    names.insert(ShowsDownloadRole, "showsDownload");
+    names.insert(OffersReactivationRole, "offersReactivation");
     return names;
 }
 
@@ -92,6 +98,12 @@ QVariant NodeListModel::data(const QModelIndex &index, int role) const
             return TextCopyModel::linkFeedbackText();
         }
         return QString();
+    case FileKindRole:
+        return int(node.kind);
+    case ShowsDownloadRole:
+        return NodeRowLayout::showsDownload(node);
+    case OffersReactivationRole:
+        return NodeActionPolicy::availableActions(node).contains(NodeActionPolicy::Action::Reactivate);
     default:
         return QVariant();
     }

@@ -32,6 +32,11 @@ public:
         SizeTextRole,
         // "텍스트를 복사했어요." or "링크를 복사했어요." while the row's copy feedback lasts.
         CopyFeedbackRole,
+        // The badge: the card's FileKind as an int.
+        FileKindRole,
+        // Whether the row shows a download control and a reactivate capsule.
+        ShowsDownloadRole,
+        OffersReactivationRole,
     };
 
     NodeListModel(NodeStore *nodes, DownloadModel *downloads, TextCopyModel *copy = nullptr, QObject *parent = nullptr);

@@ -1,12 +1,9 @@
 #include "nodelistview.h"
 
+#include "cardactions.h"
 #include "nodelistmodel.h"
 #include "noderowdelegate.h"
-#include "noderowlayout.h"
 
-#include "board/displaytext.h"
-#include "board/nodeactionpolicy.h"
-#include "board/textcopymodel.h"
 #include "common/texts.h"
 #include "transfers/downloadstate.h"
 
@@ -15,8 +12,8 @@
 #include <QMenu>
 #include <QTimer>
 
-NodeListView::NodeListView(NodeListModel *model, TextCopyModel *copy, QWidget *parent)
-    : QListView(parent), m_model(model), m_delegate(new NodeRowDelegate(this)), m_copy(copy), m_spinner(new QTimer(this))
+NodeListView::NodeListView(NodeListModel *model, CardActions *actions, QWidget *parent)
+    : QListView(parent), m_model(model), m_delegate(new NodeRowDelegate(this)), m_actions(actions), m_spinner(new QTimer(this))
 {
     setModel(model);
     setItemDelegate(m_delegate);
@@ -30,11 +27,7 @@ NodeListView::NodeListView(NodeListModel *model, TextCopyModel *copy, QWidget *p
     viewport()->setAutoFillBackground(false);
     setAccessibleName(cvTr("파일 목록"));
 
-    connect(m_delegate, &NodeRowDelegate::openRequested, this, &NodeListView::openRequested);
-    connect(m_delegate, &NodeRowDelegate::downloadRequested, this, &NodeListView::downloadRequested);
-    connect(m_delegate, &NodeRowDelegate::revealRequested, this, &NodeListView::revealRequested);
-    connect(m_delegate, &NodeRowDelegate::reactivateRequested, this, &NodeListView::reactivateRequested);
-    connect(m_delegate, &NodeRowDelegate::deleteRequested, this, &NodeListView::deleteRequested);
+    connect(m_delegate, &NodeRowDelegate::actionRequested, actions, &CardActions::trigger);
 
     // The indeterminate download spinner turns only while one is shown.
     m_spinner->setInterval(50);
@@ -76,48 +69,14 @@ void NodeListView::hideEvent(QHideEvent *event)
     m_spinner->stop();
 }
 
+QString NodeListView::cardIdOf(const QModelIndex &index) const
+{
+    return index.data(NodeListModel::NodeIdRole).toString();
+}
+
 QMenu *NodeListView::menuFor(int row)
 {
-    const NodeVM &node = m_model->node(row);
-    const QSet<NodeActionPolicy::Action> actions = NodeActionPolicy::availableActions(node);
-    auto *menu = new QMenu(this);
-    menu->setAccessibleName(DisplayText::line(node.title));
-    // Closed also when an assistive tool activates an item.
-    connect(menu, &QMenu::triggered, menu, &QMenu::hide);
-    auto add = [this, menu, row](const QString &text, void (NodeListView::*signal)(int)) {
-        QAction *action = menu->addAction(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
-        connect(action, &QAction::triggered, this, [this, signal, row] { Q_EMIT(this->*signal)(row); });
-        return action;
-    };
-    add(cvTr("열기"), &NodeListView::openRequested);
-    if (node.canCopyText()) {
-        add(cvTr("복사"), &NodeListView::copyRequested);
-    }
-    if (TextCopyModel::linkOf(node)) {
-        add(cvTr("링크 복사"), &NodeListView::linkCopyRequested);
-    }
-    if (actions.contains(NodeActionPolicy::Action::Edit)) {
-        add(cvTr("수정"), &NodeListView::editRequested);
-    }
-    if (actions.contains(NodeActionPolicy::Action::Reactivate)) {
-        add(cvTr("재활성화"), &NodeListView::reactivateRequested);
-    }
-    // The row's download control, for the keyboard and assistive tools.
-    if (NodeRowLayout::showsDownload(node)) {
-        const int kind = m_model->index(row).data(NodeListModel::DownloadKindRole).toInt();
-        if (kind == int(DownloadState::Kind::Done)) {
-            add(cvTr("다운로드 완료"), &NodeListView::revealRequested);
-        } else if (kind == int(DownloadState::Kind::Failed)) {
-            add(cvTr("다운로드 재시도"), &NodeListView::downloadRequested);
-        } else if (kind == int(DownloadState::Kind::Downloading)) {
-            add(cvTr("다운로드 중"), &NodeListView::downloadRequested)->setEnabled(false);
-        } else {
-            add(cvTr("다운로드"), &NodeListView::downloadRequested);
-        }
-    }
-    menu->addSeparator();
-    add(cvTr("삭제"), &NodeListView::deleteRequested);
-    return menu;
+    return m_actions->menuFor(cardIdOf(m_model->index(row)), this);
 }
 
 void NodeListView::contextMenuEvent(QContextMenuEvent *event)
@@ -142,10 +101,10 @@ void NodeListView::keyPressEvent(QKeyEvent *event)
         switch (event->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            Q_EMIT openRequested(index.row());
+            m_actions->trigger(CardActions::Action::Open, cardIdOf(index));
             return;
         case Qt::Key_Delete:
-            Q_EMIT deleteRequested(index.row());
+            m_actions->trigger(CardActions::Action::Delete, cardIdOf(index));
             return;
         default:
             break;

@@ -2,11 +2,11 @@
 
 #include <QListView>
 
+class CardActions;
 class NodeListModel;
 class NodeRowDelegate;
 class QMenu;
 class QTimer;
-class TextCopyModel;
 
 // The dashboard's list of nodes: painted rows, a context menu per row (by
 // mouse or the Menu key) and the keyboard: Return opens the current row,
@@ -15,23 +15,15 @@ class TextCopyModel;
 class NodeListView : public QListView {
     Q_OBJECT
 public:
-    NodeListView(NodeListModel *model, TextCopyModel *copy, QWidget *parent = nullptr);
+    // Every row's click, key and menu entry runs one of `actions` on its card.
+    NodeListView(NodeListModel *model, CardActions *actions, QWidget *parent = nullptr);
 
     NodeListModel *nodeModel() const { return m_model; }
     NodeRowDelegate *rowDelegate() const { return m_delegate; }
 
-    // The row's context menu as it would show now (the caller owns it).
+    // The row's context menu as it would show now (the caller owns it); its
+    // entries act on the row's card, wherever a reload moves it.
     QMenu *menuFor(int row);
-
-Q_SIGNALS:
-    void openRequested(int row);
-    void copyRequested(int row);
-    void linkCopyRequested(int row);
-    void editRequested(int row);
-    void reactivateRequested(int row);
-    void deleteRequested(int row);
-    void downloadRequested(int row);
-    void revealRequested(int row);
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -42,9 +34,11 @@ protected:
 private:
     void followDownloads();
 
+    QString cardIdOf(const QModelIndex &index) const;
+
     NodeListModel *m_model;
     NodeRowDelegate *m_delegate;
-    TextCopyModel *m_copy;
+    CardActions *m_actions;
     QTimer *m_spinner;
     int m_angle = 0;
 };

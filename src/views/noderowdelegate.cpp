@@ -6,7 +6,9 @@
 #include "design/palette.h"
 #include "design/symbols.h"
 
-#include "board/nodeactionpolicy.h"
+#include "downloadpresenter.h"
+
+#include "board/filekind.h"
 #include "common/texts.h"
 #include "transfers/downloadstate.h"
 
@@ -19,21 +21,17 @@
 
 namespace {
 
-bool offersReactivation(const NodeVM &node)
+NodeRowLayout layoutOf(const QModelIndex &index, const QRect &rect, const QFont &font)
 {
-    return NodeActionPolicy::availableActions(node).contains(NodeActionPolicy::Action::Reactivate);
+    return NodeRowLayout::of(rect, index.data(NodeListModel::ShowsDownloadRole).toBool(),
+                             index.data(NodeListModel::OffersReactivationRole).toBool()
+                                 ? NodeRowDelegate::capsuleWidth(font)
+                                 : 0);
 }
 
-int downloadKind(const NodeListModel *model, int row)
+DownloadPresenter downloadOf(const QModelIndex &index)
 {
-    return model->data(model->index(row), NodeListModel::DownloadKindRole).toInt();
-}
-
-NodeRowLayout layoutOf(const NodeListModel *model, int row, const QRect &rect, const QFont &font)
-{
-    const NodeVM &node = model->node(row);
-    return NodeRowLayout::of(rect, NodeRowLayout::showsDownload(node),
-                             offersReactivation(node) ? NodeRowDelegate::capsuleWidth(font) : 0);
+    return DownloadPresenter::ofRole(index.data(NodeListModel::DownloadKindRole));
 }
 
 void drawSymbol(QPainter *painter, const QRect &frame, Symbol symbol, const QColor &colour)
@@ -73,15 +71,12 @@ QSize NodeRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
 
 void NodeRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const auto *model = qobject_cast<const NodeListModel *>(index.model());
-    if (!model) {
+    if (!index.isValid()) {
         return;
     }
-    const int row = index.row();
-    const NodeVM &node = model->node(row);
     const QPalette &palette = option.palette;
     auto colour = [&palette](PaletteRole role) { return Palette::color(role, palette); };
-    const NodeRowLayout l = layoutOf(model, row, option.rect, option.font);
+    const NodeRowLayout l = layoutOf(index, option.rect, option.font);
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -94,7 +89,7 @@ void NodeRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         painter->fillPath(shape, wash);
     }
 
-    FileBadge::paint(*painter, QRectF(l.badge), node.kind, 10, 10);
+    FileBadge::paint(*painter, QRectF(l.badge), FileKind(index.data(NodeListModel::FileKindRole).toInt()), 10, 10);
 
     // Title on its line; remaining time and size below.
     const QFont titleFont = sized(option.font, 13);
@@ -112,13 +107,14 @@ void NodeRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     painter->setFont(captionFont);
     int x = l.texts.left();
     const int captionTop = top + titleMetrics.height() + lineGap;
-    const QString expiryText = model->data(index, NodeListModel::ExpiryTextRole).toString();
-    const bool urgent = model->data(index, NodeListModel::ExpiryUrgentRole).toBool();
-    const QString feedback = model->data(index, NodeListModel::CopyFeedbackRole).toString();
+    const QString expiryText = index.data(NodeListModel::ExpiryTextRole).toString();
+    const bool urgent = index.data(NodeListModel::ExpiryUrgentRole).toBool();
+    const QString sizeText = index.data(NodeListModel::SizeTextRole).toString();
+    const QString feedback = index.data(NodeListModel::CopyFeedbackRole).toString();
     // While a copy's feedback lasts it stands where the times are.
     const QList<std::pair<QString, PaletteRole>> captions = feedback.isEmpty()
         ? QList<std::pair<QString, PaletteRole>>{{expiryText, urgent ? PaletteRole::Danger : PaletteRole::SecondaryText},
-                                                 {node.sizeText, PaletteRole::SecondaryText}}
+                                                 {sizeText, PaletteRole::SecondaryText}}
         : QList<std::pair<QString, PaletteRole>>{{feedback, PaletteRole::Success}};
     for (const auto &[text, role] : captions) {
         if (text.isEmpty() || x >= l.texts.right()) {
@@ -132,26 +128,22 @@ void NodeRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     }
 
     if (!l.download.isEmpty()) {
-        const int kind = downloadKind(model, row);
-        if (kind == int(DownloadState::Kind::Downloading)) {
-            const QVariant fraction = model->data(index, NodeListModel::DownloadFractionRole);
+        const DownloadPresenter look = downloadOf(index);
+        if (look.isDownloading()) {
+            const QVariant fraction = index.data(NodeListModel::DownloadFractionRole);
             const QRectF ring = QRectF(l.download).adjusted(6, 6, -6, -6);
-            QColor faint = colour(PaletteRole::Accent);
+            QColor faint = colour(look.role);
             faint.setAlphaF(0.2f);
             painter->setPen(QPen(faint, 2.2));
             painter->drawEllipse(ring);
-            painter->setPen(QPen(colour(PaletteRole::Accent), 2.2, Qt::SolidLine, Qt::RoundCap));
+            painter->setPen(QPen(colour(look.role), 2.2, Qt::SolidLine, Qt::RoundCap));
             if (fraction.isValid()) {
                 painter->drawArc(ring, 90 * 16, -int(qBound(0.0, fraction.toDouble(), 1.0) * 360 * 16));
             } else {
                 painter->drawArc(ring, -m_spinnerAngle * 16, 100 * 16);
             }
-        } else if (kind == int(DownloadState::Kind::Done)) {
-            drawSymbol(painter, l.download, Symbol::DownloadDone, colour(PaletteRole::Accent));
-        } else if (kind == int(DownloadState::Kind::Failed)) {
-            drawSymbol(painter, l.download, Symbol::DownloadRetry, colour(PaletteRole::Danger));
         } else {
-            drawSymbol(painter, l.download, Symbol::Download, colour(PaletteRole::SecondaryText));
+            drawSymbol(painter, l.download, look.symbol, colour(look.role));
         }
     }
 
@@ -170,10 +162,10 @@ void NodeRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     painter->restore();
 }
 
-NodeRowDelegate::Part NodeRowDelegate::partAt(const NodeListModel *model, int row, const QRect &rect,
-                                              const QPoint &point, const QFont &font)
+NodeRowDelegate::Part NodeRowDelegate::partAt(const QModelIndex &index, const QRect &rect, const QPoint &point,
+                                              const QFont &font)
 {
-    const NodeRowLayout l = layoutOf(model, row, rect, font);
+    const NodeRowLayout l = layoutOf(index, rect, font);
     if (l.trash.contains(point)) {
         return Part::Trash;
     }
@@ -186,26 +178,15 @@ NodeRowDelegate::Part NodeRowDelegate::partAt(const NodeListModel *model, int ro
     return Part::Row;
 }
 
-QString NodeRowDelegate::toolTipOf(const NodeListModel *model, int row, Part part)
+QString NodeRowDelegate::toolTipOf(const QModelIndex &index, Part part)
 {
     switch (part) {
     case Part::Trash:
         return cvTr("삭제");
     case Part::Reactivate:
         return cvTr("24시간 동안 다시 활성화");
-    case Part::Download: {
-        const int kind = downloadKind(model, row);
-        if (kind == int(DownloadState::Kind::Done)) {
-            return cvTr("다운로드 완료 — 파일 관리자에서 보기");
-        }
-        if (kind == int(DownloadState::Kind::Failed)) {
-            return cvTr("다운로드에 실패했습니다 — 클릭해서 다시 시도");
-        }
-        if (kind == int(DownloadState::Kind::Downloading)) {
-            return QString();
-        }
-        return cvTr("Downloads 폴더에 저장");
-    }
+    case Part::Download:
+        return downloadOf(index).toolTip;
     case Part::Row:
         return QString();
     }
@@ -215,33 +196,27 @@ QString NodeRowDelegate::toolTipOf(const NodeListModel *model, int row, Part par
 bool NodeRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                                   const QModelIndex &index)
 {
-    const auto *nodes = qobject_cast<const NodeListModel *>(model);
-    if (!nodes || event->type() != QEvent::MouseButtonRelease) {
+    if (!index.isValid() || event->type() != QEvent::MouseButtonRelease) {
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     }
     const auto *mouse = static_cast<QMouseEvent *>(event);
     if (mouse->button() != Qt::LeftButton) {
         return false;
     }
-    const int row = index.row();
-    switch (partAt(nodes, row, option.rect, mouse->position().toPoint(), option.font)) {
+    const QString cardId = index.data(NodeListModel::NodeIdRole).toString();
+    switch (partAt(index, option.rect, mouse->position().toPoint(), option.font)) {
     case Part::Trash:
-        Q_EMIT deleteRequested(row);
+        Q_EMIT actionRequested(CardActions::Action::Delete, cardId);
         break;
     case Part::Reactivate:
-        Q_EMIT reactivateRequested(row);
+        Q_EMIT actionRequested(CardActions::Action::Reactivate, cardId);
         break;
-    case Part::Download: {
-        const int kind = downloadKind(nodes, row);
-        if (kind == int(DownloadState::Kind::Done)) {
-            Q_EMIT revealRequested(row);
-        } else if (kind != int(DownloadState::Kind::Downloading)) {
-            Q_EMIT downloadRequested(row);
-        }
+    case Part::Download:
+        // Download shows a finished one and does nothing while one runs.
+        Q_EMIT actionRequested(CardActions::Action::Download, cardId);
         break;
-    }
     case Part::Row:
-        Q_EMIT openRequested(row);
+        Q_EMIT actionRequested(CardActions::Action::Open, cardId);
         break;
     }
     return true;
@@ -250,11 +225,10 @@ bool NodeRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, cons
 bool NodeRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                                 const QModelIndex &index)
 {
-    const auto *nodes = qobject_cast<const NodeListModel *>(index.model());
-    if (!nodes || event->type() != QEvent::ToolTip) {
+    if (!index.isValid() || event->type() != QEvent::ToolTip) {
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     }
-    const QString tip = toolTipOf(nodes, index.row(), partAt(nodes, index.row(), option.rect, event->pos(), option.font));
+    const QString tip = toolTipOf(index, partAt(index, option.rect, event->pos(), option.font));
     if (tip.isEmpty()) {
         QToolTip::hideText();
     } else {

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QStyledItemDelegate>
+#include "cardactions.h"
 
-class NodeListModel;
-class TextCopyModel;
+#include <QStyledItemDelegate>
 
 // Paints one dashboard row — badge, title, remaining time and size, the
 // download control in its five forms, the reactivate capsule and the trash —
-// and turns clicks on them into requests. A row is one painted line, not a
-// widget, so a board of thousands scrolls as fast as a short one.
+// and turns clicks on them into the card's actions. A row is one painted
+// line, not a widget, so a board of thousands scrolls as fast as a short one.
+// Everything comes from the list model's roles.
 class NodeRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -24,10 +24,9 @@ public:
                    const QModelIndex &index) override;
 
     // Which part of the row at `index`, drawn in `rect`, lies under `point`.
-    static Part partAt(const NodeListModel *model, int row, const QRect &rect, const QPoint &point,
-                       const QFont &font);
+    static Part partAt(const QModelIndex &index, const QRect &rect, const QPoint &point, const QFont &font);
     // The tooltip of a part in the row's current state; empty for none.
-    static QString toolTipOf(const NodeListModel *model, int row, Part part);
+    static QString toolTipOf(const QModelIndex &index, Part part);
     // The reactivate capsule's width (label and padding).
     static int capsuleWidth(const QFont &font);
     static QFont capsuleFont(const QFont &base);
@@ -36,11 +35,8 @@ public:
     void setSpinnerAngle(int angle) { m_spinnerAngle = angle; }
 
 Q_SIGNALS:
-    void openRequested(int row);
-    void downloadRequested(int row);
-    void revealRequested(int row);
-    void reactivateRequested(int row);
-    void deleteRequested(int row);
+    // A click on the row or one of its controls, for the card of that row.
+    void actionRequested(CardActions::Action action, const QString &cardId);
 
 private:
     int m_spinnerAngle = 0;

@@ -8,28 +8,45 @@
 #include "updatepresenter.h"
 #include "viewerwindow.h"
 
+#include "backend/backendconfig.h"
 #include "board/nodestore.h"
 #include "session/sessionstore.h"
 #include "transfers/clipboardcontent.h"
 #include "transfers/clipboardimagefolder.h"
-#include "transfers/downloadmodel.h"
 #include "transfers/dropitem.h"
 #include "transfers/uploadqueuemodel.h"
 
-#include <QDialog>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QPixmapCache>
 #include <QTimer>
 #include <QWindow>
 
 #include <memory>
 
-ShellController::ShellController(ShellParts parts, QObject *parent) : QObject(parent), m_parts(std::move(parts))
+#include <malloc.h>
+
+ShellController::ShellController(SessionStore *session, NodeStore *nodes, UploadQueueModel *uploads,
+                                 DesktopPreferences *preferences, Dialogs *dialogs, UpdatePresenter *updates,
+                                 ClipboardImageFolder *clipboardImages, Clipboard clipboard, QUrl siteUrl,
+                                 bool trayAvailable, Windows windows, QObject *parent)
+    : QObject(parent),
+      m_session(session),
+      m_nodes(nodes),
+      m_uploads(uploads),
+      m_preferences(preferences),
+      m_dialogs(dialogs),
+      m_updates(updates),
+      m_clipboardImages(clipboardImages),
+      m_clipboard(std::move(clipboard)),
+      m_siteUrl(std::move(siteUrl)),
+      m_trayAvailable(trayAvailable),
+      m_windows(std::move(windows))
 {
-    connect(m_parts.preferences, &DesktopPreferences::showInTaskbarChanged, this,
+    connect(m_preferences, &DesktopPreferences::showInTaskbarChanged, this,
             &ShellController::applyTaskbarVisibility);
-    connect(m_parts.session, &SessionStore::userChanged, this, &ShellController::onSignedInChanged);
-    m_wasSignedIn = m_parts.session->isSignedIn();
+    connect(m_session, &SessionStore::userChanged, this, &ShellController::onSignedInChanged);
+    m_wasSignedIn = m_session->isSignedIn();
     m_clipboardAfterFocus = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
@@ -58,17 +75,21 @@ TextUploadWindow *ShellController::textUpload() const
 MainMenu *ShellController::gearMenu()
 {
     if (!m_gearMenu) {
-        m_gearMenu = new MainMenu(this, m_parts.trayAvailable ? MainMenu::Kind::Compact : MainMenu::Kind::Full, this);
+        m_gearMenu = makeMenu(m_trayAvailable ? MainMenu::Kind::Compact : MainMenu::Kind::Full, this);
     }
     return m_gearMenu;
+}
+
+MainMenu *ShellController::makeMenu(MainMenu::Kind kind, QObject *parent)
+{
+    return new MainMenu(this, m_session, m_nodes, m_uploads, m_preferences, kind, parent);
 }
 
 DashboardWindow *ShellController::ensureDashboard()
 {
     if (!m_dashboard) {
-        m_dashboard = new DashboardWindow(this);
-        // Finished downloads are forgotten when the window closes.
-        connect(m_dashboard, &DashboardWindow::closed, m_parts.downloads, &DownloadModel::dashboardClosed);
+        m_dashboard = m_windows.dashboard();
+        connect(m_dashboard, &DashboardWindow::closed, this, &ShellController::giveMemoryBack);
         applyTaskbarVisibility();
     }
     return m_dashboard;
@@ -79,12 +100,11 @@ void ShellController::openDashboard()
     const bool existed = m_dashboard;
     DashboardWindow *window = ensureDashboard();
     if (!existed || !window->isVisible()) {
-        // A window shown again starts without the last error and with a fresh board.
-        m_parts.nodes->setErrorMessage(std::nullopt);
-        const auto &user = m_parts.session->user();
-        if (user && !m_parts.nodes->isLoading()) {
-            const QString tier = user->tier.isEmpty() ? QStringLiteral("free") : user->tier;
-            m_parts.nodes->load(user->id, tier);
+        // A window shown again starts without the last error and with a fresh
+        // board; the first time, the board view loads what is not loaded yet.
+        m_nodes->setErrorMessage(std::nullopt);
+        if (existed) {
+            m_nodes->reload(m_session->user());
         }
     }
     window->present();
@@ -92,16 +112,7 @@ void ShellController::openDashboard()
 
 bool ShellController::dashboardHasSheet() const
 {
-    if (!m_dashboard) {
-        return false;
-    }
-    const auto dialogs = m_dashboard->findChildren<QDialog *>();
-    for (const QDialog *dialog : dialogs) {
-        if (dialog->isVisible() && dialog->windowModality() != Qt::NonModal) {
-            return true;
-        }
-    }
-    return false;
+    return m_dashboard && m_dashboard->hasOpenSheet();
 }
 
 void ShellController::pickFiles()
@@ -111,14 +122,14 @@ void ShellController::pickFiles()
         return;
     }
     QPointer<ShellController> self(this);
-    m_parts.dialogs->pickFiles(m_dashboard, [self](QList<QUrl> urls) {
+    m_dialogs->pickFiles(m_dashboard, [self](QList<QUrl> urls) {
         if (!self || urls.isEmpty()) {
             return;
         }
         // Queued after the dialog has gone, as a drop would be.
         QTimer::singleShot(0, self, [self, urls] {
             if (self) {
-                self->m_parts.uploads->enqueue(dropItems(urls));
+                self->m_uploads->enqueue(dropItems(urls));
             }
         });
     });
@@ -127,7 +138,7 @@ void ShellController::pickFiles()
 void ShellController::openFiles(const QList<QUrl> &urls)
 {
     openDashboard();
-    m_parts.uploads->enqueue(dropItems(urls));
+    m_uploads->enqueue(dropItems(urls));
 }
 
 void ShellController::uploadFromClipboard()
@@ -164,7 +175,7 @@ void ShellController::uploadFromClipboard()
 
 void ShellController::useClipboard(bool dashboardOpenedForIt)
 {
-    const QMimeData *data = m_parts.clipboard ? m_parts.clipboard() : nullptr;
+    const QMimeData *data = m_clipboard ? m_clipboard() : nullptr;
     const std::optional<ClipboardContent> content = readClipboard(data);
     const bool forTheQueue = content && content->kind != ClipboardContent::Kind::Text;
     if (dashboardOpenedForIt && !forTheQueue && m_dashboard) {
@@ -179,10 +190,10 @@ void ShellController::useClipboard(bool dashboardOpenedForIt)
         openFiles(content->files);
         break;
     case ClipboardContent::Kind::Image: {
-        if (m_parts.uploads->phase() == UploadQueueModel::Phase::Uploading) {
+        if (m_uploads->phase() == UploadQueueModel::Phase::Uploading) {
             return;
         }
-        const std::optional<QString> saved = m_parts.clipboardImages->save(content->png);
+        const std::optional<QString> saved = m_clipboardImages->save(content->png);
         if (saved) {
             openFiles({QUrl::fromLocalFile(*saved)});
         }
@@ -197,7 +208,7 @@ void ShellController::useClipboard(bool dashboardOpenedForIt)
 void ShellController::openTextUpload(const QString &initialText)
 {
     if (!m_textUpload) {
-        m_textUpload = new TextUploadWindow(m_parts.session, m_parts.nodes, m_parts.uploads->coordinator(), m_parts.settings);
+        m_textUpload = m_windows.textUpload();
         applyTaskbarVisibility();
     }
     m_textUpload->present(initialText);
@@ -205,17 +216,8 @@ void ShellController::openTextUpload(const QString &initialText)
 
 QUrl ShellController::userPageUrl() const
 {
-    const auto &user = m_parts.session->user();
-    if (!user) {
-        return QUrl();
-    }
-    QString base = m_parts.siteUrl.toString();
-    while (base.endsWith(QLatin1Char('/'))) {
-        base.chop(1);
-    }
-    const QUrl url(base + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(user->username)),
-                   QUrl::StrictMode);
-    return url.isValid() && !url.scheme().isEmpty() ? url : QUrl();
+    const auto &user = m_session->user();
+    return user ? BackendConfig::userPageUrl(m_siteUrl, user->username) : QUrl();
 }
 
 void ShellController::openWebPage()
@@ -224,7 +226,7 @@ void ShellController::openWebPage()
     if (url.isEmpty()) {
         return;
     }
-    m_parts.dialogs->openUrl(url);
+    m_dialogs->openUrl(url);
     // Out of the way of the browser; a window with a sheet open only hides so
     // that the sheet is still there when it comes back.
     if (m_dashboard) {
@@ -238,13 +240,14 @@ void ShellController::openWebPage()
 
 void ShellController::checkForUpdates()
 {
-    m_parts.updates->checkNow(m_dashboard && m_dashboard->isVisible() ? m_dashboard.data() : nullptr);
+    m_updates->checkNow(m_dashboard && m_dashboard->isVisible() ? m_dashboard.data() : nullptr);
 }
 
 void ShellController::openViewer(const QString &cardId)
 {
     if (!m_viewer) {
-        m_viewer = new ViewerWindow(this);
+        m_viewer = m_windows.viewer();
+        connect(m_viewer, &ViewerWindow::closed, this, &ShellController::giveMemoryBack);
         applyTaskbarVisibility();
     }
     m_viewer->showNode(cardId);
@@ -257,7 +260,7 @@ void ShellController::quit()
 
 void ShellController::applyTaskbarVisibility()
 {
-    const bool show = m_parts.preferences->windowsInTaskbar(m_parts.trayAvailable);
+    const bool show = m_preferences->windowsInTaskbar(m_trayAvailable);
     for (QWidget *window : {static_cast<QWidget *>(m_dashboard.data()), static_cast<QWidget *>(m_textUpload.data()),
                             static_cast<QWidget *>(m_viewer.data())}) {
         if (!window) {
@@ -276,9 +279,20 @@ void ShellController::applyTaskbarVisibility()
     }
 }
 
+void ShellController::giveMemoryBack()
+{
+    // Once the window is off screen: the pictures drawn for it are dropped
+    // and the allocator hands its free pages back to the system, which it
+    // otherwise keeps for the life of the process.
+    QTimer::singleShot(0, this, [] {
+        QPixmapCache::clear();
+        malloc_trim(0);
+    });
+}
+
 void ShellController::onSignedInChanged()
 {
-    const bool signedIn = m_parts.session->isSignedIn();
+    const bool signedIn = m_session->isSignedIn();
     if (m_wasSignedIn && !signedIn) {
         if (m_textUpload) {
             m_textUpload->close();

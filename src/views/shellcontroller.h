@@ -1,36 +1,61 @@
 #pragma once
 
-#include "shellparts.h"
+#include "mainmenu.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
 
+#include <functional>
+
+class ClipboardImageFolder;
 class DashboardWindow;
-class MainMenu;
+class DesktopPreferences;
+class Dialogs;
+class NodeStore;
+class QMimeData;
 class QWidget;
+class SessionStore;
 class TextUploadWindow;
+class UpdatePresenter;
+class UploadQueueModel;
 class ViewerWindow;
 
 // The desktop program's commands and its windows: opens the dashboard
 // (created on first use and then only hidden), picks files, uploads what the
 // clipboard holds, opens the text upload window and the user's web page,
 // checks for updates and quits. The tray menu, the gear menus and a second
-// launch all come here.
+// launch all come here. It owns the windows' lifetime, not what they are
+// made of: the program's assembly says how each window is made.
 class ShellController : public QObject {
     Q_OBJECT
 public:
-    explicit ShellController(ShellParts parts, QObject *parent = nullptr);
+    // How the three windows are made, each on first use.
+    struct Windows {
+        std::function<DashboardWindow *()> dashboard;
+        std::function<TextUploadWindow *()> textUpload;
+        std::function<ViewerWindow *()> viewer;
+    };
+    // What the clipboard holds now; null when it cannot be read.
+    using Clipboard = std::function<const QMimeData *()>;
+
+    // Without a tray (`trayAvailable` false) the windows carry the whole
+    // menu behind a gear. None of the pointers is owned.
+    ShellController(SessionStore *session, NodeStore *nodes, UploadQueueModel *uploads, DesktopPreferences *preferences,
+                    Dialogs *dialogs, UpdatePresenter *updates, ClipboardImageFolder *clipboardImages,
+                    Clipboard clipboard, QUrl siteUrl, bool trayAvailable, Windows windows, QObject *parent = nullptr);
     ~ShellController() override;
 
-    const ShellParts &parts() const { return m_parts; }
+    bool trayAvailable() const { return m_trayAvailable; }
     DashboardWindow *dashboard() const;
     TextUploadWindow *textUpload() const;
     ViewerWindow *viewer() const;
     // The windows' gear menu: the whole menu without a tray, otherwise the
     // update check and quit.
     MainMenu *gearMenu();
+    // A new menu of `kind` over this shell's commands (the tray's, a gear's).
+    MainMenu *makeMenu(MainMenu::Kind kind, QObject *parent = nullptr);
 
     // The address of the user's page on the service web site; empty when
     // signed out or when it does not form a valid address.
@@ -66,8 +91,19 @@ private:
     void applyTaskbarVisibility();
     void onSignedInChanged();
     void useClipboard(bool dashboardOpenedForIt);
+    void giveMemoryBack();
 
-    ShellParts m_parts;
+    SessionStore *m_session;
+    NodeStore *m_nodes;
+    UploadQueueModel *m_uploads;
+    DesktopPreferences *m_preferences;
+    Dialogs *m_dialogs;
+    UpdatePresenter *m_updates;
+    ClipboardImageFolder *m_clipboardImages;
+    Clipboard m_clipboard;
+    QUrl m_siteUrl;
+    bool m_trayAvailable;
+    Windows m_windows;
     QPointer<DashboardWindow> m_dashboard;
     QPointer<TextUploadWindow> m_textUpload;
     QPointer<ViewerWindow> m_viewer;

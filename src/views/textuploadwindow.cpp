@@ -12,6 +12,7 @@
 #include "session/sessionstore.h"
 #include "transfers/textuploadmodel.h"
 
+#include <QFontDatabase>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -72,8 +73,7 @@ TextUploadWindow::TextUploadWindow(SessionStore *session, NodeStore *nodes, cons
     column->addWidget(m_text, 1);
     m_counter = new QLabel;
     m_counter->setTextFormat(Qt::PlainText);
-    QFont counterFont(QStringLiteral("monospace"));
-    counterFont.setStyleHint(QFont::Monospace);
+    QFont counterFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     counterFont.setPixelSize(11);
     m_counter->setFont(counterFont);
     column->addWidget(m_counter, 0, Qt::AlignRight);

@@ -11,11 +11,11 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-TrayIcon::TrayIcon(ShellController *shell, QObject *parent)
+TrayIcon::TrayIcon(ShellController *shell, UploadQueueModel *uploads, QObject *parent)
     : QObject(parent),
       m_shell(shell),
-      m_uploads(shell->parts().uploads),
-      m_menu(new MainMenu(shell, MainMenu::Kind::Full, this)),
+      m_uploads(uploads),
+      m_menu(shell->makeMenu(MainMenu::Kind::Full, this)),
       m_icon(new QSystemTrayIcon(this))
 {
     m_icon->setToolTip(QStringLiteral("Corvane"));

@@ -15,7 +15,7 @@ class ShellController;
 class TrayIcon : public QObject {
     Q_OBJECT
 public:
-    TrayIcon(ShellController *shell, QObject *parent = nullptr);
+    TrayIcon(ShellController *shell, UploadQueueModel *uploads, QObject *parent = nullptr);
     ~TrayIcon() override;
 
     QSystemTrayIcon *icon() const { return m_icon; }

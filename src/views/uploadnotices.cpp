@@ -6,18 +6,17 @@
 #include "platform/desktopnotifications.h"
 #include "transfers/uploadqueuemodel.h"
 
-UploadNotices::UploadNotices(ShellController *shell, DesktopNotifications *notifications, TrayMessage trayMessage,
-                             QObject *parent)
-    : QObject(parent), m_shell(shell), m_notifications(notifications), m_trayMessage(std::move(trayMessage))
+UploadNotices::UploadNotices(UploadQueueModel *uploads, ShellController *shell, DesktopNotifications *notifications,
+                             TrayMessage trayMessage, QObject *parent)
+    : QObject(parent), m_uploads(uploads), m_shell(shell), m_notifications(notifications),
+      m_trayMessage(std::move(trayMessage))
 {
-    UploadQueueModel *uploads = shell->parts().uploads;
     m_lastPhase = int(uploads->phase());
     connect(uploads, &UploadQueueModel::phaseChanged, this, &UploadNotices::followPhase);
     // Only the step into the background counts: the queue steps back out of
     // it itself as the upload ends, just before it announces the end.
     connect(uploads, &UploadQueueModel::backgroundedChanged, this, [this] {
-        const UploadQueueModel *uploads = m_shell->parts().uploads;
-        if (uploads->phase() == UploadQueueModel::Phase::Uploading && uploads->backgrounded()) {
+        if (m_uploads->phase() == UploadQueueModel::Phase::Uploading && m_uploads->backgrounded()) {
             m_inBackground = true;
         }
     });
@@ -49,7 +48,7 @@ QString UploadNotices::failedTitle()
 void UploadNotices::followPhase()
 {
     using Phase = UploadQueueModel::Phase;
-    const UploadQueueModel *uploads = m_shell->parts().uploads;
+    const UploadQueueModel *uploads = m_uploads;
     const Phase phase = uploads->phase();
     const Phase before = Phase(m_lastPhase);
     m_lastPhase = int(phase);
@@ -88,7 +87,7 @@ void UploadNotices::tell(const QString &title, const QString &body, bool failed)
 
 void UploadNotices::reopenFailedUpload()
 {
-    UploadQueueModel *uploads = m_shell->parts().uploads;
+    UploadQueueModel *uploads = m_uploads;
     if (uploads->phase() != UploadQueueModel::Phase::Failed) {
         return;
     }

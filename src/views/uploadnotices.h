@@ -6,6 +6,7 @@
 
 class DesktopNotifications;
 class ShellController;
+class UploadQueueModel;
 
 // Tells the user how an upload sent to the background ended, since nothing
 // on screen shows it any more: a notice with the number of files that
@@ -20,8 +21,9 @@ public:
     // `trayMessage` shows a bubble from the tray icon; empty when there is no tray.
     using TrayMessage = std::function<void(const QString &title, const QString &body)>;
 
-    UploadNotices(ShellController *shell, DesktopNotifications *notifications, TrayMessage trayMessage,
-                  QObject *parent = nullptr);
+    // Follows `uploads`; a click on a failure's notice opens `shell`'s dashboard.
+    UploadNotices(UploadQueueModel *uploads, ShellController *shell, DesktopNotifications *notifications,
+                  TrayMessage trayMessage, QObject *parent = nullptr);
 
     static QString doneTitle();
     static QString doneBody(int files);
@@ -35,6 +37,7 @@ private:
     void followPhase();
     void tell(const QString &title, const QString &body, bool failed);
 
+    UploadQueueModel *m_uploads;
     ShellController *m_shell;
     DesktopNotifications *m_notifications;
     TrayMessage m_trayMessage;

@@ -1,6 +1,7 @@
 #include "uploadsheet.h"
 
 #include "durationpicker.h"
+#include "design/symbolmark.h"
 #include "design/labels.h"
 #include "design/palette.h"
 #include "design/symbols.h"
@@ -8,13 +9,14 @@
 #include "board/displaytext.h"
 #include "board/nodeformatting.h"
 #include "board/nodestore.h"
-#include "usertier.h"
+#include "board/tierlimits.h"
 
 #include "common/texts.h"
 #include "session/sessionstore.h"
 #include "transfers/uploadcoordinator.h"
 #include "transfers/uploadqueuemodel.h"
 
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -107,8 +109,7 @@ UploadSheet::UploadSheet(SessionStore *session, NodeStore *nodes, UploadQueueMod
     m_progress->setAccessibleName(cvTr("업로드"));
     m_percent = new QLabel;
     m_percent->setTextFormat(Qt::PlainText);
-    QFont mono(QStringLiteral("monospace"));
-    mono.setStyleHint(QFont::Monospace);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(12);
     m_percent->setFont(mono);
     m_background = button(cvTr("백그라운드에서 계속"));
@@ -120,9 +121,7 @@ UploadSheet::UploadSheet(SessionStore *session, NodeStore *nodes, UploadQueueMod
     // Done.
     m_done = new QWidget;
     auto *done = edgeColumn(m_done, 8);
-    auto *doneMark = new QLabel;
-    doneMark->setPixmap(Symbols::bundled(Symbol::DownloadDone, Palette::color(PaletteRole::Success, false))
-                            .pixmap(QSize(28, 28), devicePixelRatioF()));
+    auto *doneMark = new SymbolMark(Symbol::DownloadDone, PaletteRole::Success, 28);
     doneMark->setAccessibleName(cvTr("업로드 완료"));
     auto *doneText = new QLabel(cvTr("업로드 완료"));
     m_closeDone = button(cvTr("닫기"));
@@ -175,7 +174,7 @@ void UploadSheet::prepareIfNeeded()
 {
     const auto &user = m_session->user();
     if (m_uploads->phase() == UploadQueueModel::Phase::Form && user) {
-        m_uploads->prepare(user->id, userTier(m_session));
+        m_uploads->prepare(user->id, TierLimits::effectiveTier(m_session->user()));
     }
 }
 
@@ -250,7 +249,7 @@ QCoro::Task<void> UploadSheet::startUpload()
         co_return;
     }
     const QString userId = user->id;
-    const QString tier = userTier(m_session);
+    const QString tier = TierLimits::effectiveTier(m_session->user());
     QPointer<NodeStore> nodes(m_nodes);
     const bool stored = co_await m_uploads->startUpload(userId);
     if (stored && nodes) {

@@ -2,14 +2,16 @@
 
 #include "actionpresenters.h"
 #include "busyindicator.h"
+#include "cardactions.h"
+#include "downloadpresenter.h"
 #include "imagepreview.h"
 #include "nodeeditform.h"
 #include "noderowlayout.h"
-#include "shellcontroller.h"
 #include "windowplace.h"
 #include "design/labels.h"
 #include "design/palette.h"
 #include "design/rolecolour.h"
+#include "design/symbolmark.h"
 #include "design/symbols.h"
 
 #include "board/displaytext.h"
@@ -17,12 +19,13 @@
 #include "board/nodeactionpolicy.h"
 #include "board/nodestore.h"
 #include "board/textcopymodel.h"
-#include "usertier.h"
+#include "board/tierlimits.h"
 
 #include "common/texts.h"
 #include "session/sessionstore.h"
 #include "transfers/downloadmodel.h"
 
+#include <QFontDatabase>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
@@ -38,18 +41,23 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-ViewerWindow::ViewerWindow(ShellController *shell, QWidget *parent)
+ViewerWindow::ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadModel *downloads, Dialogs *dialogs,
+                           TextClipboard *textClipboard, Clock *clock, QNetworkAccessManager *network,
+                           QSettings *settings, QWidget *parent)
     : QWidget(parent),
-      m_shell(shell),
+      m_session(session),
+      m_nodes(nodes),
+      m_downloads(downloads),
+      m_settings(settings),
       m_actions(new NodeActionModel(this)),
-      m_copy(new TextCopyModel(shell->parts().textClipboard, shell->parts().clock, this))
+      m_copy(new TextCopyModel(textClipboard, clock, this))
 {
-    const ShellParts &parts = shell->parts();
     setWindowTitle(cvTr("미리보기"));
     resize(720, 560);
     setMinimumSize(560, 420);
     setAutoFillBackground(true);
-    m_presenters = new ActionPresenters(m_actions, parts.nodes, parts.session, parts.dialogs, this, true);
+    m_presenters = new ActionPresenters(m_actions, nodes, session, dialogs, this, ActionPresenters::Editing::InHost);
+    m_cardActions = new CardActions(nodes, session, downloads, m_copy, m_actions, dialogs, this);
 
     m_pages = new QStackedWidget;
     auto *outer = new QVBoxLayout(this);
@@ -61,9 +69,7 @@ ViewerWindow::ViewerWindow(ShellController *shell, QWidget *parent)
     auto *deleted = new QVBoxLayout(m_deletedPage);
     deleted->setSpacing(12);
     deleted->addStretch();
-    auto *trash = new QLabel;
-    trash->setPixmap(Symbols::bundled(Symbol::Trash, Palette::color(PaletteRole::SecondaryText, false))
-                         .pixmap(QSize(22, 22), devicePixelRatioF()));
+    auto *trash = new SymbolMark(Symbol::Trash, PaletteRole::SecondaryText, 22);
     deleted->addWidget(trash, 0, Qt::AlignHCenter);
     deleted->addWidget(Labels::text(cvTr("이 파일은 삭제되었습니다"), 14, QFont::DemiBold, PaletteRole::PrimaryText), 0,
                        Qt::AlignHCenter);
@@ -129,32 +135,29 @@ ViewerWindow::ViewerWindow(ShellController *shell, QWidget *parent)
     m_text = new QPlainTextEdit;
     m_text->setReadOnly(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    QFont mono(QStringLiteral("monospace"));
-    mono.setStyleHint(QFont::Monospace);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(13);
     m_text->setFont(mono);
     m_text->document()->setDocumentMargin(16);
     m_text->setFrameShape(QFrame::NoFrame);
     m_text->setAccessibleName(cvTr("내용"));
-    m_image = new ImagePreview(parts.network);
+    m_image = new ImagePreview(network);
     m_lockPage = new QWidget;
     auto *lock = new QVBoxLayout(m_lockPage);
     lock->setSpacing(8);
     lock->addStretch();
-    auto *lockIcon = new QLabel;
-    lockIcon->setPixmap(Symbols::bundled(Symbol::Lock, Palette::color(PaletteRole::SecondaryText, false))
-                            .pixmap(QSize(22, 22), devicePixelRatioF()));
+    auto *lockIcon = new SymbolMark(Symbol::Lock, PaletteRole::SecondaryText, 22);
     lock->addWidget(lockIcon, 0, Qt::AlignHCenter);
     m_lockTitle = Labels::text(cvTr("만료된 파일"), 14, QFont::DemiBold, PaletteRole::PrimaryText);
     lock->addWidget(m_lockTitle, 0, Qt::AlignHCenter);
     lock->addWidget(Labels::text(cvTr("내용은 재활성화 후 다시 볼 수 있습니다."), 11, QFont::Normal,
-                          PaletteRole::SecondaryText, true),
+                          PaletteRole::SecondaryText, Labels::Face::Fixed),
                     0, Qt::AlignHCenter);
     m_reactivate = new QPushButton(cvTr("재활성화"));
     m_reactivate->setAccessibleName(cvTr("재활성화"));
     lock->addWidget(m_reactivate, 0, Qt::AlignHCenter);
     lock->addStretch();
-    m_placeholder = Labels::text(QString(), 12, QFont::Normal, PaletteRole::SecondaryText, true);
+    m_placeholder = Labels::text(QString(), 12, QFont::Normal, PaletteRole::SecondaryText, Labels::Face::Fixed);
     m_placeholder->setAlignment(Qt::AlignCenter);
     m_bodies->addWidget(m_text);
     m_bodies->addWidget(m_image);
@@ -181,42 +184,18 @@ ViewerWindow::ViewerWindow(ShellController *shell, QWidget *parent)
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     connect(m_previous, &QPushButton::clicked, this, [this] { move(-1); });
     connect(m_next, &QPushButton::clicked, this, [this] { move(+1); });
-    connect(m_copyButton, &QPushButton::clicked, this, [this] {
-        if (const NodeVM *node = currentNode()) {
-            m_copy->copy(*node);
-        }
-    });
-    connect(m_link, &QPushButton::clicked, this, [this] {
-        if (const NodeVM *node = currentNode()) {
-            m_copy->copyLink(*node);
-        }
-    });
-    connect(m_editButton, &QPushButton::clicked, this, [this] {
-        if (const NodeVM *node = currentNode()) {
-            m_actions->requestEdit(*node, m_shell->parts().nodes);
-        }
-    });
-    connect(m_reactivate, &QPushButton::clicked, this, [this] {
-        if (const NodeVM *node = currentNode()) {
-            m_actions->requestReactivate(*node, m_shell->parts().nodes, m_shell->parts().session);
-        }
-    });
-    connect(m_download, &QPushButton::clicked, this, [this] {
-        const NodeVM *node = currentNode();
-        if (!node) {
-            return;
-        }
-        const std::optional<DownloadState> state = m_shell->parts().downloads->state(node->id());
-        if (state && state->isDone()) {
-            m_shell->parts().downloads->reveal(node->id());
-        } else if (!state || state->isFailed()) {
-            m_shell->parts().downloads->download(*node);
-        }
-    });
+    const QList<std::pair<QPushButton *, CardActions::Action>> buttons{
+        {m_copyButton, CardActions::Action::Copy},         {m_link, CardActions::Action::CopyLink},
+        {m_editButton, CardActions::Action::Edit},         {m_reactivate, CardActions::Action::Reactivate},
+        {m_download, CardActions::Action::Download},
+    };
+    for (const auto &[button, action] : buttons) {
+        connect(button, &QPushButton::clicked, this, [this, action] { m_cardActions->trigger(action, m_currentId); });
+    }
 
-    connect(parts.nodes, &NodeStore::nodesChanged, this, &ViewerWindow::refresh);
-    connect(parts.nodes, &NodeStore::errorMessageChanged, this, &ViewerWindow::refresh);
-    connect(parts.downloads, &DownloadModel::stateChanged, this, [this](const QString &cardId) {
+    connect(nodes, &NodeStore::nodesChanged, this, &ViewerWindow::refresh);
+    connect(nodes, &NodeStore::errorMessageChanged, this, &ViewerWindow::refresh);
+    connect(downloads, &DownloadModel::stateChanged, this, [this](const QString &cardId) {
         if (cardId == m_currentId) {
             refresh();
         }
@@ -252,20 +231,12 @@ QWidget *ViewerWindow::currentPage() const
 
 const NodeVM *ViewerWindow::currentNode() const
 {
-    if (m_currentId.isEmpty()) {
-        return nullptr;
-    }
-    for (const NodeVM &node : m_shell->parts().nodes->nodes()) {
-        if (node.id() == m_currentId) {
-            return &node;
-        }
-    }
-    return nullptr;
+    return m_cardActions->card(m_currentId);
 }
 
 QString ViewerWindow::neighbour(int offset) const
 {
-    const QList<NodeVM> &nodes = m_shell->parts().nodes->nodes();
+    const QList<NodeVM> &nodes = m_nodes->nodes();
     for (qsizetype i = 0; i < nodes.size(); ++i) {
         if (nodes.at(i).id() == m_currentId) {
             const qsizetype j = i + offset;
@@ -286,7 +257,7 @@ void ViewerWindow::move(int offset)
 void ViewerWindow::showNode(const QString &cardId)
 {
     setCurrent(cardId);
-    WindowPlace::present(this, m_shell->parts().settings, QLatin1String(kPlaceKey), m_placed);
+    WindowPlace::present(this, m_settings, QLatin1String(kPlaceKey), m_placed);
 }
 
 void ViewerWindow::setCurrent(const QString &cardId)
@@ -299,7 +270,7 @@ void ViewerWindow::setCurrent(const QString &cardId)
         // and the first refresh must start the new card's image once, not
         // start it and have the next one cancel and start it again.
         m_bodyFor.clear();
-        m_shell->parts().nodes->setErrorMessage(std::nullopt);
+        m_nodes->setErrorMessage(std::nullopt);
         m_copy->reset();
         m_actions->clearEditing();
     }
@@ -321,7 +292,7 @@ void ViewerWindow::refresh()
         return;
     }
     m_pages->setCurrentWidget(m_nodePage);
-    const NodeStore *nodes = m_shell->parts().nodes;
+    const NodeStore *nodes = m_nodes;
     m_error->setText(nodes->errorMessageText());
     m_error->setVisible(nodes->errorMessage().has_value());
     refreshHeader(*node);
@@ -370,7 +341,7 @@ void ViewerWindow::refreshDownload(const NodeVM &node)
     // As in the list: a download only for a file that can be had now. An
     // expired card's content stays locked until it is reactivated.
     const bool fileCard = NodeRowLayout::showsDownload(node);
-    const std::optional<DownloadState> state = m_shell->parts().downloads->state(node.id());
+    const std::optional<DownloadState> state = m_downloads->state(node.id());
     const bool downloading = fileCard && state && state->isDownloading();
     m_downloading->setVisible(downloading);
     m_downloading->setFraction(downloading ? state->fraction : std::nullopt);
@@ -378,19 +349,10 @@ void ViewerWindow::refreshDownload(const NodeVM &node)
     if (!fileCard || downloading) {
         return;
     }
-    if (state && state->isDone()) {
-        m_download->setIcon(Symbols::bundled(Symbol::DownloadDone, Palette::color(PaletteRole::Accent, this)));
-        m_download->setText(cvTr("완료"));
-        m_download->setToolTip(cvTr("다운로드 완료 — 파일 관리자에서 보기"));
-    } else if (state && state->isFailed()) {
-        m_download->setIcon(Symbols::bundled(Symbol::DownloadRetry, Palette::color(PaletteRole::Danger, this)));
-        m_download->setText(cvTr("재시도"));
-        m_download->setToolTip(cvTr("다운로드에 실패했습니다 — 클릭해서 다시 시도"));
-    } else {
-        m_download->setIcon(Symbols::bundled(Symbol::Download, Palette::color(PaletteRole::SecondaryText, this)));
-        m_download->setText(cvTr("다운로드"));
-        m_download->setToolTip(cvTr("Downloads 폴더에 저장"));
-    }
+    const DownloadPresenter look = DownloadPresenter::of(state);
+    m_download->setIcon(Symbols::bundled(look.symbol, Palette::color(look.role, this)));
+    m_download->setText(look.label);
+    m_download->setToolTip(look.toolTip);
     m_download->setAccessibleName(m_download->text());
 }
 
@@ -442,16 +404,16 @@ void ViewerWindow::refreshEditing()
     }
     if (editing) {
         const NodeVM node = *editing;
-        m_editForm = new NodeEditForm(!node.isText, true, node.title,
+        m_editForm = new NodeEditForm(node.isText ? NodeEditForm::Content::Text : NodeEditForm::Content::File,
+                                      NodeEditForm::Placement::FillsWindow, node.title,
                                       (node.isText ? node.contentText : node.memo).value_or(QString()));
         m_editPage->layout()->addWidget(m_editForm);
         connect(m_editForm, &NodeEditForm::cancelled, m_actions, &NodeActionModel::clearEditing);
         connect(m_editForm, &NodeEditForm::saved, this, [this, node](const QString &title, const QString &text) {
             m_actions->clearEditing();
-            const ShellParts &parts = m_shell->parts();
-            const auto &user = parts.session->user();
+            const auto &user = m_session->user();
             if (user) {
-                m_actions->save(node, title, text, parts.nodes, user->id, userTier(parts.session));
+                m_actions->save(node, title, text, m_nodes, user->id, TierLimits::effectiveTier(user));
             }
         });
         m_editForm->titleField()->setFocus();
@@ -485,6 +447,10 @@ bool ViewerWindow::eventFilter(QObject *watched, QEvent *event)
 
 void ViewerWindow::closeEvent(QCloseEvent *event)
 {
-    WindowPlace::remember(this, m_shell->parts().settings, QLatin1String(kPlaceKey));
+    WindowPlace::remember(this, m_settings, QLatin1String(kPlaceKey));
     event->accept();
+    // The picture is fetched again when the window shows a card next.
+    m_image->clear();
+    m_bodyFor.clear();
+    Q_EMIT closed();
 }

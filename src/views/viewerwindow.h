@@ -6,6 +6,15 @@
 
 class ActionPresenters;
 class BusyIndicator;
+class CardActions;
+class Clock;
+class Dialogs;
+class DownloadModel;
+class NodeStore;
+class QNetworkAccessManager;
+class QSettings;
+class SessionStore;
+class TextClipboard;
 class ImagePreview;
 class NodeActionModel;
 class NodeEditForm;
@@ -14,7 +23,6 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
-class ShellController;
 class TextCopyModel;
 
 // One card at a time in its own resizable window: the title, expiry and
@@ -29,7 +37,10 @@ public:
     // note shows its start with a line saying so (copying still copies all).
     static constexpr qsizetype kShownTextLimit = 100'000;
 
-    explicit ViewerWindow(ShellController *shell, QWidget *parent = nullptr);
+    // Image previews are fetched through `network`; the window's place is kept in `settings`.
+    ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadModel *downloads, Dialogs *dialogs,
+                 TextClipboard *textClipboard, Clock *clock, QNetworkAccessManager *network, QSettings *settings,
+                 QWidget *parent = nullptr);
     ~ViewerWindow() override;
 
     // Shows the card and brings the window to the front.
@@ -44,6 +55,7 @@ public:
 
     NodeActionModel *actions() const { return m_actions; }
     TextCopyModel *copyModel() const { return m_copy; }
+    CardActions *cardActions() const { return m_cardActions; }
     QWidget *currentPage() const;
     QWidget *deletedPage() const { return m_deletedPage; }
     QWidget *nodePage() const { return m_nodePage; }
@@ -64,6 +76,10 @@ public:
     QLabel *textCutNotice() const { return m_textCut; }
     BusyIndicator *downloadProgress() const { return m_downloading; }
 
+Q_SIGNALS:
+    // The window was closed (hidden).
+    void closed();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -77,10 +93,14 @@ private:
     void refreshEditing();
     QPushButton *symbolButton(const QString &label, const QString &toolTip);
 
-    ShellController *m_shell;
+    SessionStore *m_session;
+    NodeStore *m_nodes;
+    DownloadModel *m_downloads;
+    QSettings *m_settings;
     NodeActionModel *m_actions;
     TextCopyModel *m_copy;
     ActionPresenters *m_presenters;
+    CardActions *m_cardActions;
     QString m_currentId;
     QString m_bodyFor;  // the card whose body is loaded
 

@@ -584,6 +584,45 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(store->resolveBoardId(kUser)), std::optional<QString>("set-by-text-upload"));
     }
 
+    // The views' "load the board if it is not loaded for this user": once per
+    // user, again after a failed load or for another user, never without one.
+    void loadIfNotLoadedLoadsOncePerUser()
+    {
+        serveBoard({cardRow("a")}, FakeResponse::json(200, policyRow("pro", 10, {3, 24}, 7)));
+        UserDTO user{kUser, std::nullopt, QStringLiteral("demo"), QStringLiteral("pro")};
+        const auto cardLoads = [this] { return b->server.countOf("GET", kCardsPath); };
+        store->loadIfNotLoaded(std::nullopt);
+        QVERIFY(!store->isLoading());
+        store->loadIfNotLoaded(user);
+        QVERIFY(store->isLoading());
+        store->loadIfNotLoaded(user);  // loading for this user: no second load
+        QTRY_VERIFY(!store->isLoading());
+        QCOMPARE(store->limits().tier, QStringLiteral("pro"));
+        store->loadIfNotLoaded(user);
+        QCOMPARE(cardLoads(), 1);
+
+        // A reload asks again; a load that failed leaves the board unloaded.
+        b->server.on("GET", kBoardsPath, serverError());
+        store->reload(user);
+        QTRY_VERIFY(!store->isLoading());
+        QVERIFY(store->loadErrorMessage());
+        serveBoard({cardRow("a")});
+        store->loadIfNotLoaded(user);
+        QTRY_VERIFY(!store->isLoading());
+        QCOMPARE(cardLoads(), 2);
+        QVERIFY(!store->loadErrorMessage());
+
+        // Another user, or the same one after being forgotten, is loaded again;
+        // without a tier under the default plan.
+        user.tier.clear();
+        store->forgetUser();
+        store->loadIfNotLoaded(user);
+        QTRY_VERIFY(!store->isLoading());
+        QCOMPARE(cardLoads(), 3);
+        QCOMPARE(store->limits().tier, QStringLiteral("free"));
+        QCOMPARE(TierLimits::effectiveTier(std::optional<UserDTO>()), QStringLiteral("free"));
+    }
+
     void aStoreDestroyedWhileLoadingIsLeftAlone()
     {
         serveBoard({cardRow("a")});

@@ -21,7 +21,11 @@ void answerLogin(TestBackend &t)
 struct Fixture {
     TestBackend t;
     std::unique_ptr<SessionStore> store;
-    Fixture() { store = std::make_unique<SessionStore>(AuthService(t.client.get(), t.settings.get()), t.settings.get()); }
+    explicit Fixture(SessionStore::BiometricAvailability biometric = {})
+    {
+        store = std::make_unique<SessionStore>(AuthService(t.client.get(), t.settings.get()), t.settings.get(),
+                                               std::move(biometric));
+    }
     QVariant value(const char *key) { return t.settings->standard().value(QLatin1String(key)); }
     QVariant shared(const char *key) { return t.settings->shared()->value(QLatin1String(key)); }
 };
@@ -30,8 +34,6 @@ struct Fixture {
 class TestSessionStore : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup() { setBiometricAvailabilityForTesting(nullptr); }
-
     void creationReadsFlagsAndTouchesNoNetwork()
     {
         TestBackend t;
@@ -176,9 +178,7 @@ private Q_SLOTS:
         QFETCH(bool, declined);
         QFETCH(bool, suppress);
         QFETCH(bool, offered);
-        if (available)
-            setBiometricAvailabilityForTesting([] { return true; });
-        Fixture f;
+        Fixture f(available ? SessionStore::BiometricAvailability([] { return true; }) : nullptr);
         answerLogin(f.t);
         if (declined)
             f.t.settings->standard().setValue(QStringLiteral("cv.biometricDeclined"), true);

@@ -5,16 +5,9 @@
 #include "fakedialogs.h"
 #include "fakefilereveal.h"
 
-#include "board/nodestore.h"
+#include "app/desktopassembly.h"
 #include "platform/autostartentry.h"
-#include "platform/updatechecker.h"
-#include "session/sessionstore.h"
-#include "transfers/clipboardimagefolder.h"
-#include "transfers/downloadmodel.h"
-#include "transfers/uploadqueuemodel.h"
-#include "views/desktoppreferences.h"
-#include "views/shellcontroller.h"
-#include "views/updatepresenter.h"
+#include "views/mainmenu.h"
 
 #include <QMimeData>
 #include <QtTest>
@@ -34,47 +27,44 @@ struct ShellFixture {
     QTemporaryDir downloadsDir;
     FakeFileReveal reveal;
     FakeClipboard textClipboard;
-    SessionStore session{AuthService(up.backend.client.get(), up.backend.settings.get()), up.backend.settings.get()};
-    NodeStore nodes{NodeService(up.backend.client.get(), &up.clock), TierService(up.backend.client.get(), &up.clock),
-                    &up.clock};
-    UploadQueueModel uploads{up.coordinator()};
     AutostartEntry autostart{configDir.path(), QStringLiteral("/usr/bin/corvane")};
-    DesktopPreferences preferences{&up.backend.settings->standard(), &autostart};
     FakeDialogs dialogs;
-    UpdateChecker checker{QUrl(), *up.backend.network, QVersionNumber(1, 0), up.backend.settings->standard(),
-                          [this] { return up.clock.now(); }};
-    UpdatePresenter updates{&checker, &dialogs};
-    ClipboardImageFolder images{imagesDir.filePath(QStringLiteral("corvane-clipboard")), &up.clock};
-    std::unique_ptr<DownloadModel> downloads =
-        std::make_unique<DownloadModel>(downloadsDir.path(), &reveal, up.backend.network);
     std::unique_ptr<QMimeData> clipboard;
-    std::unique_ptr<ShellController> shell;
+    // What the program builds, over the fakes above.
+    DesktopAssembly desktop;
+    SessionStore &session = desktop.session;
+    NodeStore &nodes = desktop.nodes;
+    UploadQueueModel &uploads = desktop.uploads;
+    DesktopPreferences &preferences = desktop.preferences;
+    UpdatePresenter &updates = desktop.updates;
+    ClipboardImageFolder &images = desktop.clipboardImages;
+    DownloadModel *downloads = &desktop.downloads;
+    ShellController *shell = &desktop.shell;
 
-    explicit ShellFixture(bool trayAvailable = true)
+    explicit ShellFixture(bool trayAvailable = true) : desktop(outside(trayAvailable))
     {
         up.backend.server.on("GET", QStringLiteral("/rest/v1/users"), FakeResponse::json(200, kUserRow));
-        ShellParts parts;
-        parts.session = &session;
-        parts.nodes = &nodes;
-        parts.uploads = &uploads;
-        parts.preferences = &preferences;
-        parts.dialogs = &dialogs;
-        parts.updates = &updates;
-        parts.settings = &up.backend.settings->standard();
-        parts.clipboardImages = &images;
-        parts.downloads = downloads.get();
-        parts.textClipboard = &textClipboard;
-        parts.clock = &up.clock;
-        parts.network = up.backend.network;
-        parts.clipboard = [this] { return clipboard.get(); };
-        parts.siteUrl = QUrl(QStringLiteral("https://corvane.example"));
-        parts.trayAvailable = trayAvailable;
-        shell = std::make_unique<ShellController>(parts);
-        // As the program wires them: one user's board is never the next one's.
-        QObject::connect(&session, &SessionStore::userChanged, &nodes, &NodeStore::forgetUser);
-        QObject::connect(&session, &SessionStore::userChanged, &uploads, &UploadQueueModel::forgetUser);
     }
 
+    DesktopAssembly::Outside outside(bool trayAvailable)
+    {
+        DesktopAssembly::Outside world;
+        world.client = up.backend.client.get();
+        world.settings = up.backend.settings.get();
+        world.clock = &up.clock;
+        world.network = up.backend.network;
+        world.textClipboard = &textClipboard;
+        world.reveal = &reveal;
+        world.autostart = &autostart;
+        world.dialogs = &dialogs;
+        world.clipboard = [this] { return clipboard.get(); };
+        world.downloadsDirectory = downloadsDir.path();
+        world.clipboardImagesPath = imagesDir.filePath(QStringLiteral("corvane-clipboard"));
+        world.siteUrl = QUrl(QStringLiteral("https://corvane.example"));
+        world.version = QVersionNumber(1, 0);
+        world.trayAvailable = trayAvailable;
+        return world;
+    }
     // Restores the stored session: signed in as "demo".
     void signIn()
     {

@@ -117,7 +117,7 @@ private Q_SLOTS:
         f.signIn();
         QWidget host;
         NodeActionModel actions;
-        ActionPresenters presenters(&actions, &f.nodes, &f.session, &f.dialogs, &host, false);
+        ActionPresenters presenters(&actions, &f.nodes, &f.session, &f.dialogs, &host, ActionPresenters::Editing::InSheet);
         TierLimits full = f.nodes.limits();
         full.maxActiveNodes = 3;
         full.currentActiveNodes = 3;
@@ -140,7 +140,7 @@ private Q_SLOTS:
         QWidget host;
         host.show();
         NodeActionModel actions;
-        ActionPresenters presenters(&actions, &f.nodes, &f.session, &f.dialogs, &host, false);
+        ActionPresenters presenters(&actions, &f.nodes, &f.session, &f.dialogs, &host, ActionPresenters::Editing::InSheet);
         const NodeVM node(BoardFixtures::card(BoardFixtures::cardRow("t")), f.up.clock.now());
         actions.requestEdit(node, &f.nodes);
         QVERIFY(presenters.pinSheet() && presenters.pinSheet()->isVisible());
@@ -173,7 +173,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         QFETCH(QString, kept);
-        NodeEditForm form(true, false, QString(), QString());
+        NodeEditForm form(NodeEditForm::Content::File, NodeEditForm::Placement::Sheet, QString(), QString());
         form.titleField()->setText(typed);
         QCOMPARE(form.titleField()->text(), kept);
         QCOMPARE(form.counterText(), QStringLiteral("%1/20").arg(kept.size()));
@@ -181,7 +181,7 @@ private Q_SLOTS:
 
     void editFormSaveRules()
     {
-        NodeEditForm file(true, false, QStringLiteral("  "), QString());
+        NodeEditForm file(NodeEditForm::Content::File, NodeEditForm::Placement::Sheet, QStringLiteral("  "), QString());
         QVERIFY(!file.saveButton()->isEnabled());  // a blank title
         file.titleField()->setText(QStringLiteral("  name "));
         QVERIFY(file.saveButton()->isEnabled());  // an empty memo is fine
@@ -193,7 +193,7 @@ private Q_SLOTS:
         QCOMPARE(saved[0][0].toString(), QStringLiteral("name"));
         QCOMPARE(saved[0][1].toString(), QStringLiteral("memo"));
 
-        NodeEditForm text(false, false, QStringLiteral("title"), QStringLiteral(" \n "));
+        NodeEditForm text(NodeEditForm::Content::Text, NodeEditForm::Placement::Sheet, QStringLiteral("title"), QStringLiteral(" \n "));
         QVERIFY(!text.saveButton()->isEnabled());  // a blank text
         text.textEdit()->setPlainText(QStringLiteral("body"));
         QVERIFY(text.saveButton()->isEnabled());

@@ -1,6 +1,7 @@
 #include "shellfixture.h"
 
 #include "views/busyindicator.h"
+#include "views/cardactions.h"
 #include "views/dashboardview.h"
 #include "views/dashboardwindow.h"
 #include "views/dropzone.h"
@@ -168,9 +169,9 @@ private Q_SLOTS:
         const NodeRowLayout layout = NodeRowLayout::of(
             rect, download, reactivate ? NodeRowDelegate::capsuleWidth(list->font()) : 0);
         QCOMPARE(layout.reactivate.isEmpty(), !reactivate);
-        QCOMPARE(NodeRowDelegate::partAt(model, 0, rect, layout.trash.center(), list->font()),
+        QCOMPARE(NodeRowDelegate::partAt(model->index(0), rect, layout.trash.center(), list->font()),
                  NodeRowDelegate::Part::Trash);
-        QCOMPARE(NodeRowDelegate::partAt(model, 0, rect, layout.texts.center(), list->font()),
+        QCOMPARE(NodeRowDelegate::partAt(model->index(0), rect, layout.texts.center(), list->font()),
                  NodeRowDelegate::Part::Row);
         std::unique_ptr<QMenu> rowMenu(list->menuFor(0));
         QCOMPARE(menuTexts(rowMenu.get()), menu);
@@ -223,7 +224,7 @@ private Q_SLOTS:
                           fileRow("gone", base + "/files/gone.png")});
         const NodeListModel *model = f.view->listModel();
         auto tip = [&](const char *id) {
-            return NodeRowDelegate::toolTipOf(model, model->rowOf(id), NodeRowDelegate::Part::Download);
+            return NodeRowDelegate::toolTipOf(model->index(model->rowOf(id)), NodeRowDelegate::Part::Download);
         };
         auto kind = [&](const char *id) {
             return model->index(model->rowOf(id)).data(NodeListModel::DownloadKindRole).toInt();
@@ -231,9 +232,9 @@ private Q_SLOTS:
         QCOMPARE(tip("ok"), QStringLiteral("Downloads 폴더에 저장"));
         QCOMPARE(kind("ok"), -1);
 
-        NodeListView *list = f.view->listView();
+        CardActions *actions = f.view->cardActions();
         for (const char *id : {"ok", "held", "gone"})
-            Q_EMIT list->downloadRequested(model->rowOf(id));
+            actions->trigger(CardActions::Action::Download, QString::fromLatin1(id));
         QTRY_COMPARE(kind("ok"), int(DownloadState::Kind::Done));
         QTRY_COMPARE(kind("gone"), int(DownloadState::Kind::Failed));
         QCOMPARE(kind("held"), int(DownloadState::Kind::Downloading));
@@ -243,7 +244,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(QDir(f.downloadsDir.path()).filePath(QStringLiteral("ok.png"))));
 
         // The check mark reveals the file; closing the window forgets the finished download.
-        Q_EMIT list->revealRequested(model->rowOf("ok"));
+        actions->trigger(CardActions::Action::Reveal, QStringLiteral("ok"));
         QCOMPARE(f.reveal.revealed.size(), 1);
         f.shell->dashboard()->close();
         QCOMPARE(kind("ok"), -1);
@@ -258,15 +259,59 @@ private Q_SLOTS:
         f.up.backend.server.on("DELETE", QStringLiteral("/rest/v1/cards"), FakeResponse::empty(204));
         f.open(QJsonArray{BoardFixtures::cardRow("t")});
         f.dialogs.nextAnswers = {1};  // "취소"
-        f.view->confirmDelete(0);
+        f.view->cardActions()->trigger(CardActions::Action::Delete, QStringLiteral("t"));
         QCOMPARE(f.dialogs.questions.last().title, QStringLiteral("이 파일을 삭제할까요?"));
         QCOMPARE(f.dialogs.questions.last().buttons, (QStringList{"삭제", "취소"}));
         QCOMPARE(f.up.backend.server.countOf("DELETE", QStringLiteral("/rest/v1/cards")), 0);
         QCOMPARE(f.nodes.nodes().size(), 1);
 
         f.dialogs.nextAnswers = {0};  // "삭제"
-        f.view->confirmDelete(0);
+        f.view->cardActions()->trigger(CardActions::Action::Delete, QStringLiteral("t"));
         QTRY_COMPARE(f.up.backend.server.countOf("DELETE", QStringLiteral("/rest/v1/cards")), 1);
+    }
+
+    // A row's menu acts on the card it was opened for, wherever a reload
+    // moves that card, and on nothing once the card is gone.
+    void rowMenuFollowsItsCardNotItsRow()
+    {
+        DashboardFixture f;
+        const QString cards = QStringLiteral("/rest/v1/cards");
+        f.up.backend.server.on("DELETE", cards, FakeResponse::empty(204));
+        f.open(QJsonArray{BoardFixtures::cardRow("a", "text", 100), BoardFixtures::cardRow("b", "text", 200)});
+        const NodeListModel *model = f.view->listModel();
+        QCOMPARE(model->rowOf(QStringLiteral("a")), 0);
+        std::unique_ptr<QMenu> menuOfA(f.view->listView()->menuFor(0));
+        std::unique_ptr<QMenu> menuOfB(f.view->listView()->menuFor(1));
+        const auto entry = [](QMenu *menu, const QString &text) {
+            for (QAction *a : menu->actions())
+                if (a->text() == text)
+                    return a;
+            return static_cast<QAction *>(nullptr);
+        };
+
+        // A reload while the menus are open puts a newer card first and drops "b".
+        f.up.backend.server.on("GET", cards,
+                               FakeResponse::json(200, QJsonArray{BoardFixtures::cardRow("new", "text", 10),
+                                                                  BoardFixtures::cardRow("a", "text", 100)}));
+        QCoro::waitFor(f.nodes.load(f.session.user()->id, QStringLiteral("free")));
+        QCOMPARE(model->rowOf(QStringLiteral("a")), 1);
+
+        f.dialogs.nextAnswers = {0};  // "삭제"
+        entry(menuOfA.get(), QStringLiteral("삭제"))->trigger();
+        QTRY_COMPARE(f.up.backend.server.countOf("DELETE", cards), 1);
+        QCOMPARE(f.up.backend.server.requestsTo(cards).last().param(QStringLiteral("id")), QStringLiteral("eq.a"));
+        QTRY_COMPARE(model->rowOf(QStringLiteral("a")), -1);
+        QCOMPARE(model->rowOf(QStringLiteral("new")), 0);
+
+        // "b" is gone: its menu asks nothing, deletes nothing and opens nothing.
+        const qsizetype asked = f.dialogs.questions.size();
+        f.dialogs.nextAnswers = {0};
+        entry(menuOfB.get(), QStringLiteral("삭제"))->trigger();
+        entry(menuOfB.get(), QStringLiteral("열기"))->trigger();
+        QCOMPARE(f.dialogs.questions.size(), asked);
+        QCOMPARE(f.up.backend.server.countOf("DELETE", cards), 1);
+        QVERIFY(!f.shell->viewer());
+        QCOMPARE(f.nodes.nodes().size(), 1);
     }
 
     void uploadSheetFollowsThePhase()

@@ -37,7 +37,7 @@ private Q_SLOTS:
     {
         ShellFixture f;
         f.restoreSignedOut();
-        MainMenu menu(f.shell.get(), MainMenu::Kind::Full);
+        MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, MainMenu::Kind::Full);
         aboutToShow(menu);
         QCOMPARE(texts(menu.menu()),
                  (QStringList{"로그인이 필요합니다", "-", "로그인…", "-", "파일 업로드…", "클립보드에서 업로드",
@@ -54,7 +54,7 @@ private Q_SLOTS:
     {
         ShellFixture f;
         f.signIn();
-        MainMenu menu(f.shell.get(), MainMenu::Kind::Full);
+        MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, MainMenu::Kind::Full);
         // Built while the board is unknown: the first refresh already asked for it.
         const int loadsAtBuild = f.boardLoads();
         QTRY_VERIFY(!f.nodes.isLoading());
@@ -78,7 +78,7 @@ private Q_SLOTS:
     void settingsChecksFollowTheTruth()
     {
         ShellFixture f;
-        MainMenu menu(f.shell.get(), MainMenu::Kind::Full);
+        MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, MainMenu::Kind::Full);
         aboutToShow(menu);
         QVERIFY(!menu.launchAtLogin()->isChecked());
         QVERIFY(!menu.showInTaskbar()->isChecked());
@@ -102,9 +102,9 @@ private Q_SLOTS:
     void compactMenuForTheWindows()
     {
         ShellFixture f;
-        MainMenu menu(f.shell.get(), MainMenu::Kind::Compact);
+        MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, MainMenu::Kind::Compact);
         QCOMPARE(texts(menu.menu()), (QStringList{"업데이트 확인", "-", "Corvane 종료"}));
-        QSignalSpy quit(f.shell.get(), &ShellController::quitRequested);
+        QSignalSpy quit(f.shell, &ShellController::quitRequested);
         menu.quit()->trigger();
         QCOMPARE(quit.count(), 1);
     }
@@ -113,7 +113,7 @@ private Q_SLOTS:
     {
         ShellFixture f;
         f.signIn();
-        TrayIcon tray(f.shell.get());
+        TrayIcon tray(f.shell, &f.uploads);
         QVERIFY(!tray.icon()->icon().isNull());
         QVERIFY(!tray.showsUploading());
         QCOMPARE(tray.icon()->contextMenu(), tray.menu()->menu());

@@ -31,7 +31,7 @@ private Q_SLOTS:
     {
         ShellFixture f;
         f.signIn();
-        NodeListModel model(&f.nodes, f.downloads.get());
+        NodeListModel model(&f.nodes, f.downloads);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
@@ -92,7 +92,7 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         ShellFixture f;
         f.signIn();
-        NodeListModel model(&f.nodes, f.downloads.get());
+        NodeListModel model(&f.nodes, f.downloads);
         QJsonObject row = fileRow(QStringLiteral("5d0c3c0e-4c0a-4f3e-9a57-0b7b1b4f2a11"), 30);
         row[QStringLiteral("title")] = title;
         f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{row}));
@@ -110,7 +110,7 @@ private Q_SLOTS:
         row[QStringLiteral("expires_at")] = BoardFixtures::pgTime(f.up.clock.now().addSecs(2 * 3600 + 30));
         f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{row}));
         QCoro::waitFor(f.nodes.load(f.session.user()->id, QStringLiteral("free")));
-        NodeListModel model(&f.nodes, f.downloads.get());
+        NodeListModel model(&f.nodes, f.downloads);
         const QString before = model.index(0).data(NodeListModel::ExpiryTextRole).toString();
         QVERIFY(!before.isEmpty());
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);

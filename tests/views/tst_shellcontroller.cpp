@@ -60,15 +60,14 @@ private Q_SLOTS:
         QCOMPARE(window->windowTitle(), QStringLiteral("Corvane"));
         QVERIFY(!f.nodes.errorMessage());
         QTRY_VERIFY(!f.nodes.isLoading());
-        // The window's load, and the board view's first one for this user
-        // (the store keeps only the newest).
-        QCOMPARE(f.boardLoads(), 2);
+        // One load: the board view asks the store for what it has not loaded yet.
+        QCOMPARE(f.boardLoads(), 1);
 
         // Already visible: brought forward only.
         f.nodes.setErrorMessage(QStringLiteral("kept"));
         f.shell->openDashboard();
         QCOMPARE(f.nodes.errorMessage(), std::optional<QString>(QStringLiteral("kept")));
-        QCOMPARE(f.boardLoads(), 2);
+        QCOMPARE(f.boardLoads(), 1);
 
         // Escape hides the same window; opening it again clears and reloads once.
         QTest::keyClick(window, Qt::Key_Escape);
@@ -77,7 +76,7 @@ private Q_SLOTS:
         QCOMPARE(f.shell->dashboard(), window);
         QVERIFY(!f.nodes.errorMessage());
         QTRY_VERIFY(!f.nodes.isLoading());
-        QCOMPARE(f.boardLoads(), 3);
+        QCOMPARE(f.boardLoads(), 2);
     }
 
     void signedOutShowsTheFormAndLoadsNothing()

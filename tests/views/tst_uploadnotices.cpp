@@ -46,7 +46,7 @@ private Q_SLOTS:
         ShellFixture f;
         DesktopNotifications notifications;
         QStringList bubbles;
-        UploadNotices notices(f.shell.get(), &notifications, [&](const QString &t, const QString &) { bubbles << t; });
+        UploadNotices notices(&f.uploads, f.shell, &notifications, [&](const QString &t, const QString &) { bubbles << t; });
         uploadInBackground(f, {"a.txt", "b.txt"});
         QTRY_COMPARE(service.notices.size(), 1);
         const auto &n = service.notices.first();
@@ -63,7 +63,7 @@ private Q_SLOTS:
         ShellFixture f;
         f.up.storageStatuses = {200, 403};
         DesktopNotifications notifications;
-        UploadNotices notices(f.shell.get(), &notifications, {});
+        UploadNotices notices(&f.uploads, f.shell, &notifications, {});
         uploadInBackground(f, {"a.txt", "b.txt"});
         QCOMPARE(f.uploads.phase(), UploadQueueModel::Phase::Failed);
         QTRY_COMPARE(service.notices.size(), 1);
@@ -96,7 +96,7 @@ private Q_SLOTS:
         ShellFixture f;
         DesktopNotifications notifications;
         QStringList bubbles;
-        UploadNotices notices(f.shell.get(), &notifications, [&](const QString &t, const QString &) { bubbles << t; });
+        UploadNotices notices(&f.uploads, f.shell, &notifications, [&](const QString &t, const QString &) { bubbles << t; });
         uploadInBackground(f, {"a.txt"}, false);
         QCOMPARE(f.uploads.phase(), UploadQueueModel::Phase::Done);
         QTest::qWait(50);
@@ -111,13 +111,13 @@ private Q_SLOTS:
         DesktopNotifications notifications;
         QVERIFY(!notifications.isAvailable());
         QStringList bubbles;
-        UploadNotices notices(f.shell.get(), &notifications, [&](const QString &t, const QString &) { bubbles << t; });
+        UploadNotices notices(&f.uploads, f.shell, &notifications, [&](const QString &t, const QString &) { bubbles << t; });
         uploadInBackground(f, {"a.txt"});
         QCOMPARE(bubbles, QStringList{UploadNotices::doneTitle()});
 
         // Neither service nor tray: the upload still ends well.
         ShellFixture g;
-        UploadNotices silent(g.shell.get(), &notifications, {});
+        UploadNotices silent(&g.uploads, g.shell, &notifications, {});
         uploadInBackground(g, {"b.txt"});
         QCOMPARE(g.uploads.phase(), UploadQueueModel::Phase::Done);
     }

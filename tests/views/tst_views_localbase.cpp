@@ -6,6 +6,7 @@
 #include "fakefilereveal.h"
 #include "localbaseenv.h"
 
+#include "app/desktopassembly.h"
 #include "backend/orderedjson.h"
 #include "board/nodeservice.h"
 #include "board/nodestore.h"
@@ -19,6 +20,7 @@
 #include "transfers/clipboardimagefolder.h"
 #include "transfers/downloadmodel.h"
 #include "transfers/uploadqueuemodel.h"
+#include "views/cardactions.h"
 #include "views/dashboardview.h"
 #include "views/dashboardwindow.h"
 #include "views/desktoppreferences.h"
@@ -62,42 +64,38 @@ struct LocalShell {
     FakeFileReveal reveal;
     FakeClipboard textClipboard;
     FakeDialogs dialogs;
-    SessionStore session{AuthService(backend.client.get(), &settings), &settings};
-    NodeStore nodes{NodeService(backend.client.get(), &clock), TierService(backend.client.get(), &clock), &clock};
-    UploadQueueModel uploads{UploadCoordinator(backend.client.get(), &clock)};
     AutostartEntry autostart{dir.filePath(QStringLiteral("autostart")), QStringLiteral("/usr/bin/corvane")};
-    DesktopPreferences preferences{&settings.standard(), &autostart};
-    UpdateChecker checker{QUrl(), *backend.network, QVersionNumber(1), settings.standard(),
-                          [this] { return clock.now(); }};
-    UpdatePresenter updates{&checker, &dialogs};
-    ClipboardImageFolder images{dir.filePath(QStringLiteral("clipboard")), &clock};
-    DownloadModel downloads{dir.filePath(QStringLiteral("Downloads")), &reveal, backend.network};
-    std::unique_ptr<ShellController> shell;
+    // What the program builds, over localbase.
+    DesktopAssembly desktop;
+    SessionStore &session = desktop.session;
+    NodeStore &nodes = desktop.nodes;
+    UploadQueueModel &uploads = desktop.uploads;
+    DownloadModel &downloads = desktop.downloads;
+    ShellController *shell = &desktop.shell;
     QString username;
     QString pin;
 
-    explicit LocalShell(const LocalbaseEnv &e) : env(e)
+    explicit LocalShell(const LocalbaseEnv &e) : env(e), desktop(outside()) {}
+
+    DesktopAssembly::Outside outside()
     {
         QDir().mkpath(dir.filePath(QStringLiteral("Downloads")));
-        ShellParts parts;
-        parts.session = &session;
-        parts.nodes = &nodes;
-        parts.uploads = &uploads;
-        parts.preferences = &preferences;
-        parts.dialogs = &dialogs;
-        parts.updates = &updates;
-        parts.settings = &settings.standard();
-        parts.clipboardImages = &images;
-        parts.downloads = &downloads;
-        parts.textClipboard = &textClipboard;
-        parts.clock = &clock;
-        parts.network = backend.network;
-        parts.clipboard = [] { return nullptr; };
-        parts.siteUrl = QUrl(QStringLiteral("http://127.0.0.1:9"));
-        parts.trayAvailable = false;
-        shell = std::make_unique<ShellController>(parts);
-        QObject::connect(&session, &SessionStore::userChanged, &nodes, &NodeStore::forgetUser);
-        QObject::connect(&session, &SessionStore::userChanged, &uploads, &UploadQueueModel::forgetUser);
+        DesktopAssembly::Outside world;
+        world.client = backend.client.get();
+        world.settings = &settings;
+        world.clock = &clock;
+        world.network = backend.network;
+        world.textClipboard = &textClipboard;
+        world.reveal = &reveal;
+        world.autostart = &autostart;
+        world.dialogs = &dialogs;
+        world.clipboard = [] { return static_cast<const QMimeData *>(nullptr); };
+        world.downloadsDirectory = dir.filePath(QStringLiteral("Downloads"));
+        world.clipboardImagesPath = dir.filePath(QStringLiteral("clipboard"));
+        world.siteUrl = QUrl(QStringLiteral("http://127.0.0.1:9"));
+        world.version = QVersionNumber(1);
+        world.trayAvailable = false;
+        return world;
     }
 
     // A fresh user, signed in through the form as a person would.
@@ -165,9 +163,9 @@ private Q_SLOTS:
         QTest::mouseClick(sheet->closeDoneButton(), Qt::LeftButton);
 
         // Downloaded into the Downloads folder; the row shows the check mark.
-        NodeListView *list = s.dashboard()->listView();
         const NodeListModel *model = s.dashboard()->listModel();
-        Q_EMIT list->downloadRequested(s.rowOfTitle(QStringLiteral("보고서.txt")));
+        const QString reportId = model->node(s.rowOfTitle(QStringLiteral("보고서.txt"))).id();
+        s.dashboard()->cardActions()->trigger(CardActions::Action::Download, reportId);
         QTRY_COMPARE_WITH_TIMEOUT(model->index(s.rowOfTitle(QStringLiteral("보고서.txt")))
                                       .data(NodeListModel::DownloadKindRole).toInt(),
                                   int(DownloadState::Kind::Done), 20000);
@@ -177,7 +175,7 @@ private Q_SLOTS:
 
         // Deleted after the confirmation.
         s.dialogs.nextAnswers = {0};
-        s.dashboard()->confirmDelete(s.rowOfTitle(QStringLiteral("보고서.txt")));
+        s.dashboard()->cardActions()->trigger(CardActions::Action::Delete, reportId);
         QTRY_COMPARE_WITH_TIMEOUT(s.rowOfTitle(QStringLiteral("보고서.txt")), -1, 20000);
         QVERIFY(!s.nodes.errorMessage());
     }
@@ -235,7 +233,8 @@ private Q_SLOTS:
         const int row = s.rowOfTitle(QStringLiteral("지난 메모"));
         QVERIFY(row >= 0);
         QVERIFY(s.dashboard()->listModel()->node(row).canReactivate);
-        Q_EMIT s.dashboard()->listView()->reactivateRequested(row);
+        s.dashboard()->cardActions()->trigger(CardActions::Action::Reactivate,
+                                              s.dashboard()->listModel()->node(row).id());
         auto *sheet = s.shell->dashboard()->findChild<PinConfirmSheet *>();
         QVERIFY(sheet && sheet->isVisible());
         s.enterPin(sheet, s.pin);

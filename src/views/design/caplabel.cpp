@@ -1,11 +1,12 @@
 #include "caplabel.h"
 
+#include <QFontDatabase>
+
 #include "rolecolour.h"
 
 CapLabel::CapLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
 {
-    QFont f(QStringLiteral("monospace"));
-    f.setStyleHint(QFont::Monospace);
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     f.setPixelSize(11);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
     f.setCapitalization(QFont::AllUppercase);

@@ -1,5 +1,6 @@
 #include "filebadge.h"
 
+#include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -45,8 +46,7 @@ void FileBadge::paint(QPainter &painter, const QRectF &rect, FileKind kind, qrea
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(inner);
 
-    QFont font(QStringLiteral("monospace"));
-    font.setStyleHint(QFont::Monospace);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(qMax(1, int(std::round(fontSize))));
     font.setWeight(QFont::DemiBold);
     painter.setFont(font);

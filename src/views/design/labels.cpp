@@ -2,20 +2,18 @@
 
 #include "rolecolour.h"
 
+#include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
 
 namespace Labels {
 
-QLabel *text(const QString &text, int pixels, QFont::Weight weight, PaletteRole role, bool mono)
+QLabel *text(const QString &text, int pixels, QFont::Weight weight, PaletteRole role, Face face)
 {
     auto *label = new QLabel(text);
     // Labels show titles, names and messages from the server: never markup.
     label->setTextFormat(Qt::PlainText);
-    QFont font = mono ? QFont(QStringLiteral("monospace")) : label->font();
-    if (mono) {
-        font.setStyleHint(QFont::Monospace);
-    }
+    QFont font = face == Face::Fixed ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : label->font();
     font.setPixelSize(pixels);
     font.setWeight(weight);
     label->setFont(font);

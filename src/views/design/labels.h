@@ -12,8 +12,9 @@ class QLabel;
 // it follows light and dark.
 namespace Labels {
 
-// A plain-text label in the system font (or monospaced) at `pixels`, `weight`, in `role`.
-QLabel *text(const QString &text, int pixels, QFont::Weight weight, PaletteRole role, bool mono = false);
+enum class Face { System, Fixed };
+// A plain-text label in the system font (or the fixed-width one) at `pixels`, `weight`, in `role`.
+QLabel *text(const QString &text, int pixels, QFont::Weight weight, PaletteRole role, Face face = Face::System);
 // A wrapping caption (11 pixels), for messages and sizes.
 QLabel *caption(const QString &text, PaletteRole role);
 // A hairline across the window.

@@ -1,20 +1,79 @@
 #include "symbols.h"
 
+#include <QApplication>
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
+#include <QStyle>
+#include <QStyleOption>
 #include <QSvgRenderer>
 
-// The drawings live in a static library: their resource must be registered
-// by hand, since nothing refers to its initialiser.
-static void registerDrawings()
-{
-    static const bool done = [] {
-        Q_INIT_RESOURCE(icons);
-        return true;
-    }();
-    Q_UNUSED(done);
-}
+namespace {
+
+// One of our drawings in one colour, rendered at whatever size and device
+// pixel ratio it is asked for (no set of pre-rendered sizes to scale from).
+class TintedSvgEngine final : public QIconEngine {
+public:
+    TintedSvgEngine(QString path, QColor tint) : m_path(std::move(path)), m_tint(std::move(tint)) {}
+
+    QIconEngine *clone() const override { return new TintedSvgEngine(m_path, m_tint); }
+    QString key() const override { return QStringLiteral("TintedSvgEngine"); }
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
+    // Sizes for those who must list some (a tray sends its host a few).
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return {QSize(16, 16), QSize(22, 22), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64)};
+    }
+    bool isNull() override { return m_path.isEmpty(); }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override
+    {
+        if (size.isEmpty()) {
+            return QPixmap();
+        }
+        const QString cacheKey = QStringLiteral("cv-symbol:%1:%2:%3x%4:%5")
+                                     .arg(m_path)
+                                     .arg(m_tint.rgba())
+                                     .arg(size.width())
+                                     .arg(size.height())
+                                     .arg(int(mode));
+        QPixmap pixmap;
+        if (QPixmapCache::find(cacheKey, &pixmap)) {
+            return pixmap;
+        }
+        pixmap = QPixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QSvgRenderer(m_path).render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(pixmap.rect(), m_tint);
+        painter.end();
+        if (mode == QIcon::Disabled) {
+            // Greyed the way the style greys any other icon.
+            QStyleOption option;
+            pixmap = QApplication::style()->generatedIconPixmap(mode, pixmap, &option);
+        }
+        QPixmapCache::insert(cacheKey, pixmap);
+        return pixmap;
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap drawn = pixmap(rect.size() * ratio, mode, state);
+        drawn.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect, drawn);
+    }
+
+private:
+    QString m_path;
+    QColor m_tint;
+};
+
+} // namespace
 
 namespace Symbols {
 
@@ -77,20 +136,7 @@ QIcon bundled(Symbol symbol, const QColor &tint)
     if (auto found = made.constFind(key); found != made.constEnd()) {
         return *found;
     }
-    registerDrawings();
-    QSvgRenderer renderer(resourcePath(symbol));
-    QIcon icon;
-    for (int side : {16, 22, 24, 32, 48, 64}) {
-        QPixmap pixmap(side, side);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&painter, QRectF(0, 0, side, side));
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(pixmap.rect(), tint);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
+    const QIcon icon(new TintedSvgEngine(resourcePath(symbol), tint));
     made.insert(key, icon);
     return icon;
 }

@@ -7,11 +7,13 @@
 #include "views/appearance.h"
 #include "views/design/palette.h"
 #include "views/imagepreview.h"
+#include "views/cardactions.h"
 #include "views/dashboardview.h"
 #include "views/dashboardwindow.h"
 #include "views/loginview.h"
 #include "views/mainmenu.h"
 #include "views/nodeeditform.h"
+#include "views/nodelistmodel.h"
 #include "views/nodelistview.h"
 #include "views/pinconfirmsheet.h"
 #include "views/pinfield.h"
@@ -133,7 +135,7 @@ private Q_SLOTS:
             login->pinField()->setText(QStringLiteral("9999"));
             QCoro::waitFor(login->submit());
             save(s.shell->dashboard(), "signin-wrong-pin");
-            std::unique_ptr<MainMenu> gear(new MainMenu(s.shell.get(), MainMenu::Kind::Full));
+            std::unique_ptr<MainMenu> gear(s.shell->makeMenu(MainMenu::Kind::Full));
             gear->menu()->popup(QPoint(0, 0));
             save(gear->menu(), "menu-signed-out");
             gear->menu()->hide();
@@ -147,7 +149,8 @@ private Q_SLOTS:
             s.board(dozen(base));
             NodeListView *list = s.shell->dashboard()->dashboardView()->listView();
             for (int row : {1, 2, 3})
-                Q_EMIT list->downloadRequested(row);
+                s.shell->dashboard()->dashboardView()->cardActions()->trigger(
+                    CardActions::Action::Download, list->nodeModel()->node(row).id());
             QTRY_VERIFY(s.downloads->state(QStringLiteral("a1")) && s.downloads->state(QStringLiteral("a1"))->isFailed());
             QTRY_VERIFY(s.downloads->state(QStringLiteral("i1")) && s.downloads->state(QStringLiteral("i1"))->isDone());
             save(s.shell->dashboard(), "dashboard");
@@ -155,7 +158,7 @@ private Q_SLOTS:
             rowMenu->popup(QPoint(0, 0));
             save(rowMenu.get(), "row-menu");
             rowMenu->hide();
-            MainMenu tray(s.shell.get(), MainMenu::Kind::Full);
+            MainMenu tray(s.shell, &s.session, &s.nodes, &s.uploads, &s.preferences, MainMenu::Kind::Full);
             tray.refresh();
             tray.menu()->popup(QPoint(0, 0));
             save(tray.menu(), "menu-signed-in");
@@ -187,10 +190,10 @@ private Q_SLOTS:
             QTRY_VERIFY(!wrong.isVerifying());
             save(&wrong, "pin-wrong");
 
-            NodeEditForm fileEdit(true, false, QStringLiteral("보고서.zip"), QString());
+            NodeEditForm fileEdit(NodeEditForm::Content::File, NodeEditForm::Placement::Sheet, QStringLiteral("보고서.zip"), QString());
             fileEdit.show();
             save(&fileEdit, "edit-file");
-            NodeEditForm textEdit(false, false, QStringLiteral("회의 메모"), QStringLiteral("회의 메모\n- 배포 일정 확인"));
+            NodeEditForm textEdit(NodeEditForm::Content::Text, NodeEditForm::Placement::Sheet, QStringLiteral("회의 메모"), QStringLiteral("회의 메모\n- 배포 일정 확인"));
             textEdit.show();
             save(&textEdit, "edit-text");
 

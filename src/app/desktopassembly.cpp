@@ -1,0 +1,69 @@
+#include "desktopassembly.h"
+
+#include "backend/backendclient.h"
+#include "board/nodeservice.h"
+#include "board/tierservice.h"
+#include "common/appsettings.h"
+#include "common/clock.h"
+#include "session/authservice.h"
+#include "transfers/uploadcoordinator.h"
+#include "views/dashboardview.h"
+#include "views/dashboardwindow.h"
+#include "views/loginview.h"
+#include "views/mainmenu.h"
+#include "views/textuploadwindow.h"
+#include "views/viewerwindow.h"
+
+DesktopAssembly::DesktopAssembly(Outside outside)
+    : session(AuthService(outside.client, outside.settings), outside.settings),
+      nodes(NodeService(outside.client, outside.clock), TierService(outside.client, outside.clock), outside.clock),
+      uploads(UploadCoordinator(outside.client, outside.clock)),
+      preferences(&outside.settings->standard(), outside.autostart),
+      updateChecker(outside.updateFeedUrl, *outside.network, outside.version, outside.settings->standard(),
+                    [clock = outside.clock] { return clock->now(); }),
+      updates(&updateChecker, outside.dialogs),
+      clipboardImages(outside.clipboardImagesPath, outside.clock),
+      downloads(outside.downloadsDirectory, outside.reveal, outside.network),
+      shell(&session, &nodes, &uploads, &preferences, outside.dialogs, &updates, &clipboardImages, outside.clipboard,
+            outside.siteUrl, outside.trayAvailable,
+            ShellController::Windows{[this] { return makeDashboard(); }, [this] { return makeTextUpload(); },
+                                     [this] { return makeViewer(); }}),
+      m_outside(std::move(outside))
+{
+    // What one user loaded or prepared is never shown to, or used for, the next.
+    QObject::connect(&session, &SessionStore::userChanged, &nodes, &NodeStore::forgetUser);
+    QObject::connect(&session, &SessionStore::userChanged, &uploads, &UploadQueueModel::forgetUser);
+    // The client's session changing under the stores (a refresh the auth
+    // server refused, a session ended elsewhere) is AuthClient::sessionChanged
+    // of m_outside.client->auth(): the sign-out of such a dead session is
+    // wired here, beside the two above.
+}
+
+DashboardWindow *DesktopAssembly::makeDashboard()
+{
+    QSettings *settings = &m_outside.settings->standard();
+    QMenu *gear = shell.gearMenu()->menu();
+    auto *login = new LoginView(&session, settings, m_outside.dialogs, m_outside.siteUrl, gear);
+    auto *board = new DashboardView(&session, &nodes, &uploads, &downloads, m_outside.dialogs, m_outside.textClipboard,
+                                    m_outside.clock, m_outside.trayAvailable ? nullptr : gear);
+    auto *window = new DashboardWindow(&session, settings, login, board);
+    ShellController *commands = &shell;
+    QObject::connect(board, &DashboardView::textUploadRequested, commands, [commands] { commands->openTextUpload(); });
+    QObject::connect(board, &DashboardView::clipboardUploadRequested, commands, &ShellController::uploadFromClipboard);
+    QObject::connect(board, &DashboardView::filePickRequested, commands, &ShellController::pickFiles);
+    QObject::connect(board, &DashboardView::cardOpenRequested, commands, &ShellController::openViewer);
+    // Finished downloads are forgotten when the window closes.
+    QObject::connect(window, &DashboardWindow::closed, &downloads, &DownloadModel::dashboardClosed);
+    return window;
+}
+
+TextUploadWindow *DesktopAssembly::makeTextUpload()
+{
+    return new TextUploadWindow(&session, &nodes, uploads.coordinator(), &m_outside.settings->standard());
+}
+
+ViewerWindow *DesktopAssembly::makeViewer()
+{
+    return new ViewerWindow(&session, &nodes, &downloads, m_outside.dialogs, m_outside.textClipboard, m_outside.clock,
+                            m_outside.network, &m_outside.settings->standard());
+}
