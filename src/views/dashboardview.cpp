@@ -8,6 +8,7 @@
 #include "mainmenu.h"
 #include "nodelistmodel.h"
 #include "nodelistview.h"
+#include "qrcodewindow.h"
 #include "shellcontroller.h"
 #include "uploadsheet.h"
 #include "design/labels.h"
@@ -134,6 +135,11 @@ DashboardView::DashboardView(ShellController *shell, QWidget *parent)
     connect(m_list, &NodeListView::openRequested, this, [this](int row) { m_shell->openViewer(m_model->node(row).id()); });
     connect(m_list, &NodeListView::copyRequested, this, [this](int row) { m_copy->copy(m_model->node(row)); });
     connect(m_list, &NodeListView::linkCopyRequested, this, [this](int row) { m_copy->copyLink(m_model->node(row)); });
+    connect(m_list, &NodeListView::qrCodeRequested, this, [this](int row) {
+        if (const std::optional<QUrl> url = TextCopyModel::linkOf(m_model->node(row))) {
+            QrCodeWindow::present(this, *url);
+        }
+    });
     connect(m_list, &NodeListView::editRequested, this,
             [this](int row) { m_actions->requestEdit(m_model->node(row), m_shell->parts().nodes); });
     connect(m_list, &NodeListView::reactivateRequested, this, [this](int row) {

@@ -2,12 +2,11 @@
 
 #include <QByteArray>
 #include <QImage>
-#include <QNetworkReply>
-#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
 class BusyIndicator;
+class PreviewFetch;
 class QNetworkAccessManager;
 
 // A card's image in the viewer: fetched from its file address, decoded on a
@@ -46,14 +45,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void onFetched();
+    void onFetched(const QByteArray &bytes);
     void decodeForSize();
     void accept(quint64 generation, const QImage &image);
     void setState(State state);
     QSize deviceBounds() const;
 
-    QNetworkAccessManager *m_network;
-    QPointer<QNetworkReply> m_reply;
+    PreviewFetch *m_fetch;
     BusyIndicator *m_busy;
     QString m_placeholder;
     QByteArray m_bytes;

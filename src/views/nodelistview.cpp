@@ -94,6 +94,7 @@ QMenu *NodeListView::menuFor(int row)
     }
     if (TextCopyModel::linkOf(node)) {
         add(cvTr("링크 복사"), &NodeListView::linkCopyRequested);
+        add(cvTr("QR 코드"), &NodeListView::qrCodeRequested);
     }
     if (actions.contains(NodeActionPolicy::Action::Edit)) {
         add(cvTr("수정"), &NodeListView::editRequested);

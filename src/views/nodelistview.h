@@ -27,6 +27,7 @@ Q_SIGNALS:
     void openRequested(int row);
     void copyRequested(int row);
     void linkCopyRequested(int row);
+    void qrCodeRequested(int row);
     void editRequested(int row);
     void reactivateRequested(int row);
     void deleteRequested(int row);

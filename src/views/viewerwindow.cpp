@@ -2,9 +2,12 @@
 
 #include "actionpresenters.h"
 #include "busyindicator.h"
+#include "filepreviewpane.h"
 #include "imagepreview.h"
+#include "monotextview.h"
 #include "nodeeditform.h"
 #include "noderowlayout.h"
+#include "qrcodewindow.h"
 #include "shellcontroller.h"
 #include "windowplace.h"
 #include "design/labels.h"
@@ -12,6 +15,7 @@
 #include "design/rolecolour.h"
 #include "design/symbols.h"
 
+#include "board/filepreview.h"
 #include "board/nodeactionmodel.h"
 #include "board/nodeactionpolicy.h"
 #include "board/nodestore.h"
@@ -24,7 +28,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -102,13 +105,14 @@ ViewerWindow::ViewerWindow(ShellController *shell, QWidget *parent)
     m_editButton = symbolButton(cvTr("수정"), QString());
     m_download = symbolButton(cvTr("다운로드"), cvTr("Downloads 폴더에 저장"));
     m_link = symbolButton(cvTr("링크 복사"), cvTr("링크 복사"));
+    m_qr = symbolButton(cvTr("QR 코드"), cvTr("QR 코드"));
     m_downloading = new BusyIndicator(24);
     m_downloading->setAccessibleName(cvTr("다운로드 중"));
     m_previous = symbolButton(cvTr("이전 파일"), cvTr("이전 파일"));
     m_next = symbolButton(cvTr("다음 파일"), cvTr("다음 파일"));
     for (QWidget *w : {static_cast<QWidget *>(m_copyButton), static_cast<QWidget *>(m_editButton),
                        static_cast<QWidget *>(m_download), static_cast<QWidget *>(m_downloading),
-                       static_cast<QWidget *>(m_link),
+                       static_cast<QWidget *>(m_link), static_cast<QWidget *>(m_qr),
                        static_cast<QWidget *>(m_previous), static_cast<QWidget *>(m_next)}) {
         header->addWidget(w);
     }
@@ -116,17 +120,9 @@ ViewerWindow::ViewerWindow(ShellController *shell, QWidget *parent)
     page->addWidget(Labels::divider());
 
     m_bodies = new QStackedWidget;
-    m_text = new QPlainTextEdit;
-    m_text->setReadOnly(true);
-    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    QFont mono(QStringLiteral("monospace"));
-    mono.setStyleHint(QFont::Monospace);
-    mono.setPixelSize(13);
-    m_text->setFont(mono);
-    m_text->document()->setDocumentMargin(16);
-    m_text->setFrameShape(QFrame::NoFrame);
-    m_text->setAccessibleName(cvTr("내용"));
+    m_text = new MonoTextView;
     m_image = new ImagePreview(parts.network);
+    m_file = new FilePreviewPane(parts.network);
     m_lockPage = new QWidget;
     auto *lock = new QVBoxLayout(m_lockPage);
     lock->setSpacing(8);
@@ -148,6 +144,7 @@ ViewerWindow::ViewerWindow(ShellController *shell, QWidget *parent)
     m_placeholder->setAlignment(Qt::AlignCenter);
     m_bodies->addWidget(m_text);
     m_bodies->addWidget(m_image);
+    m_bodies->addWidget(m_file);
     m_bodies->addWidget(m_lockPage);
     m_bodies->addWidget(m_placeholder);
     page->addWidget(m_bodies, 1);
@@ -179,6 +176,12 @@ ViewerWindow::ViewerWindow(ShellController *shell, QWidget *parent)
     connect(m_link, &QPushButton::clicked, this, [this] {
         if (const NodeVM *node = currentNode()) {
             m_copy->copyLink(*node);
+        }
+    });
+    connect(m_qr, &QPushButton::clicked, this, [this] {
+        const NodeVM *node = currentNode();
+        if (const std::optional<QUrl> url = node ? TextCopyModel::linkOf(*node) : std::nullopt) {
+            QrCodeWindow::present(this, *url);
         }
     });
     connect(m_editButton, &QPushButton::clicked, this, [this] {
@@ -307,6 +310,7 @@ void ViewerWindow::refresh()
     if (!node) {
         m_pages->setCurrentWidget(m_deletedPage);
         m_image->clear();
+        m_file->clear();
         m_bodyFor.clear();
         return;
     }
@@ -340,6 +344,8 @@ void ViewerWindow::refreshHeader(const NodeVM &node)
     m_link->setIcon(Symbols::bundled(linkCopied ? Symbol::DownloadDone : Symbol::Link,
                                      linkCopied ? Palette::color(PaletteRole::Success, this) : tint));
     m_link->setToolTip(linkCopied ? TextCopyModel::linkFeedbackText() : cvTr("링크 복사"));
+    m_qr->setVisible(TextCopyModel::linkOf(node).has_value());
+    m_qr->setIcon(Symbols::bundled(Symbol::QrCode, tint));
     const bool editable = NodeActionPolicy::availableActions(node).contains(NodeActionPolicy::Action::Edit);
     m_editButton->setVisible(editable);
     m_editButton->setIcon(Symbols::bundled(Symbol::TextEdit, tint));
@@ -382,6 +388,20 @@ void ViewerWindow::refreshDownload(const NodeVM &node)
 void ViewerWindow::refreshBody(const NodeVM &node)
 {
     const NodeVM::PreviewContent content = node.previewContent();
+    // A text, Markdown or PDF file shows its content where other files show
+    // their type.
+    const FilePreview::Kind file =
+        content.kind == NodeVM::PreviewContent::Kind::Placeholder ? FilePreview::of(node) : FilePreview::Kind::None;
+    if (file != FilePreview::Kind::None) {
+        m_bodies->setCurrentWidget(m_file);
+        if (m_bodyFor != node.id()) {
+            m_file->show(file, *TextCopyModel::linkOf(node), QStringLiteral("[ ") + node.typeLabel + QStringLiteral(" ]"));
+        }
+        m_image->clear();
+        m_bodyFor = node.id();
+        return;
+    }
+    m_file->clear();
     switch (content.kind) {
     case NodeVM::PreviewContent::Kind::Text:
         if (m_text->toPlainText() != content.text) {

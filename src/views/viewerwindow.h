@@ -6,6 +6,7 @@
 
 class ActionPresenters;
 class BusyIndicator;
+class FilePreviewPane;
 class ImagePreview;
 class NodeActionModel;
 class NodeEditForm;
@@ -51,10 +52,12 @@ public:
     QPushButton *editButton() const { return m_editButton; }
     QPushButton *downloadButton() const { return m_download; }
     QPushButton *linkButton() const { return m_link; }
+    QPushButton *qrButton() const { return m_qr; }
     QPushButton *reactivateButton() const { return m_reactivate; }
     QLabel *lockLabel() const { return m_lockTitle; }
     QPlainTextEdit *textBody() const { return m_text; }
     ImagePreview *imageBody() const { return m_image; }
+    FilePreviewPane *fileBody() const { return m_file; }
     QLabel *placeholderBody() const { return m_placeholder; }
 
 protected:
@@ -91,12 +94,14 @@ private:
     QPushButton *m_editButton;
     QPushButton *m_download;
     QPushButton *m_link;
+    QPushButton *m_qr;
     BusyIndicator *m_downloading;
     QPushButton *m_previous;
     QPushButton *m_next;
     QStackedWidget *m_bodies;
     QPlainTextEdit *m_text;
     ImagePreview *m_image;
+    FilePreviewPane *m_file;
     QWidget *m_lockPage;
     QLabel *m_lockTitle;
     QPushButton *m_reactivate;
