@@ -35,6 +35,7 @@ public:
     QPushButton *previousButton() const { return m_previous; }
     QPushButton *nextButton() const { return m_next; }
     QLabel *indicator() const { return m_indicator; }
+    QWidget *canvas() const { return m_canvas; }
 
     // Opens `bytes` and renders `page` to fit within `bounds` (device
     // pixels). Any thread.

@@ -60,6 +60,8 @@ QrCodeWindow *QrCodeWindow::present(QWidget *from, const QUrl &address)
     window->show();
     window->raise();
     window->activateWindow();
+    // On the button, so Return closes it and no text cursor blinks in the address.
+    window->m_close->setFocus();
     return window;
 }
 
