@@ -1,8 +1,11 @@
 #include "shellfixture.h"
 
+#include "views/dashboardview.h"
+#include "views/dashboardwindow.h"
 #include "views/filepreviewpane.h"
 #include "views/markdownview.h"
 #include "views/monotextview.h"
+#include "views/nodelistview.h"
 #include "views/pdfpreview.h"
 #include "views/qrcodewindow.h"
 #include "views/viewerwindow.h"
@@ -12,6 +15,7 @@
 
 #include <QBuffer>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
@@ -188,6 +192,26 @@ private Q_SLOTS:
         QVERIFY(!MarkdownView::opens(QUrl(QStringLiteral("javascript:alert(1)"))));
     }
 
+    void anEarlierCardsFileNeverLands()
+    {
+        PreviewFixture f;
+        f.up.backend.server.on("GET", QStringLiteral("/files/slow.txt"),
+                               FakeResponse{200, "slow text", {}, {}, false}.heldBack());
+        f.serve(QStringLiteral("/files/fast.md"), "# fast");
+        f.open(QJsonArray{f.fileCard("slow", "/files/slow.txt", "slow.txt", "text/plain", 10),
+                          f.fileCard("fast", "/files/fast.md", "fast.md", "text/markdown", 20)},
+               QStringLiteral("slow"));
+        QCOMPARE(f.pane()->state(), FilePreviewPane::State::Loading);
+        QTRY_VERIFY(f.up.backend.server.heldCount() > 0);
+        f.viewer->move(+1);
+        QTRY_COMPARE(f.pane()->state(), FilePreviewPane::State::Shown);
+        QVERIFY(f.up.backend.server.release());
+        QTest::qWait(50);
+        QCOMPARE(f.pane()->markdownView()->toPlainText(), QStringLiteral("fast"));
+        QVERIFY(f.pane()->textView()->toPlainText().isEmpty());
+        QVERIFY(f.pane()->markdownView()->isVisibleTo(f.viewer));
+    }
+
     void pdfStepsThroughPages()
     {
         PreviewFixture f;
@@ -299,6 +323,25 @@ private Q_SLOTS:
         QCOMPARE(f.viewer->findChildren<QrCodeWindow *>().size(), 1);
         QTest::mouseClick(window->closeButton(), Qt::LeftButton);
         QTRY_VERIFY(f.viewer->findChildren<QrCodeWindow *>().isEmpty());
+    }
+
+    void rowMenuOpensTheCode()
+    {
+        PreviewFixture f;
+        f.open(QJsonArray{f.fileCard("q", "https://files.example/q.txt", "q.txt", "text/plain")}, QStringLiteral("q"));
+        f.shell->openDashboard();
+        std::unique_ptr<QMenu> menu(f.shell->dashboard()->dashboardView()->listView()->menuFor(0));
+        QAction *qr = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == QStringLiteral("QR 코드")) {
+                qr = action;
+            }
+        }
+        QVERIFY(qr);
+        qr->trigger();
+        auto *window = f.shell->dashboard()->findChild<QrCodeWindow *>();
+        QVERIFY(window);
+        QCOMPARE(window->address(), QUrl(QStringLiteral("https://files.example/q.txt")));
     }
 };
 
