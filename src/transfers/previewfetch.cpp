@@ -52,6 +52,13 @@ void PreviewFetch::onReadyRead()
     if (status >= 400) {
         return;  // the error page is not the file; finished() says it failed
     }
+    // A file announced as too large is not read at all.
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    if (m_overflow == Overflow::Fail && announced > m_maxBytes) {
+        cancel();
+        Q_EMIT failed();
+        return;
+    }
     // Read as it comes, never more than one byte past the cap: that byte is
     // enough to know the file goes on.
     m_bytes += reply->read(m_maxBytes + 1 - m_bytes.size());

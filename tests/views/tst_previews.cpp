@@ -171,7 +171,8 @@ private Q_SLOTS:
         QVERIFY(dot.save(local));
         const QUrl localUrl = QUrl::fromLocalFile(local);
         const QByteArray markdown = "# 제목\n\nSome *text* ![remote](" + f.base().toUtf8() + "/files/pic.png) ![local]("
-            + localUrl.toEncoded() + ")\n\n[site](https://example.org) [file](" + localUrl.toEncoded() + ")\n";
+            + localUrl.toEncoded() + ")\n\n[site](https://example.org) [file](" + localUrl.toEncoded() + ")\n\n<img src=\""
+            + f.base().toUtf8() + "/files/pic.png\">\n";
         f.serve(QStringLiteral("/files/readme.md"), markdown);
         f.serve(QStringLiteral("/files/pic.png"), "not fetched");
         f.open(QJsonArray{f.fileCard("m", "/files/readme.md", "readme.md", "text/markdown")}, QStringLiteral("m"));
