@@ -484,5 +484,8 @@ bool ViewerWindow::eventFilter(QObject *watched, QEvent *event)
 void ViewerWindow::closeEvent(QCloseEvent *event)
 {
     WindowPlace::remember(this, m_shell->parts().settings, QLatin1String(kPlaceKey));
+    // A closed viewer holds no file's text or page; showing it again fetches anew.
+    m_file->clear();
+    m_bodyFor.clear();
     event->accept();
 }

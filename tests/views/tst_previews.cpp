@@ -235,6 +235,12 @@ private Q_SLOTS:
         QCOMPARE(pdf->indicator()->text(), QStringLiteral("1 / 2"));
         QTest::keyClick(f.viewer->nextButton(), Qt::Key_PageDown);
         QCOMPARE(pdf->indicator()->text(), QStringLiteral("2 / 2"));
+        // Closed, the viewer lets the file go; shown again, it starts from the first page.
+        f.viewer->close();
+        QVERIFY(pdf->image().isNull());
+        f.shell->openViewer(QStringLiteral("p"));
+        QTRY_COMPARE(f.pane()->state(), FilePreviewPane::State::Shown);
+        QCOMPARE(pdf->indicator()->text(), QStringLiteral("1 / 2"));
     }
 
     void failuresShowThePlaceholder_data()
