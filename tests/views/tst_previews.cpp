@@ -68,6 +68,34 @@ QByteArray twoPagePdf()
     return bytes;
 }
 
+// A one-page PDF locked with a password (the standard security handler with
+// keys that no empty password opens): it cannot be read without asking.
+QByteArray lockedPdf()
+{
+    const QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+        "<< /Filter /Standard /V 1 /R 2 /O <" + QByteArray(32, '\x11').toHex() + "> /U <"
+            + QByteArray(32, '\x22').toHex() + "> /P -4 >>",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets) {
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    }
+    const QByteArray id = QByteArray(16, '\x33').toHex();
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R /Encrypt 4 0 R /ID [<" + id
+        + "> <" + id + ">] >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
 // "한국어 텍스트" as EUC-KR bytes.
 const QByteArray kEucKr = QByteArray::fromHex("c7d1b1b9beee20c5d8bdbac6ae");
 
@@ -250,6 +278,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("status");
         QTest::newRow("broken PDF") << "broken.pdf" << "application/pdf" << QByteArray("%PDF-1.4 broken") << 200;
+        QTest::newRow("password-protected PDF") << "locked.pdf" << "application/pdf" << lockedPdf() << 200;
         QTest::newRow("404 text") << "gone.txt" << "text/plain" << QByteArray("Not Found") << 404;
         QTest::newRow("404 PDF") << "gone.pdf" << "application/pdf" << QByteArray() << 404;
     }
