@@ -15,6 +15,7 @@ packages=(
   libcpp-httplib-dev nlohmann-json3-dev libssl-dev jq openssl
   xvfb xauth x11-utils weston at-spi2-core python3-pyatspi fonts-noto-cjk tzdata
   trayer xdotool strace
+  qt6-pdf-dev libqrencode-dev zbar-tools
   desktop-file-utils
   dpkg-dev lintian help2man librsvg2-bin appstream systemd
   clang libclang-rt-dev clang-format

@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "downloadpresenter.h"
 #include "noderowlayout.h"
+#include "qrcodewindow.h"
 
 #include "board/displaytext.h"
 #include "board/nodeactionmodel.h"
@@ -55,7 +56,7 @@ QList<CardActions::Action> CardActions::available(const QString &cardId) const
         actions << Action::Copy;
     }
     if (TextCopyModel::linkOf(*node)) {
-        actions << Action::CopyLink;
+        actions << Action::CopyLink << Action::QrCode;
     }
     if (guarded.contains(NodeActionPolicy::Action::Edit)) {
         actions << Action::Edit;
@@ -80,6 +81,8 @@ QString CardActions::text(Action action, const QString &cardId) const
         return cvTr("복사");
     case Action::CopyLink:
         return cvTr("링크 복사");
+    case Action::QrCode:
+        return cvTr("QR 코드");
     case Action::Edit:
         return cvTr("수정");
     case Action::Reactivate:
@@ -108,6 +111,11 @@ void CardActions::trigger(Action action, const QString &cardId)
         break;
     case Action::CopyLink:
         m_copy->copyLink(*node);
+        break;
+    case Action::QrCode:
+        if (const std::optional<QUrl> url = TextCopyModel::linkOf(*node)) {
+            QrCodeWindow::present(m_host, *url);
+        }
         break;
     case Action::Edit:
         m_guarded->requestEdit(*node, m_nodes);

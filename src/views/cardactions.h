@@ -24,7 +24,7 @@ class TextCopyModel;
 class CardActions : public QObject {
     Q_OBJECT
 public:
-    enum class Action { Open, Copy, CopyLink, Edit, Reactivate, Download, Reveal, Delete };
+    enum class Action { Open, Copy, CopyLink, QrCode, Edit, Reactivate, Download, Reveal, Delete };
     Q_ENUM(Action)
 
     // `guarded` runs the PIN-guarded edit and reactivation; questions are

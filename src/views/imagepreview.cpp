@@ -3,17 +3,14 @@
 #include "busyindicator.h"
 #include "design/palette.h"
 
-#include "backend/httptransport.h"
+#include "common/offthread.h"
+#include "transfers/previewfetch.h"
 
 #include <QFontDatabase>
 #include <QBuffer>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRunnable>
-#include <QThreadPool>
 
 namespace {
 
@@ -23,19 +20,15 @@ constexpr qreal kRadius = 18;
 } // namespace
 
 ImagePreview::ImagePreview(QNetworkAccessManager *network, QWidget *parent)
-    : QWidget(parent), m_network(network), m_busy(new BusyIndicator(20, this)),
-      m_idleLimitMs(HttpTransport::kInactivityTimeoutMs)
+    : QWidget(parent), m_fetch(new PreviewFetch(network, this)), m_busy(new BusyIndicator(20, this))
 {
     m_busy->hide();
     setMinimumSize(80, 80);
+    connect(m_fetch, &PreviewFetch::fetched, this, &ImagePreview::onFetched);
+    connect(m_fetch, &PreviewFetch::failed, this, [this] { setState(State::Failed); });
 }
 
-ImagePreview::~ImagePreview()
-{
-    if (m_reply) {
-        m_reply->abort();
-    }
-}
+ImagePreview::~ImagePreview() = default;
 
 void ImagePreview::setState(State state)
 {
@@ -50,10 +43,7 @@ void ImagePreview::setState(State state)
 void ImagePreview::clear()
 {
     ++m_generation;
-    if (m_reply) {
-        m_reply->abort();
-        m_reply = nullptr;
-    }
+    m_fetch->cancel();
     m_bytes.clear();
     m_image = QImage();
     m_decodedFor = QSize();
@@ -64,43 +54,21 @@ void ImagePreview::show(const QUrl &url, const QString &placeholderText)
 {
     clear();
     m_placeholder = placeholderText;
-    // Only the web: a file:, data: or qrc: address in a card would show a
-    // local file or something the card does not hold.
-    if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
+    if (!m_fetch->start(url, kMaxBytes, PreviewFetch::Overflow::Fail)) {
         setState(State::Failed);
         return;
     }
     setState(State::Loading);
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(m_idleLimitMs);
-    m_reply = m_network->get(request);
-    QNetworkReply *reply = m_reply;
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
-        if (received > kMaxBytes || total > kMaxBytes) {
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this, &ImagePreview::onFetched);
 }
 
-void ImagePreview::onFetched()
+void ImagePreview::setIdleLimit(int ms)
 {
-    auto *reply = qobject_cast<QNetworkReply *>(sender());
-    if (!reply) {
-        return;
-    }
-    reply->deleteLater();
-    if (reply != m_reply) {
-        return;  // an earlier image's answer
-    }
-    m_reply = nullptr;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status >= 400) {
-        setState(State::Failed);
-        return;
-    }
-    m_bytes = reply->readAll();
+    m_fetch->setIdleLimit(ms);
+}
+
+void ImagePreview::onFetched(const QByteArray &bytes)
+{
+    m_bytes = bytes;
     decodeForSize();
 }
 
@@ -139,7 +107,7 @@ QImage ImagePreview::decode(const QByteArray &bytes, const QSize &bounds)
 void ImagePreview::decodeForSize()
 {
     if (m_bytes.isEmpty()) {
-        if (m_state == State::Loading && !m_reply) {
+        if (m_state == State::Loading && !m_fetch->isRunning()) {
             setState(State::Failed);
         }
         return;
@@ -147,19 +115,10 @@ void ImagePreview::decodeForSize()
     const QSize bounds = deviceBounds();
     m_decodedFor = bounds;
     const quint64 generation = ++m_generation;
-    QPointer<ImagePreview> self(this);
     const QByteArray bytes = m_bytes;
-    QThreadPool::globalInstance()->start([self, generation, bytes, bounds] {
-        const QImage image = decode(bytes, bounds);
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, generation, image] {
-                if (self) {
-                    self->accept(generation, image);
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    OffThread::run(
+        this, [bytes, bounds] { return decode(bytes, bounds); },
+        [this, generation](QImage image) { accept(generation, image); });
 }
 
 void ImagePreview::accept(quint64 generation, const QImage &image)

@@ -2,12 +2,11 @@
 
 #include <QByteArray>
 #include <QImage>
-#include <QNetworkReply>
-#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
 class BusyIndicator;
+class PreviewFetch;
 class QNetworkAccessManager;
 
 // A card's image in the viewer: fetched from its file address, decoded on a
@@ -35,7 +34,7 @@ public:
 
     // How long a fetch may go without a byte before it gives up; the
     // downloads' limit unless changed.
-    void setIdleLimit(int ms) { m_idleLimitMs = ms; }
+    void setIdleLimit(int ms);
 
     State state() const { return m_state; }
     const QImage &image() const { return m_image; }
@@ -52,14 +51,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void onFetched();
+    void onFetched(const QByteArray &bytes);
     void decodeForSize();
     void accept(quint64 generation, const QImage &image);
     void setState(State state);
     QSize deviceBounds() const;
 
-    QNetworkAccessManager *m_network;
-    QPointer<QNetworkReply> m_reply;
+    PreviewFetch *m_fetch;
     BusyIndicator *m_busy;
     QString m_placeholder;
     QByteArray m_bytes;
@@ -67,5 +65,4 @@ private:
     QSize m_decodedFor;
     State m_state = State::Empty;
     quint64 m_generation = 0;
-    int m_idleLimitMs;
 };

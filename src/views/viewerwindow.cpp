@@ -4,7 +4,9 @@
 #include "busyindicator.h"
 #include "cardactions.h"
 #include "downloadpresenter.h"
+#include "filepreviewpane.h"
 #include "imagepreview.h"
+#include "monotextview.h"
 #include "nodeeditform.h"
 #include "noderowlayout.h"
 #include "windowplace.h"
@@ -15,6 +17,7 @@
 #include "design/symbols.h"
 
 #include "board/displaytext.h"
+#include "board/filepreview.h"
 #include "board/nodeactionmodel.h"
 #include "board/nodeactionpolicy.h"
 #include "board/nodestore.h"
@@ -25,10 +28,8 @@
 #include "session/sessionstore.h"
 #include "transfers/downloadmodel.h"
 
-#include <QFontDatabase>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -113,13 +114,14 @@ ViewerWindow::ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadMode
     m_editButton = symbolButton(cvTr("수정"), QString());
     m_download = symbolButton(cvTr("다운로드"), cvTr("Downloads 폴더에 저장"));
     m_link = symbolButton(cvTr("링크 복사"), cvTr("링크 복사"));
+    m_qr = symbolButton(cvTr("QR 코드"), cvTr("QR 코드"));
     m_downloading = new BusyIndicator(32);
     m_downloading->setAccessibleName(cvTr("다운로드 중"));
     m_previous = symbolButton(cvTr("이전 파일"), cvTr("이전 파일"));
     m_next = symbolButton(cvTr("다음 파일"), cvTr("다음 파일"));
     for (QWidget *w : {static_cast<QWidget *>(m_copyButton), static_cast<QWidget *>(m_editButton),
                        static_cast<QWidget *>(m_download), static_cast<QWidget *>(m_downloading),
-                       static_cast<QWidget *>(m_link),
+                       static_cast<QWidget *>(m_link), static_cast<QWidget *>(m_qr),
                        static_cast<QWidget *>(m_previous), static_cast<QWidget *>(m_next)}) {
         header->addWidget(w);
     }
@@ -132,16 +134,9 @@ ViewerWindow::ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadMode
     page->addWidget(m_textCut);
 
     m_bodies = new QStackedWidget;
-    m_text = new QPlainTextEdit;
-    m_text->setReadOnly(true);
-    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(13);
-    m_text->setFont(mono);
-    m_text->document()->setDocumentMargin(16);
-    m_text->setFrameShape(QFrame::NoFrame);
-    m_text->setAccessibleName(cvTr("내용"));
+    m_text = new MonoTextView;
     m_image = new ImagePreview(network);
+    m_file = new FilePreviewPane(network);
     m_lockPage = new QWidget;
     auto *lock = new QVBoxLayout(m_lockPage);
     lock->setSpacing(8);
@@ -161,6 +156,7 @@ ViewerWindow::ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadMode
     m_placeholder->setAlignment(Qt::AlignCenter);
     m_bodies->addWidget(m_text);
     m_bodies->addWidget(m_image);
+    m_bodies->addWidget(m_file);
     m_bodies->addWidget(m_lockPage);
     m_bodies->addWidget(m_placeholder);
     page->addWidget(m_bodies, 1);
@@ -186,6 +182,7 @@ ViewerWindow::ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadMode
     connect(m_next, &QPushButton::clicked, this, [this] { move(+1); });
     const QList<std::pair<QPushButton *, CardActions::Action>> buttons{
         {m_copyButton, CardActions::Action::Copy},         {m_link, CardActions::Action::CopyLink},
+        {m_qr, CardActions::Action::QrCode},
         {m_editButton, CardActions::Action::Edit},         {m_reactivate, CardActions::Action::Reactivate},
         {m_download, CardActions::Action::Download},
     };
@@ -288,6 +285,7 @@ void ViewerWindow::refresh()
     if (!node) {
         m_pages->setCurrentWidget(m_deletedPage);
         m_image->clear();
+        m_file->clear();
         m_bodyFor.clear();
         return;
     }
@@ -325,6 +323,8 @@ void ViewerWindow::refreshHeader(const NodeVM &node)
     m_link->setIcon(Symbols::bundled(linkCopied ? Symbol::DownloadDone : Symbol::Link,
                                      linkCopied ? Palette::color(PaletteRole::Success, this) : tint));
     m_link->setToolTip(linkCopied ? TextCopyModel::linkFeedbackText() : cvTr("링크 복사"));
+    m_qr->setVisible(TextCopyModel::linkOf(node).has_value());
+    m_qr->setIcon(Symbols::bundled(Symbol::QrCode, tint));
     const bool editable = NodeActionPolicy::availableActions(node).contains(NodeActionPolicy::Action::Edit);
     m_editButton->setVisible(editable);
     m_editButton->setIcon(Symbols::bundled(Symbol::TextEdit, tint));
@@ -360,6 +360,21 @@ void ViewerWindow::refreshBody(const NodeVM &node)
 {
     const NodeVM::PreviewContent content = node.previewContent();
     bool cut = false;
+    // A text, Markdown or PDF file shows its content where other files show
+    // their type.
+    const FilePreview::Kind file =
+        content.kind == NodeVM::PreviewContent::Kind::Placeholder ? FilePreview::of(node) : FilePreview::Kind::None;
+    if (file != FilePreview::Kind::None) {
+        m_bodies->setCurrentWidget(m_file);
+        m_textCut->hide();
+        if (m_bodyFor != node.id()) {
+            m_file->show(file, *TextCopyModel::linkOf(node), QStringLiteral("[ ") + node.typeLabel + QStringLiteral(" ]"));
+        }
+        m_image->clear();
+        m_bodyFor = node.id();
+        return;
+    }
+    m_file->clear();
     switch (content.kind) {
     case NodeVM::PreviewContent::Kind::Text: {
         // A note of megabytes would hold the window for seconds: its start only.
@@ -448,6 +463,8 @@ bool ViewerWindow::eventFilter(QObject *watched, QEvent *event)
 void ViewerWindow::closeEvent(QCloseEvent *event)
 {
     WindowPlace::remember(this, m_settings, QLatin1String(kPlaceKey));
+    // A closed viewer holds no file's text or page; showing it again fetches anew.
+    m_file->clear();
     event->accept();
     // The picture is fetched again when the window shows a card next.
     m_image->clear();

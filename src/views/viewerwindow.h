@@ -10,6 +10,7 @@ class CardActions;
 class Clock;
 class Dialogs;
 class DownloadModel;
+class FilePreviewPane;
 class NodeStore;
 class QNetworkAccessManager;
 class QSettings;
@@ -66,10 +67,12 @@ public:
     QPushButton *editButton() const { return m_editButton; }
     QPushButton *downloadButton() const { return m_download; }
     QPushButton *linkButton() const { return m_link; }
+    QPushButton *qrButton() const { return m_qr; }
     QPushButton *reactivateButton() const { return m_reactivate; }
     QLabel *lockLabel() const { return m_lockTitle; }
     QPlainTextEdit *textBody() const { return m_text; }
     ImagePreview *imageBody() const { return m_image; }
+    FilePreviewPane *fileBody() const { return m_file; }
     QLabel *placeholderBody() const { return m_placeholder; }
     QLabel *titleLabel() const { return m_title; }
     QLabel *copyFeedbackLabel() const { return m_copyFeedback; }
@@ -119,6 +122,7 @@ private:
     QPushButton *m_editButton;
     QPushButton *m_download;
     QPushButton *m_link;
+    QPushButton *m_qr;
     BusyIndicator *m_downloading;
     QPushButton *m_previous;
     QPushButton *m_next;
@@ -127,6 +131,7 @@ private:
     QString m_shownText;  // what the text view holds: the note, or its start
     QLabel *m_textCut;
     ImagePreview *m_image;
+    FilePreviewPane *m_file;
     QWidget *m_lockPage;
     QLabel *m_lockTitle;
     QPushButton *m_reactivate;

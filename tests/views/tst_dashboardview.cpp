@@ -144,7 +144,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("menu");
         const QString url = QStringLiteral("https://files.example/x.png");
         QTest::newRow("file with address") << fileRow("f", url) << true << false
-                                           << QStringList{"열기", "링크 복사", "수정", "다운로드", "-", "삭제"};
+                                           << QStringList{"열기", "링크 복사", "QR 코드", "수정", "다운로드", "-", "삭제"};
         QTest::newRow("file without address") << fileRow("f", QString()) << false << false
                                               << QStringList{"열기", "수정", "-", "삭제"};
         QTest::newRow("text") << BoardFixtures::cardRow("t") << false << false

@@ -99,6 +99,7 @@ QString themeName(Symbol symbol)
     case Symbol::Next: return QStringLiteral("go-next");
     case Symbol::Link: return QStringLiteral("insert-link");
     case Symbol::Photo: return QStringLiteral("image-x-generic");
+    case Symbol::QrCode: return QString();  // few themes have one
     }
     return QString();
 }
@@ -125,6 +126,7 @@ QString resourcePath(Symbol symbol)
     case Symbol::Next: return QStringLiteral(":/icons/chevron-right.svg");
     case Symbol::Link: return QStringLiteral(":/icons/link.svg");
     case Symbol::Photo: return QStringLiteral(":/icons/photo.svg");
+    case Symbol::QrCode: return QStringLiteral(":/icons/qr-code.svg");
     }
     return QString();
 }

@@ -28,6 +28,7 @@ enum class Symbol {
     Next,
     Link,
     Photo,
+    QrCode,
 };
 
 namespace Symbols {

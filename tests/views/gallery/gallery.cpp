@@ -10,6 +10,7 @@
 #include "views/cardactions.h"
 #include "views/dashboardview.h"
 #include "views/dashboardwindow.h"
+#include "views/filepreviewpane.h"
 #include "views/loginview.h"
 #include "views/mainmenu.h"
 #include "views/nodeeditform.h"
@@ -17,11 +18,14 @@
 #include "views/nodelistview.h"
 #include "views/pinconfirmsheet.h"
 #include "views/pinfield.h"
+#include "views/qrcodewindow.h"
 #include "views/textuploadwindow.h"
 #include "views/uploadsheet.h"
 #include "views/viewerwindow.h"
 
 #include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
@@ -246,6 +250,69 @@ private Q_SLOTS:
             QTRY_COMPARE(s.uploads.phase(), UploadQueueModel::Phase::Done);
             save(sheet, "upload-done");
         }
+    }
+
+    // The viewer's file previews and the QR window.
+    void previews_data() { shots_data(); }
+    void previews()
+    {
+        QFETCH(bool, dark);
+        Scene s(dark);
+        const QString base = s.up.backend.server.url().toString();
+        QByteArray code;
+        for (int i = 1; code.size() < 300 * 1024; ++i)
+            code += QByteArray("// 줄 ") + QByteArray::number(i) + "\nint value" + QByteArray::number(i) + " = " + QByteArray::number(i * 7) + ";\n";
+        const QByteArray markdown = "# 회의 메모\n\n오늘 정한 것:\n\n- **배포**는 금요일\n- 테스트 [안내](https://example.org)\n\n"
+            "```\nscripts/test.sh\n```\n\n![그림](" + base.toUtf8() + "/files/pic.png)\n";
+        QByteArray pdf;
+        {
+            QBuffer out(&pdf);
+            out.open(QIODevice::WriteOnly);
+            QPdfWriter writer(&out);
+            QPainter painter(&writer);
+            for (int page = 1; page <= 3; ++page) {
+                QFont font = painter.font();
+                font.setPointSize(28);
+                painter.setFont(font);
+                painter.drawText(600, 1200, QStringLiteral("Page %1 — 보고서").arg(page));
+                font.setPointSize(11);
+                painter.setFont(font);
+                for (int line = 0; line < 30; ++line)
+                    painter.drawText(600, 2000 + line * 300, QStringLiteral("Line %1 of the report, 보고서 본문").arg(line + 1));
+                if (page < 3)
+                    writer.newPage();
+            }
+        }
+        const struct { const char *id, *path, *mime; QByteArray bytes; } files[] = {
+            {"code", "/files/main.cpp", "text/x-c++src", code},
+            {"euckr", "/files/memo.txt", "text/plain", QByteArray::fromHex("c7d1b1b9beee20c5d8bdbac6ae0a")},
+            {"md", "/files/notes.md", "text/markdown", markdown},
+            {"pdf", "/files/report.pdf", "application/pdf", pdf},
+            {"broken", "/files/broken.pdf", "application/pdf", QByteArray("%PDF-1.4 not really")},
+        };
+        QJsonArray cards;
+        int age = 10;
+        for (const auto &file : files) {
+            s.up.backend.server.on("GET", QString::fromLatin1(file.path), FakeResponse{200, file.bytes, {}, {}, 0});
+            QJsonObject row = BoardFixtures::cardRow(QString::fromLatin1(file.id), "file", age += 10);
+            row[QStringLiteral("file_url")] = base + QString::fromLatin1(file.path);
+            row[QStringLiteral("title")] = QString::fromLatin1(file.path).mid(7);
+            row[QStringLiteral("file_type")] = QString::fromLatin1(file.mime);
+            cards.append(row);
+        }
+        s.board(cards);
+        for (const auto &file : files) {
+            s.shell->openViewer(QString::fromLatin1(file.id));
+            QTRY_VERIFY(s.shell->viewer()->fileBody()->state() == FilePreviewPane::State::Shown
+                        || s.shell->viewer()->fileBody()->state() == FilePreviewPane::State::Failed);
+            save(s.shell->viewer(), QStringLiteral("viewer-") + QString::fromLatin1(file.id));
+        }
+        s.shell->openViewer(QStringLiteral("pdf"));
+        s.shell->viewer()->qrButton()->click();
+        auto *qr = s.shell->viewer()->findChild<QrCodeWindow *>();
+        QVERIFY(qr);
+        save(qr, "qr-code");
+        qr->close();
     }
 };
 

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+// A PDF, one page at a time, fitted to the space it has: "이전 페이지" and
+// "다음 페이지" (and Page Up / Page Down) step through it, "N / M" says
+// where. Each page is rendered on a worker thread at the size it is shown;
+// only the file's bytes and the page on screen are held. A file that cannot
+// be opened (broken, or locked with a password) is reported as failed.
+class PdfPreview : public QWidget {
+    Q_OBJECT
+public:
+    enum class State { Empty, Loading, Shown, Failed };
+
+    struct Page {
+        QImage image;        // null when the document could not be opened
+        int pageCount = 0;
+    };
+
+    explicit PdfPreview(QWidget *parent = nullptr);
+
+    void show(const QByteArray &bytes);
+    void clear();
+    void step(int offset);
+
+    State state() const { return m_state; }
+    int page() const { return m_page; }
+    int pageCount() const { return m_pageCount; }
+    const QImage &image() const { return m_image; }
+    QPushButton *previousButton() const { return m_previous; }
+    QPushButton *nextButton() const { return m_next; }
+    QLabel *indicator() const { return m_indicator; }
+    QWidget *canvas() const { return m_canvas; }
+
+    // Opens `bytes` and renders `page` to fit within `bounds` (device
+    // pixels). Any thread.
+    static Page render(const QByteArray &bytes, int page, const QSize &bounds);
+
+Q_SIGNALS:
+    void stateChanged(State state);
+    void pageShown(int page);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void renderPage();
+    void accept(quint64 generation, const Page &page);
+    void setState(State state);
+    void refreshControls();
+    QSize deviceBounds() const;
+
+    QWidget *m_canvas;
+    QPushButton *m_previous;
+    QPushButton *m_next;
+    QLabel *m_indicator;
+    QByteArray m_bytes;
+    QImage m_image;
+    QSize m_renderedFor;
+    State m_state = State::Empty;
+    int m_page = 0;
+    int m_pageCount = 0;
+    quint64 m_generation = 0;
+};

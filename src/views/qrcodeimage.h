@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+// A QR code of a text, encoded by libqrencode and drawn as a phone reads it
+// best: black modules on white, whole pixels per module, the four-module
+// quiet zone around it, whatever the window's theme.
+namespace QrCodeImage {
+
+constexpr int kQuietModules = 4;
+
+// The code of `text` with modules of whole pixels, as wide as needed for the
+// code (without its quiet zone) to be at least `minCodePixels` across; a
+// null image when the text cannot be encoded (too long).
+QImage render(const QString &text, int minCodePixels);
+
+} // namespace QrCodeImage

@@ -1,0 +1,78 @@
+#include "qrcodewindow.h"
+
+#include "qrcodeimage.h"
+
+#include "common/texts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QrCodeWindow::QrCodeWindow(QWidget *parent)
+    : QDialog(parent), m_code(new QLabel), m_text(new QPlainTextEdit), m_close(new QPushButton(cvTr("닫기")))
+{
+    setWindowTitle(cvTr("QR 코드"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 16);
+    column->setSpacing(12);
+    m_code->setAlignment(Qt::AlignCenter);
+    m_code->setAccessibleName(cvTr("QR 코드"));
+    column->addWidget(m_code, 0, Qt::AlignHCenter);
+
+    // A link has no spaces to wrap at: it wraps anywhere, and stays text the
+    // user can select and copy as it is.
+    m_text->setReadOnly(true);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_text->setWordWrapMode(QTextOption::WrapAnywhere);
+    m_text->setFrameShape(QFrame::NoFrame);
+    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_text->viewport()->setAutoFillBackground(false);
+    m_text->setAccessibleName(cvTr("주소"));
+    QFont caption = m_text->font();
+    caption.setPixelSize(12);
+    m_text->setFont(caption);
+    m_text->setFixedHeight(m_text->fontMetrics().lineSpacing() * 3 + 12);
+    column->addWidget(m_text);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_close->setAccessibleName(m_close->text());
+    m_close->setDefault(true);
+    buttons->addWidget(m_close);
+    column->addLayout(buttons);
+    connect(m_close, &QPushButton::clicked, this, &QDialog::close);
+}
+
+QrCodeWindow *QrCodeWindow::present(QWidget *from, const QUrl &address)
+{
+    QWidget *owner = from->window();
+    auto *window = owner->findChild<QrCodeWindow *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!window) {
+        window = new QrCodeWindow(owner);
+    }
+    window->setAddress(address);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    // On the button, so Return closes it and no text cursor blinks in the address.
+    window->m_close->setFocus();
+    return window;
+}
+
+void QrCodeWindow::setAddress(const QUrl &address)
+{
+    m_address = address;
+    const QString text = address.toString(QUrl::FullyEncoded);
+    const qreal ratio = devicePixelRatioF();
+    QImage code = QrCodeImage::render(text, qCeil(kCodePixels * ratio));
+    code.setDevicePixelRatio(ratio);
+    m_code->setPixmap(QPixmap::fromImage(code));
+    m_text->setPlainText(text);
+    adjustSize();
+}

@@ -1,0 +1,6 @@
+#include "sealedtextdocument.h"
+
+QVariant SealedTextDocument::loadResource(int, const QUrl &)
+{
+    return QVariant();
+}
