@@ -12,10 +12,13 @@
 #include "platform/autostartentry.h"
 #include "platform/desktopfilereveal.h"
 #include "platform/desktopnotifications.h"
+#include "platform/globalshortcutsportal.h"
+#include "platform/screenshotportal.h"
 #include "platform/secretservicesessionstorage.h"
 #include "platform/singleinstance.h"
 #include "platform/systemtextclipboard.h"
 #include "platform/updatechecker.h"
+#include "platform/x11keygrab.h"
 #include "session/authservice.h"
 #include "session/sessionstore.h"
 #include "transfers/clipboardimagefolder.h"
@@ -24,7 +27,9 @@
 #include "transfers/uploadqueuemodel.h"
 #include "views/appearance.h"
 #include "views/desktoppreferences.h"
+#include "views/desktopshortcuts.h"
 #include "views/qtdialogs.h"
+#include "views/screenshotupload.h"
 #include "views/shellcontroller.h"
 #include "views/trayicon.h"
 #include "views/updatepresenter.h"
@@ -118,6 +123,14 @@ int main(int argc, char *argv[])
     UpdatePresenter updates(&updateChecker, &dialogs);
     ClipboardImageFolder clipboardImages(ClipboardImageFolder::defaultPath(), &clock);
     DownloadModel downloads(DownloadModel::defaultDirectory(), &reveal, network);
+    // A screenshot to the board, and the two global shortcuts: the desktop's
+    // portal where it answers, our own picker and key grab on X11 otherwise.
+    ScreenshotPortal screenshotPortal;
+    ScreenshotUpload screenshots(&screenshotPortal, ScreenshotUpload::platformPicker(), &clipboardImages, &clock,
+                                 &session, &uploads, &dialogs);
+    GlobalShortcutsPortal shortcutsPortal;
+    std::unique_ptr<X11KeyGrab> keyGrab = X11KeyGrab::isAvailable() ? std::make_unique<X11KeyGrab>() : nullptr;
+    DesktopShortcuts shortcuts(&preferences, &shortcutsPortal, keyGrab.get());
 
     ShellParts parts;
     parts.session = &session;
@@ -135,10 +148,22 @@ int main(int argc, char *argv[])
     parts.clipboard = [] { return QGuiApplication::clipboard()->mimeData(); };
     parts.siteUrl = line.backend.siteUrl;
     parts.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    parts.screenshots = &screenshots;
+    parts.shortcuts = &shortcuts;
     ShellController shell(parts);
     QObject::connect(&shell, &ShellController::quitRequested, &app, &QCoreApplication::quit);
     QObject::connect(&instance, &SingleInstance::activated, &shell, &ShellController::openDashboard);
     QObject::connect(&instance, &SingleInstance::filesOpened, &shell, &ShellController::openFiles);
+    QObject::connect(&screenshots, &ScreenshotUpload::captured, &shell, &ShellController::openFiles);
+    QObject::connect(&screenshots, &ScreenshotUpload::dashboardWanted, &shell, &ShellController::openDashboard);
+    QObject::connect(&shortcuts, &DesktopShortcuts::triggered, &shell, [&shell, &screenshots](DesktopShortcuts::Action action) {
+        if (action == DesktopShortcuts::Action::Screenshot) {
+            screenshots.start();
+        } else {
+            shell.uploadFromClipboard();
+        }
+    });
+    shortcuts.apply();
 
     std::unique_ptr<TrayIcon> tray;
     if (parts.trayAvailable) {

@@ -5,29 +5,35 @@
 class AutostartEntry;
 class QSettings;
 
-// The three switches of the settings menu: start at login (the autostart
-// entry is the only truth), show the windows in the taskbar ("cv.mac.showDock")
-// and receive beta updates ("cv.mac.betaUpdates"). Absent keys read false.
+// The switches of the settings menu: start at login (the autostart
+// entry is the only truth), show the windows in the taskbar ("cv.mac.showDock"),
+// receive beta updates ("cv.mac.betaUpdates"), all off when absent, and use
+// global shortcuts ("cv.globalShortcuts"), on when absent.
 class DesktopPreferences : public QObject {
     Q_OBJECT
 public:
     static constexpr const char *kShowDockKey = "cv.mac.showDock";
     static constexpr const char *kBetaUpdatesKey = "cv.mac.betaUpdates";
+    // On unless switched off.
+    static constexpr const char *kGlobalShortcutsKey = "cv.globalShortcuts";
 
     DesktopPreferences(QSettings *settings, AutostartEntry *autostart, QObject *parent = nullptr);
 
     bool launchAtLogin() const;
     bool showInTaskbar() const;
     bool betaUpdates() const;
+    bool globalShortcuts() const;
 
     // A failed write of the autostart entry is dropped: the next reading
     // shows what really is.
     void toggleLaunchAtLogin();
     void toggleShowInTaskbar();
     void toggleBetaUpdates();
+    void toggleGlobalShortcuts();
 
 Q_SIGNALS:
     void showInTaskbarChanged(bool show);
+    void globalShortcutsChanged(bool on);
 
 private:
     QSettings *m_settings;

@@ -1,6 +1,8 @@
 #include "mainmenu.h"
 
 #include "desktoppreferences.h"
+#include "desktopshortcuts.h"
+#include "screenshotupload.h"
 #include "shellcontroller.h"
 #include "design/palette.h"
 #include "design/symbols.h"
@@ -34,6 +36,7 @@ MainMenu::MainMenu(ShellController *shell, Kind kind, QObject *parent)
         m_menu->addSeparator();
         m_pickFiles = add(m_menu, cvTr("파일 업로드…"));
         m_clipboard = add(m_menu, cvTr("클립보드에서 업로드"));
+        m_screenshot = add(m_menu, cvTr("스크린샷 업로드…"));
         m_textUpload = add(m_menu, cvTr("텍스트 업로드…"));
         m_menu->addSeparator();
         m_webPage = add(m_menu, cvTr("웹에서 보기"));
@@ -47,6 +50,7 @@ MainMenu::MainMenu(ShellController *shell, Kind kind, QObject *parent)
         for (QAction *toggle : {m_launchAtLogin, m_showInTaskbar, m_betaUpdates}) {
             toggle->setCheckable(true);
         }
+        addScreenshotItems();
         connect(m_settingsMenu, &QMenu::aboutToShow, this, &MainMenu::refreshSettings);
 
         connect(m_dashboard, &QAction::triggered, shell, &ShellController::openDashboard);
@@ -115,6 +119,7 @@ void MainMenu::refresh()
         m_dashboard->setText(signedIn ? cvTr("대시보드 열기") : cvTr("로그인…"));
         m_pickFiles->setEnabled(signedIn && !uploading);
         m_clipboard->setEnabled(signedIn && !uploading);
+        m_screenshot->setEnabled(m_clipboard->isEnabled());
         m_textUpload->setEnabled(signedIn);
         m_webPage->setEnabled(signedIn);
         refreshSettings();
@@ -133,6 +138,41 @@ void MainMenu::refreshSettings()
     m_launchAtLogin->setChecked(preferences->launchAtLogin());
     m_showInTaskbar->setChecked(preferences->showInTaskbar());
     m_betaUpdates->setChecked(preferences->betaUpdates());
+    refreshShortcuts();
+}
+
+void MainMenu::addScreenshotItems()
+{
+    const ShellParts &parts = m_shell->parts();
+    m_screenshot->setVisible(parts.screenshots != nullptr);
+    if (parts.screenshots) {
+        connect(m_screenshot, &QAction::triggered, parts.screenshots, &ScreenshotUpload::start);
+    }
+    m_settingsMenu->addSeparator()->setVisible(parts.shortcuts != nullptr);
+    m_globalShortcuts = add(m_settingsMenu, cvTr("전역 단축키 사용"));
+    m_globalShortcuts->setCheckable(true);
+    connect(m_globalShortcuts, &QAction::triggered, parts.preferences, &DesktopPreferences::toggleGlobalShortcuts);
+    // What each shortcut is: lines to read, not to choose.
+    m_clipboardChord = add(m_settingsMenu, QString());
+    m_screenshotChord = add(m_settingsMenu, QString());
+    m_clipboardChord->setEnabled(false);
+    m_screenshotChord->setEnabled(false);
+    for (QAction *action : {m_globalShortcuts, m_clipboardChord, m_screenshotChord}) {
+        action->setVisible(parts.shortcuts != nullptr);
+    }
+}
+
+void MainMenu::refreshShortcuts()
+{
+    const DesktopShortcuts *shortcuts = m_shell->parts().shortcuts;
+    if (!shortcuts) {
+        return;
+    }
+    m_globalShortcuts->setChecked(m_shell->parts().preferences->globalShortcuts());
+    m_clipboardChord->setText(menuText(shortcuts->menuText(DesktopShortcuts::Action::Clipboard)));
+    m_screenshotChord->setText(menuText(shortcuts->menuText(DesktopShortcuts::Action::Screenshot)));
+    // Without any way to bind them, one line says so.
+    m_screenshotChord->setVisible(shortcuts->mode() != DesktopShortcuts::Mode::Unsupported);
 }
 
 void MainMenu::refreshIcons()
@@ -142,6 +182,7 @@ void MainMenu::refreshIcons()
         m_dashboard->setIcon(Symbols::icon(Symbol::Dashboard, tint));
         m_pickFiles->setIcon(Symbols::icon(Symbol::UploadFile, tint));
         m_clipboard->setIcon(Symbols::icon(Symbol::Clipboard, tint));
+        m_screenshot->setIcon(Symbols::icon(Symbol::Photo, tint));
         m_textUpload->setIcon(Symbols::icon(Symbol::TextEdit, tint));
         m_webPage->setIcon(Symbols::icon(Symbol::Web, tint));
         m_settings->setIcon(Symbols::icon(Symbol::Settings, tint));

@@ -31,12 +31,16 @@ public:
     QAction *dashboard() const { return m_dashboard; }
     QAction *pickFiles() const { return m_pickFiles; }
     QAction *clipboard() const { return m_clipboard; }
+    QAction *screenshot() const { return m_screenshot; }
     QAction *textUpload() const { return m_textUpload; }
     QAction *webPage() const { return m_webPage; }
     QAction *settings() const { return m_settings; }
     QAction *launchAtLogin() const { return m_launchAtLogin; }
     QAction *showInTaskbar() const { return m_showInTaskbar; }
     QAction *betaUpdates() const { return m_betaUpdates; }
+    QAction *globalShortcuts() const { return m_globalShortcuts; }
+    QAction *clipboardChord() const { return m_clipboardChord; }
+    QAction *screenshotChord() const { return m_screenshotChord; }
     QAction *checkUpdates() const { return m_checkUpdates; }
     QAction *quit() const { return m_quit; }
 
@@ -44,6 +48,8 @@ private:
     QAction *add(QMenu *menu, const QString &text);
     void refreshIcons();
     void refreshSettings();
+    void addScreenshotItems();
+    void refreshShortcuts();
 
     ShellController *m_shell;
     Kind m_kind;
@@ -53,12 +59,16 @@ private:
     QAction *m_dashboard = nullptr;
     QAction *m_pickFiles = nullptr;
     QAction *m_clipboard = nullptr;
+    QAction *m_screenshot = nullptr;
     QAction *m_textUpload = nullptr;
     QAction *m_webPage = nullptr;
     QAction *m_settings = nullptr;
     QAction *m_launchAtLogin = nullptr;
     QAction *m_showInTaskbar = nullptr;
     QAction *m_betaUpdates = nullptr;
+    QAction *m_globalShortcuts = nullptr;
+    QAction *m_clipboardChord = nullptr;
+    QAction *m_screenshotChord = nullptr;
     QAction *m_checkUpdates = nullptr;
     QAction *m_quit = nullptr;
 };

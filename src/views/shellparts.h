@@ -9,6 +9,8 @@ class Clock;
 class DownloadModel;
 class TextClipboard;
 class DesktopPreferences;
+class DesktopShortcuts;
+class ScreenshotUpload;
 class Dialogs;
 class UploadQueueModel;
 class NodeStore;
@@ -36,6 +38,9 @@ struct ShellParts {
     // What the clipboard holds now; null when it cannot be read.
     std::function<const QMimeData *()> clipboard;
     QUrl siteUrl;
+    // "스크린샷 업로드…" and the global shortcuts; the menus leave them out when null.
+    ScreenshotUpload *screenshots = nullptr;
+    DesktopShortcuts *shortcuts = nullptr;
     // Without a tray the windows carry the whole menu behind a gear.
     bool trayAvailable = true;
 };
