@@ -13,6 +13,8 @@
 #include "transfers/downloadmodel.h"
 #include "transfers/uploadqueuemodel.h"
 #include "views/desktoppreferences.h"
+#include "views/desktopshortcuts.h"
+#include "views/screenshotupload.h"
 #include "views/shellcontroller.h"
 #include "views/updatepresenter.h"
 
@@ -48,6 +50,10 @@ struct ShellFixture {
     std::unique_ptr<DownloadModel> downloads =
         std::make_unique<DownloadModel>(downloadsDir.path(), &reveal, up.backend.network);
     std::unique_ptr<QMimeData> clipboard;
+    // No portal, no picker, no key grab: a screenshot only reports that it
+    // cannot be taken, the shortcuts stay off.
+    ScreenshotUpload screenshots{nullptr, {}, &images, &up.clock, &session, &uploads, &dialogs};
+    DesktopShortcuts shortcuts{&preferences, nullptr, nullptr};
     std::unique_ptr<ShellController> shell;
 
     explicit ShellFixture(bool trayAvailable = true)
@@ -69,6 +75,8 @@ struct ShellFixture {
         parts.clipboard = [this] { return clipboard.get(); };
         parts.siteUrl = QUrl(QStringLiteral("https://corvane.example"));
         parts.trayAvailable = trayAvailable;
+        parts.screenshots = &screenshots;
+        parts.shortcuts = &shortcuts;
         shell = std::make_unique<ShellController>(parts);
         // As the program wires them: one user's board is never the next one's.
         QObject::connect(&session, &SessionStore::userChanged, &nodes, &NodeStore::forgetUser);
