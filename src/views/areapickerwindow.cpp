@@ -75,13 +75,7 @@ void AreaPickerWindow::paintEvent(QPaintEvent *)
         // What to do, once, at the top of the screen.
         const QString hint = cvTr("끌어서 영역을 고르세요 · Enter 화면 전체 · Esc 취소");
         const QRectF tag = painter.fontMetrics().boundingRect(hint).adjusted(-12, -8, 12, 8);
-        const QRectF box(QPointF((width() - tag.width()) / 2, 24), tag.size());
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(kTag);
-        painter.drawRoundedRect(box, 6, 6);
-        painter.setPen(kFrame);
-        painter.drawText(box, Qt::AlignCenter, hint);
+        paintTag(painter, QRectF(QPointF((width() - tag.width()) / 2, 24), tag.size()), hint, 6);
         return;
     }
     painter.setPen(QPen(kFrame, 1));
@@ -100,11 +94,15 @@ void AreaPickerWindow::paintSizeLabel(QPainter &painter, const QRectF &selection
         at.setY(selection.bottom() - tag.height() - 6);
     }
     at.setX(std::max<qreal>(at.x(), 0));
-    const QRectF box(at, tag.size());
+    paintTag(painter, QRectF(at, tag.size()), text, 4);
+}
+
+void AreaPickerWindow::paintTag(QPainter &painter, const QRectF &box, const QString &text, qreal radius)
+{
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(kTag);
-    painter.drawRoundedRect(box, 4, 4);
+    painter.drawRoundedRect(box, radius, radius);
     painter.setPen(kFrame);
     painter.drawText(box, Qt::AlignCenter, text);
 }

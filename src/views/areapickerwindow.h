@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QWidget>
 
+class QPainter;
+
 // One screen of the area picker: the screen as it was when the picker
 // opened (a still picture, so nothing moves under the user's drag), dimmed
 // except for the rectangle being dragged, whose size in pixels is shown
@@ -41,7 +43,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void paintSizeLabel(class QPainter &painter, const QRectF &selection, const QSize &pixels);
+    void paintSizeLabel(QPainter &painter, const QRectF &selection, const QSize &pixels);
+    // Light text on a dark rounded box, readable over any screen.
+    static void paintTag(QPainter &painter, const QRectF &box, const QString &text, qreal radius);
 
     QPixmap m_frozen;
     QPointF m_anchor;

@@ -40,7 +40,11 @@ ScreenshotUpload::PickerFactory ScreenshotUpload::platformPicker()
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         return {};
     }
-    return [] { return new AreaPicker(AreaPicker::freezeScreens()); };
+    return []() -> AreaPicker * {
+        QList<AreaPicker::Frozen> screens = AreaPicker::freezeScreens();
+        // Nothing could be read from the screens: a failure, not a cancel.
+        return screens.isEmpty() ? nullptr : new AreaPicker(std::move(screens));
+    };
 }
 
 QString ScreenshotUpload::fileNameAt(const QDateTime &instant)
@@ -101,11 +105,13 @@ void ScreenshotUpload::onPortalFinished(ScreenshotPortal::Outcome outcome, const
 
 void ScreenshotUpload::openPicker()
 {
-    if (!m_pickerFactory) {
+    if (m_pickerFactory) {
+        m_picker = m_pickerFactory();
+    }
+    if (!m_picker) {
         fail(cvTr("이 데스크톱에서는 스크린샷을 찍을 수 없습니다."));
         return;
     }
-    m_picker = m_pickerFactory();
     connect(m_picker, &AreaPicker::picked, this, [this](const QImage &image) {
         m_picker->deleteLater();
         queue(image);

@@ -32,10 +32,9 @@ private Q_SLOTS:
     {
         if (!QDBusConnection::sessionBus().isConnected())
             QSKIP("no D-Bus session (run the tests through scripts/test.sh)");
-        // The portal lives on a connection of its own, as it would in its own process.
-        m_portalBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-portal"));
+        m_portalBus = FakePortal::ownBus();
         QVERIFY(m_portalBus->isConnected());
-        m_service = QStringLiteral("io.corvane.test.Portal%1").arg(QCoreApplication::applicationPid());
+        m_service = FakePortal::testService();
     }
 
     void bindsAndDeliversPresses_data()

@@ -11,7 +11,7 @@ import time
 
 import pyatspi
 
-from drive import find, menu_item, open_menu, press, program, set_text, wait_for
+from drive import find, menu_item, open_menu, press, program, sign_in, wait_for
 
 PICKER = "스크린샷 영역 선택"
 
@@ -48,13 +48,7 @@ def png_size(path):
 
 def main():
     username, pin, folder = sys.argv[1:4]
-    wait_for("the program on the accessibility bus", program)
-    set_text(wait_for("the username field", lambda: find(program(), "아이디", [pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY])),
-             username)
-    set_text(wait_for("the PIN field", lambda: find(program(), "PIN (4자리)",
-                                                    [pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_TEXT])), pin)
-    press(wait_for("the sign-in button", lambda: find(program(), "로그인", [pyatspi.ROLE_PUSH_BUTTON])))
-    wait_for("the dashboard", lambda: find(program(), "로그아웃", [pyatspi.ROLE_PUSH_BUTTON]))
+    sign_in(username, pin)
     print("screenshot: signed in", flush=True)
 
     # The menu entry opens our picker (no portal on this bus).
@@ -95,6 +89,9 @@ def main():
         sys.exit(f"screenshot: Escape queued {queued(folder)!r}")
     print("screenshot: the shortcut opened the picker, Escape closed it", flush=True)
 
+    # Signed out again, so the next run meets the sign-in form too; then quit.
+    press(wait_for("the sign-out link", lambda: find(program(), "로그아웃", [pyatspi.ROLE_PUSH_BUTTON])))
+    wait_for("the sign-in form", lambda: find(program(), "아이디", [pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY]))
     menu = open_menu(wait_for("the gear", lambda: find(program(), "설정", [pyatspi.ROLE_PUSH_BUTTON])))
     press(menu_item(menu, "Corvane 종료"))
     print("screenshot: quit chosen", flush=True)

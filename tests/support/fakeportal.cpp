@@ -1,5 +1,6 @@
 #include "fakeportal.h"
 
+#include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
 #include <QDBusMetaType>
@@ -61,6 +62,16 @@ private:
 };
 
 }  // namespace
+
+QDBusConnection FakePortal::ownBus()
+{
+    return QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-portal"));
+}
+
+QString FakePortal::testService()
+{
+    return QStringLiteral("io.corvane.test.Portal%1").arg(QCoreApplication::applicationPid());
+}
 
 FakePortal::FakePortal(QDBusConnection bus, QString service) : m_bus(std::move(bus)), m_service(std::move(service))
 {

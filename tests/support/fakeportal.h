@@ -19,6 +19,11 @@ class FakePortal : public QObject {
 public:
     static constexpr const char *kPath = "/org/freedesktop/portal/desktop";
 
+    // A connection of the portal's own to the session bus, as it would have
+    // in its own process, and a bus name for it that no other test process uses.
+    static QDBusConnection ownBus();
+    static QString testService();
+
     // Registers the portal's object and `service` on `bus`.
     FakePortal(QDBusConnection bus, QString service);
     ~FakePortal() override;

@@ -76,9 +76,9 @@ private Q_SLOTS:
     {
         if (!QDBusConnection::sessionBus().isConnected())
             QSKIP("no D-Bus session (run the tests through scripts/test.sh)");
-        m_portalBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-portal"));
+        m_portalBus = FakePortal::ownBus();
         QVERIFY(m_portalBus->isConnected());
-        m_service = QStringLiteral("io.corvane.test.Portal%1").arg(QCoreApplication::applicationPid());
+        m_service = FakePortal::testService();
     }
 
     void throughThePortal_data()
