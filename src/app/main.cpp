@@ -156,13 +156,14 @@ int main(int argc, char *argv[])
     QObject::connect(&instance, &SingleInstance::filesOpened, &shell, &ShellController::openFiles);
     QObject::connect(&screenshots, &ScreenshotUpload::captured, &shell, &ShellController::openFiles);
     QObject::connect(&screenshots, &ScreenshotUpload::dashboardWanted, &shell, &ShellController::openDashboard);
-    QObject::connect(&shortcuts, &DesktopShortcuts::triggered, &shell, [&shell, &screenshots](DesktopShortcuts::Action action) {
-        if (action == DesktopShortcuts::Action::Screenshot) {
-            screenshots.start();
-        } else {
-            shell.uploadFromClipboard();
-        }
-    });
+    QObject::connect(&shortcuts, &DesktopShortcuts::triggered, &shell,
+                     [&shell, &screenshots](DesktopShortcuts::Action action) {
+                         if (action == DesktopShortcuts::Action::Screenshot) {
+                             screenshots.start();
+                         } else {
+                             shell.uploadFromClipboard();
+                         }
+                     });
     shortcuts.apply();
 
     std::unique_ptr<TrayIcon> tray;

@@ -34,6 +34,22 @@ def picture(name):
             subprocess.run(["xwd", "-root", "-silent"], stdout=out, check=True, timeout=30)
 
 
+def press_button(what, name):
+    """Presses the button once it is there and enabled. The upload sheet is
+    laid out again as its file is prepared: a button found a moment too early
+    can be gone when pressed, so that is tried again."""
+    def pressed():
+        button = find(program(), name, [pyatspi.ROLE_PUSH_BUTTON])
+        if button is None or not button.getState().contains(pyatspi.STATE_SENSITIVE):
+            return None
+        try:
+            press(button)
+        except Exception:
+            return None
+        return True
+    wait_for(what, pressed)
+
+
 def queued(folder):
     return sorted(f for f in os.listdir(folder) if f.endswith(".png")) if os.path.isdir(folder) else []
 
@@ -72,10 +88,10 @@ def main():
     print(f"screenshot: queued {files[0]} of {size[0]} x {size[1]}", flush=True)
 
     # It uploads from the upload sheet like any file.
-    press(wait_for("the upload button", lambda: find(program(), "업로드", [pyatspi.ROLE_PUSH_BUTTON])))
+    press_button("the upload button", "업로드")
     wait_for("the upload to finish", lambda: find(program(), "업로드 완료"))
     print("screenshot: uploaded", flush=True)
-    press(wait_for("the close button", lambda: find(program(), "닫기", [pyatspi.ROLE_PUSH_BUTTON])))
+    press_button("the close button", "닫기")
 
     # The global shortcut opens the picker; Escape closes it and queues nothing.
     xdotool("key", "ctrl+alt+shift+s")
