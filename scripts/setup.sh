@@ -14,8 +14,9 @@ packages=(
   postgresql-15 postgresql-client-15 libpq-dev
   libcpp-httplib-dev nlohmann-json3-dev libssl-dev jq openssl
   xvfb xauth x11-utils weston at-spi2-core python3-pyatspi fonts-noto-cjk tzdata
-  trayer xdotool strace
+  trayer xdotool strace x11-xserver-utils x11-apps
   qt6-pdf-dev libqrencode-dev zbar-tools
+  libxcb1-dev libxcb-keysyms1-dev
   desktop-file-utils
   dpkg-dev lintian help2man librsvg2-bin appstream systemd
   clang libclang-rt-dev clang-format

@@ -24,7 +24,11 @@ DesktopAssembly::DesktopAssembly(Outside outside)
       updates(&updateChecker, outside.dialogs),
       clipboardImages(outside.clipboardImagesPath, outside.clock),
       downloads(outside.downloadsDirectory, outside.reveal, outside.network),
-      shell(&session, &nodes, &uploads, &preferences, outside.dialogs, &updates, &clipboardImages, outside.clipboard,
+      screenshots(outside.screenshotPortal, outside.areaPicker, &clipboardImages, outside.clock, &session, &uploads,
+                  outside.dialogs),
+      shortcuts(&preferences, outside.shortcutsPortal, outside.keyGrab),
+      shell(&session, &nodes, &uploads, &preferences, outside.dialogs, &updates, &clipboardImages, &screenshots,
+            &shortcuts, outside.clipboard,
             outside.siteUrl, outside.trayAvailable,
             ShellController::Windows{[this] { return makeDashboard(); }, [this] { return makeTextUpload(); },
                                      [this] { return makeViewer(); }}),
@@ -33,6 +37,17 @@ DesktopAssembly::DesktopAssembly(Outside outside)
     // What one user loaded or prepared is never shown to, or used for, the next.
     QObject::connect(&session, &SessionStore::userChanged, &nodes, &NodeStore::forgetUser);
     QObject::connect(&session, &SessionStore::userChanged, &uploads, &UploadQueueModel::forgetUser);
+    // A screenshot is queued as a clipboard image is; a shortcut pressed
+    // anywhere runs its menu entry's command.
+    QObject::connect(&screenshots, &ScreenshotUpload::captured, &shell, &ShellController::openFiles);
+    QObject::connect(&screenshots, &ScreenshotUpload::dashboardWanted, &shell, &ShellController::openDashboard);
+    QObject::connect(&shortcuts, &DesktopShortcuts::triggered, &shell, [this](DesktopShortcuts::Action action) {
+        if (action == DesktopShortcuts::Action::Screenshot) {
+            screenshots.start();
+        } else {
+            shell.uploadFromClipboard();
+        }
+    });
     // The client's session changing under the stores (a refresh the auth
     // server refused, a session ended elsewhere) is AuthClient::sessionChanged
     // of m_outside.client->auth(): the sign-out of such a dead session is

@@ -7,6 +7,8 @@
 #include "transfers/downloadmodel.h"
 #include "transfers/uploadqueuemodel.h"
 #include "views/desktoppreferences.h"
+#include "views/desktopshortcuts.h"
+#include "views/screenshotupload.h"
 #include "views/shellcontroller.h"
 #include "views/updatepresenter.h"
 
@@ -20,6 +22,9 @@ class BackendClient;
 class Clock;
 class Dialogs;
 class FileReveal;
+class GlobalShortcutsPortal;
+class ScreenshotPortal;
+class X11KeyGrab;
 class QNetworkAccessManager;
 class TextClipboard;
 
@@ -47,6 +52,12 @@ public:
         QUrl updateFeedUrl;
         QVersionNumber version;
         bool trayAvailable = true;
+        // Where screenshots and global shortcuts come from; each may be
+        // missing (no portal, not on X11), and the menus then say so.
+        ScreenshotPortal *screenshotPortal = nullptr;
+        ScreenshotUpload::PickerFactory areaPicker;
+        GlobalShortcutsPortal *shortcutsPortal = nullptr;
+        X11KeyGrab *keyGrab = nullptr;
     };
 
     explicit DesktopAssembly(Outside outside);
@@ -62,6 +73,8 @@ public:
     UpdatePresenter updates;
     ClipboardImageFolder clipboardImages;
     DownloadModel downloads;
+    ScreenshotUpload screenshots;
+    DesktopShortcuts shortcuts;
     ShellController shell;
 
 private:

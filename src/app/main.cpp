@@ -10,14 +10,19 @@
 #include "platform/autostartentry.h"
 #include "platform/desktopfilereveal.h"
 #include "platform/desktopnotifications.h"
+#include "platform/globalshortcutsportal.h"
+#include "platform/screenshotportal.h"
 #include "platform/secretservicesessionstorage.h"
 #include "platform/singleinstance.h"
 #include "platform/systemtextclipboard.h"
 #include "platform/updatechecker.h"
+#include "platform/x11keygrab.h"
 #include "transfers/clipboardimagefolder.h"
 #include "transfers/downloadmodel.h"
 #include "views/appearance.h"
+#include "views/desktopshortcuts.h"
 #include "views/qtdialogs.h"
+#include "views/screenshotupload.h"
 #include "views/shellcontroller.h"
 #include "views/trayicon.h"
 #include "views/updatepresenter.h"
@@ -120,6 +125,15 @@ int main(int argc, char *argv[])
     outside.updateFeedUrl = line.updateFeedUrl;
     outside.version = QVersionNumber::fromString(QStringLiteral(CORVANE_VERSION));
     outside.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    // A screenshot to the board, and the two global shortcuts: the desktop's
+    // portal where it answers, our own picker and key grab on X11 otherwise.
+    ScreenshotPortal screenshotPortal;
+    GlobalShortcutsPortal shortcutsPortal;
+    std::unique_ptr<X11KeyGrab> keyGrab = X11KeyGrab::isAvailable() ? std::make_unique<X11KeyGrab>() : nullptr;
+    outside.screenshotPortal = &screenshotPortal;
+    outside.areaPicker = ScreenshotUpload::platformPicker();
+    outside.shortcutsPortal = &shortcutsPortal;
+    outside.keyGrab = keyGrab.get();
     DesktopAssembly desktop(outside);
     SessionStore &session = desktop.session;
     UpdatePresenter &updates = desktop.updates;
@@ -135,6 +149,7 @@ int main(int argc, char *argv[])
         WindowActivation::useToken(instance.activationToken());
         shell.openFiles(files);
     });
+    desktop.shortcuts.apply();
 
     std::unique_ptr<TrayIcon> tray;
     if (outside.trayAvailable) {

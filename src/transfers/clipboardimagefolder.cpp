@@ -46,10 +46,20 @@ void ClipboardImageFolder::clean() const
 
 std::optional<QString> ClipboardImageFolder::save(const QByteArray &png) const
 {
+    return save(png, fileNameAt(m_clock->now()));
+}
+
+std::optional<QString> ClipboardImageFolder::save(const QByteArray &png, const QString &fileName) const
+{
     clean();
     QDir().mkpath(m_path);
     QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QString filePath = QDir(m_path).filePath(fileNameAt(m_clock->now()));
+    const QDir dir(m_path);
+    QString filePath = dir.filePath(fileName);
+    const QFileInfo name(fileName);
+    for (int n = 2; QFileInfo::exists(filePath); ++n) {
+        filePath = dir.filePath(QStringLiteral("%1 (%2).%3").arg(name.completeBaseName()).arg(n).arg(name.suffix()));
+    }
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) {
         return std::nullopt;

@@ -28,6 +28,9 @@ public:
     // Cleans, then writes `png` under a fresh name. The file's path, or none
     // when the folder or the file could not be written.
     std::optional<QString> save(const QByteArray &png) const;
+    // The same under a name of the caller's (a screenshot's), kept apart from
+    // a file of that name already waiting by " (2)", " (3)", ...
+    std::optional<QString> save(const QByteArray &png, const QString &fileName) const;
 
 private:
     QString m_path;

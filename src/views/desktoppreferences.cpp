@@ -24,6 +24,11 @@ bool DesktopPreferences::betaUpdates() const
     return m_settings->value(QLatin1String(kBetaUpdatesKey), false).toBool();
 }
 
+bool DesktopPreferences::globalShortcuts() const
+{
+    return m_settings->value(QLatin1String(kGlobalShortcutsKey), true).toBool();
+}
+
 void DesktopPreferences::toggleLaunchAtLogin()
 {
     m_autostart->setEnabled(!m_autostart->isEnabled());
@@ -40,4 +45,11 @@ void DesktopPreferences::toggleBetaUpdates()
 {
     m_settings->setValue(QLatin1String(kBetaUpdatesKey), !betaUpdates());
     m_settings->sync();
+}
+
+void DesktopPreferences::toggleGlobalShortcuts()
+{
+    m_settings->setValue(QLatin1String(kGlobalShortcutsKey), !globalShortcuts());
+    m_settings->sync();
+    Q_EMIT globalShortcutsChanged(globalShortcuts());
 }

@@ -5,14 +5,17 @@
 class AutostartEntry;
 class QSettings;
 
-// The three switches of the settings menu: start at login (the autostart
-// entry is the only truth), show the windows in the taskbar ("cv.mac.showDock")
-// and receive beta updates ("cv.mac.betaUpdates"). Absent keys read false.
+// The switches of the settings menu: start at login (the autostart
+// entry is the only truth), show the windows in the taskbar ("cv.mac.showDock"),
+// receive beta updates ("cv.mac.betaUpdates"), all off when absent, and use
+// global shortcuts ("cv.globalShortcuts"), on when absent.
 class DesktopPreferences : public QObject {
     Q_OBJECT
 public:
     static constexpr const char *kShowDockKey = "cv.mac.showDock";
     static constexpr const char *kBetaUpdatesKey = "cv.mac.betaUpdates";
+    // On unless switched off.
+    static constexpr const char *kGlobalShortcutsKey = "cv.globalShortcuts";
 
     DesktopPreferences(QSettings *settings, AutostartEntry *autostart, QObject *parent = nullptr);
 
@@ -22,15 +25,18 @@ public:
     // without a tray, where the taskbar is the only way back to a window.
     bool windowsInTaskbar(bool trayAvailable) const { return !trayAvailable || showInTaskbar(); }
     bool betaUpdates() const;
+    bool globalShortcuts() const;
 
     // A failed write of the autostart entry is dropped: the next reading
     // shows what really is.
     void toggleLaunchAtLogin();
     void toggleShowInTaskbar();
     void toggleBetaUpdates();
+    void toggleGlobalShortcuts();
 
 Q_SIGNALS:
     void showInTaskbarChanged(bool show);
+    void globalShortcutsChanged(bool on);
 
 private:
     QSettings *m_settings;

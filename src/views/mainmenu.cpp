@@ -1,6 +1,8 @@
 #include "mainmenu.h"
 
 #include "desktoppreferences.h"
+#include "desktopshortcuts.h"
+#include "screenshotupload.h"
 #include "shellcontroller.h"
 #include "design/palette.h"
 #include "design/symbols.h"
@@ -24,12 +26,15 @@ QString menuText(QString text)
 } // namespace
 
 MainMenu::MainMenu(ShellController *shell, SessionStore *session, NodeStore *nodes, UploadQueueModel *uploads,
-                   DesktopPreferences *preferences, Kind kind, QObject *parent)
+                   DesktopPreferences *preferences, ScreenshotUpload *screenshots, DesktopShortcuts *shortcuts,
+                   Kind kind, QObject *parent)
     : QObject(parent),
       m_session(session),
       m_nodes(nodes),
       m_uploads(uploads),
       m_preferences(preferences),
+      m_screenshots(screenshots),
+      m_shortcuts(shortcuts),
       m_kind(kind),
       m_trayAvailable(shell->trayAvailable()),
       m_menu(new QMenu)
@@ -43,6 +48,7 @@ MainMenu::MainMenu(ShellController *shell, SessionStore *session, NodeStore *nod
         m_menu->addSeparator();
         m_pickFiles = add(m_menu, cvTr("파일 업로드…"));
         m_clipboard = add(m_menu, cvTr("클립보드에서 업로드"));
+        m_screenshot = add(m_menu, cvTr("스크린샷 업로드…"));
         m_textUpload = add(m_menu, cvTr("텍스트 업로드…"));
         m_menu->addSeparator();
         m_webPage = add(m_menu, cvTr("웹에서 보기"));
@@ -56,6 +62,7 @@ MainMenu::MainMenu(ShellController *shell, SessionStore *session, NodeStore *nod
         for (QAction *toggle : {m_launchAtLogin, m_showInTaskbar, m_betaUpdates}) {
             toggle->setCheckable(true);
         }
+        addScreenshotItems();
         connect(m_settingsMenu, &QMenu::aboutToShow, this, &MainMenu::refreshSettings);
 
         connect(m_dashboard, &QAction::triggered, shell, &ShellController::openDashboard);
@@ -123,6 +130,7 @@ void MainMenu::refresh()
         m_dashboard->setText(signedIn ? cvTr("대시보드 열기") : cvTr("로그인…"));
         m_pickFiles->setEnabled(signedIn && !uploading);
         m_clipboard->setEnabled(signedIn && !uploading);
+        m_screenshot->setEnabled(m_clipboard->isEnabled());
         m_textUpload->setEnabled(signedIn);
         m_webPage->setEnabled(signedIn);
         refreshSettings();
@@ -140,6 +148,40 @@ void MainMenu::refreshSettings()
     m_showInTaskbar->setChecked(preferences->windowsInTaskbar(trayAvailable));
     m_showInTaskbar->setEnabled(trayAvailable);
     m_betaUpdates->setChecked(preferences->betaUpdates());
+    refreshShortcuts();
+}
+
+void MainMenu::addScreenshotItems()
+{
+    m_screenshot->setVisible(m_screenshots != nullptr);
+    if (m_screenshots) {
+        connect(m_screenshot, &QAction::triggered, m_screenshots, &ScreenshotUpload::start);
+    }
+    m_settingsMenu->addSeparator()->setVisible(m_shortcuts != nullptr);
+    m_globalShortcuts = add(m_settingsMenu, cvTr("전역 단축키 사용"));
+    m_globalShortcuts->setCheckable(true);
+    connect(m_globalShortcuts, &QAction::triggered, m_preferences, &DesktopPreferences::toggleGlobalShortcuts);
+    // What each shortcut is: lines to read, not to choose.
+    m_clipboardChord = add(m_settingsMenu, QString());
+    m_screenshotChord = add(m_settingsMenu, QString());
+    m_clipboardChord->setEnabled(false);
+    m_screenshotChord->setEnabled(false);
+    for (QAction *action : {m_globalShortcuts, m_clipboardChord, m_screenshotChord}) {
+        action->setVisible(m_shortcuts != nullptr);
+    }
+}
+
+void MainMenu::refreshShortcuts()
+{
+    const DesktopShortcuts *shortcuts = m_shortcuts;
+    if (!shortcuts) {
+        return;
+    }
+    m_globalShortcuts->setChecked(m_preferences->globalShortcuts());
+    m_clipboardChord->setText(menuText(shortcuts->menuText(DesktopShortcuts::Action::Clipboard)));
+    m_screenshotChord->setText(menuText(shortcuts->menuText(DesktopShortcuts::Action::Screenshot)));
+    // Without any way to bind them, one line says so.
+    m_screenshotChord->setVisible(shortcuts->mode() != DesktopShortcuts::Mode::Unsupported);
 }
 
 void MainMenu::refreshIcons()
@@ -149,6 +191,7 @@ void MainMenu::refreshIcons()
         m_dashboard->setIcon(Symbols::icon(Symbol::Dashboard, tint));
         m_pickFiles->setIcon(Symbols::icon(Symbol::UploadFile, tint));
         m_clipboard->setIcon(Symbols::icon(Symbol::Clipboard, tint));
+        m_screenshot->setIcon(Symbols::icon(Symbol::Photo, tint));
         m_textUpload->setIcon(Symbols::icon(Symbol::TextEdit, tint));
         m_webPage->setIcon(Symbols::icon(Symbol::Web, tint));
         m_settings->setIcon(Symbols::icon(Symbol::Settings, tint));

@@ -3,9 +3,11 @@
 #include <QObject>
 
 class DesktopPreferences;
+class DesktopShortcuts;
 class NodeStore;
 class QAction;
 class QMenu;
+class ScreenshotUpload;
 class SessionStore;
 class ShellController;
 class UploadQueueModel;
@@ -19,9 +21,11 @@ class MainMenu : public QObject {
 public:
     enum class Kind { Full, Compact };
 
-    // The entries run `shell`'s commands and show the stores' state.
+    // The entries run `shell`'s commands and show the stores' state. Without
+    // `screenshots` or `shortcuts` their entries are hidden.
     MainMenu(ShellController *shell, SessionStore *session, NodeStore *nodes, UploadQueueModel *uploads,
-             DesktopPreferences *preferences, Kind kind, QObject *parent = nullptr);
+             DesktopPreferences *preferences, ScreenshotUpload *screenshots, DesktopShortcuts *shortcuts, Kind kind,
+             QObject *parent = nullptr);
     ~MainMenu() override;
 
     QMenu *menu() const { return m_menu; }
@@ -37,12 +41,16 @@ public:
     QAction *dashboard() const { return m_dashboard; }
     QAction *pickFiles() const { return m_pickFiles; }
     QAction *clipboard() const { return m_clipboard; }
+    QAction *screenshot() const { return m_screenshot; }
     QAction *textUpload() const { return m_textUpload; }
     QAction *webPage() const { return m_webPage; }
     QAction *settings() const { return m_settings; }
     QAction *launchAtLogin() const { return m_launchAtLogin; }
     QAction *showInTaskbar() const { return m_showInTaskbar; }
     QAction *betaUpdates() const { return m_betaUpdates; }
+    QAction *globalShortcuts() const { return m_globalShortcuts; }
+    QAction *clipboardChord() const { return m_clipboardChord; }
+    QAction *screenshotChord() const { return m_screenshotChord; }
     QAction *checkUpdates() const { return m_checkUpdates; }
     QAction *quit() const { return m_quit; }
 
@@ -50,11 +58,15 @@ private:
     QAction *add(QMenu *menu, const QString &text);
     void refreshIcons();
     void refreshSettings();
+    void addScreenshotItems();
+    void refreshShortcuts();
 
     SessionStore *m_session;
     NodeStore *m_nodes;
     UploadQueueModel *m_uploads;
     DesktopPreferences *m_preferences;
+    ScreenshotUpload *m_screenshots;
+    DesktopShortcuts *m_shortcuts;
     Kind m_kind;
     bool m_trayAvailable;
     QMenu *m_menu;
@@ -63,12 +75,16 @@ private:
     QAction *m_dashboard = nullptr;
     QAction *m_pickFiles = nullptr;
     QAction *m_clipboard = nullptr;
+    QAction *m_screenshot = nullptr;
     QAction *m_textUpload = nullptr;
     QAction *m_webPage = nullptr;
     QAction *m_settings = nullptr;
     QAction *m_launchAtLogin = nullptr;
     QAction *m_showInTaskbar = nullptr;
     QAction *m_betaUpdates = nullptr;
+    QAction *m_globalShortcuts = nullptr;
+    QAction *m_clipboardChord = nullptr;
+    QAction *m_screenshotChord = nullptr;
     QAction *m_checkUpdates = nullptr;
     QAction *m_quit = nullptr;
 };

@@ -28,7 +28,8 @@
 
 ShellController::ShellController(SessionStore *session, NodeStore *nodes, UploadQueueModel *uploads,
                                  DesktopPreferences *preferences, Dialogs *dialogs, UpdatePresenter *updates,
-                                 ClipboardImageFolder *clipboardImages, Clipboard clipboard, QUrl siteUrl,
+                                 ClipboardImageFolder *clipboardImages,
+                                 ScreenshotUpload *screenshots, DesktopShortcuts *shortcuts, Clipboard clipboard, QUrl siteUrl,
                                  bool trayAvailable, Windows windows, QObject *parent)
     : QObject(parent),
       m_session(session),
@@ -38,6 +39,8 @@ ShellController::ShellController(SessionStore *session, NodeStore *nodes, Upload
       m_dialogs(dialogs),
       m_updates(updates),
       m_clipboardImages(clipboardImages),
+      m_screenshots(screenshots),
+      m_shortcuts(shortcuts),
       m_clipboard(std::move(clipboard)),
       m_siteUrl(std::move(siteUrl)),
       m_trayAvailable(trayAvailable),
@@ -82,7 +85,7 @@ MainMenu *ShellController::gearMenu()
 
 MainMenu *ShellController::makeMenu(MainMenu::Kind kind, QObject *parent)
 {
-    return new MainMenu(this, m_session, m_nodes, m_uploads, m_preferences, kind, parent);
+    return new MainMenu(this, m_session, m_nodes, m_uploads, m_preferences, m_screenshots, m_shortcuts, kind, parent);
 }
 
 DashboardWindow *ShellController::ensureDashboard()

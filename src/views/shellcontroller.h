@@ -10,6 +10,8 @@
 #include <functional>
 
 class ClipboardImageFolder;
+class DesktopShortcuts;
+class ScreenshotUpload;
 class DashboardWindow;
 class DesktopPreferences;
 class Dialogs;
@@ -44,7 +46,7 @@ public:
     // menu behind a gear. None of the pointers is owned.
     ShellController(SessionStore *session, NodeStore *nodes, UploadQueueModel *uploads, DesktopPreferences *preferences,
                     Dialogs *dialogs, UpdatePresenter *updates, ClipboardImageFolder *clipboardImages,
-                    Clipboard clipboard, QUrl siteUrl, bool trayAvailable, Windows windows, QObject *parent = nullptr);
+                    ScreenshotUpload *screenshots, DesktopShortcuts *shortcuts, Clipboard clipboard, QUrl siteUrl, bool trayAvailable, Windows windows, QObject *parent = nullptr);
     ~ShellController() override;
 
     bool trayAvailable() const { return m_trayAvailable; }
@@ -100,6 +102,8 @@ private:
     Dialogs *m_dialogs;
     UpdatePresenter *m_updates;
     ClipboardImageFolder *m_clipboardImages;
+    ScreenshotUpload *m_screenshots;  // null where no screenshot can be taken
+    DesktopShortcuts *m_shortcuts;    // null where shortcuts are not offered
     Clipboard m_clipboard;
     QUrl m_siteUrl;
     bool m_trayAvailable;

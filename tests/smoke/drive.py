@@ -92,9 +92,9 @@ def set_text(accessible, text):
     accessible.queryEditableText().setTextContents(text)
 
 
-def main():
-    username, pin, reopen = sys.argv[1], sys.argv[2], sys.argv[3:]
-    app = wait_for("the program on the accessibility bus", program)
+def sign_in(username, pin):
+    """Types the username and PIN into the dashboard's sign-in form and waits for the board."""
+    wait_for("the program on the accessibility bus", program)
     field = wait_for("the username field", lambda: find(program(), "아이디", [pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY]))
     set_text(field, username)
     pin_field = wait_for("the PIN field", lambda: find(program(), "PIN (4자리)",
@@ -102,6 +102,11 @@ def main():
     set_text(pin_field, pin)
     press(wait_for("the sign-in button", lambda: find(program(), "로그인", [pyatspi.ROLE_PUSH_BUTTON])))
     wait_for("the dashboard", lambda: find(program(), "로그아웃", [pyatspi.ROLE_PUSH_BUTTON]))
+
+
+def main():
+    username, pin, reopen = sys.argv[1], sys.argv[2], sys.argv[3:]
+    sign_in(username, pin)
     print("smoke: signed in", flush=True)
 
     # Closing: the user's web page moves the dashboard out of the way.

@@ -40,6 +40,8 @@ struct ShellFixture {
     ClipboardImageFolder &images = desktop.clipboardImages;
     DownloadModel *downloads = &desktop.downloads;
     ShellController *shell = &desktop.shell;
+    ScreenshotUpload &screenshots = desktop.screenshots;
+    DesktopShortcuts &shortcuts = desktop.shortcuts;
 
     explicit ShellFixture(bool trayAvailable = true) : desktop(outside(trayAvailable))
     {

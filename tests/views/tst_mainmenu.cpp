@@ -37,13 +37,13 @@ private Q_SLOTS:
     {
         ShellFixture f;
         f.restoreSignedOut();
-        MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, MainMenu::Kind::Full);
+        MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, &f.screenshots, &f.shortcuts, MainMenu::Kind::Full);
         aboutToShow(menu);
         QCOMPARE(texts(menu.menu()),
                  (QStringList{"로그인이 필요합니다", "-", "로그인…", "-", "파일 업로드…", "클립보드에서 업로드",
-                              "텍스트 업로드…", "-", "웹에서 보기", "설정", "업데이트 확인", "-", "Corvane 종료"}));
+                              "스크린샷 업로드…", "텍스트 업로드…", "-", "웹에서 보기", "설정", "업데이트 확인", "-", "Corvane 종료"}));
         QVERIFY(!menu.header()->isEnabled());
-        for (QAction *off : {menu.pickFiles(), menu.clipboard(), menu.textUpload(), menu.webPage()})
+        for (QAction *off : {menu.pickFiles(), menu.clipboard(), menu.screenshot(), menu.textUpload(), menu.webPage()})
             QVERIFY2(!off->isEnabled(), qPrintable(off->text()));
         for (QAction *on : {menu.dashboard(), menu.settings(), menu.checkUpdates(), menu.quit()})
             QVERIFY2(on->isEnabled(), qPrintable(on->text()));
@@ -54,7 +54,7 @@ private Q_SLOTS:
     {
         ShellFixture f;
         f.signIn();
-        MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, MainMenu::Kind::Full);
+        MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, &f.screenshots, &f.shortcuts, MainMenu::Kind::Full);
         // Built while the board is unknown: the first refresh already asked for it.
         const int loadsAtBuild = f.boardLoads();
         QTRY_VERIFY(!f.nodes.isLoading());
@@ -71,14 +71,14 @@ private Q_SLOTS:
         QCOMPARE(menu.header()->text(), QStringLiteral("\u2068demo\u2069 \u00B7 0/3"));
         QCOMPARE(menu.dashboard()->text(), QStringLiteral("대시보드 열기"));
         QCOMPARE(f.boardLoads(), loads);
-        for (QAction *on : {menu.pickFiles(), menu.clipboard(), menu.textUpload(), menu.webPage()})
+        for (QAction *on : {menu.pickFiles(), menu.clipboard(), menu.screenshot(), menu.textUpload(), menu.webPage()})
             QVERIFY2(on->isEnabled(), qPrintable(on->text()));
     }
 
     void settingsChecksFollowTheTruth()
     {
         ShellFixture f;
-        MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, MainMenu::Kind::Full);
+        MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, &f.screenshots, &f.shortcuts, MainMenu::Kind::Full);
         aboutToShow(menu);
         QVERIFY(!menu.launchAtLogin()->isChecked());
         QVERIFY(!menu.showInTaskbar()->isChecked());
@@ -99,10 +99,35 @@ private Q_SLOTS:
         QVERIFY(!menu.launchAtLogin()->isChecked());
     }
 
+    void globalShortcutsSwitchAndTexts()
+    {
+        ShellFixture f;
+        MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, &f.screenshots, &f.shortcuts, MainMenu::Kind::Full);
+        Q_EMIT menu.settings()->menu()->aboutToShow();
+        // On unless switched off; nothing stored until then.
+        QVERIFY(menu.globalShortcuts()->isChecked());
+        QVERIFY(!f.up.backend.settings->standard().contains("cv.globalShortcuts"));
+
+        menu.globalShortcuts()->trigger();
+        QCOMPARE(f.up.backend.settings->standard().value("cv.globalShortcuts").toBool(), false);
+        Q_EMIT menu.settings()->menu()->aboutToShow();
+        QVERIFY(!menu.globalShortcuts()->isChecked());
+        QCOMPARE(menu.clipboardChord()->text(), QStringLiteral("단축키: 꺼짐 (클립보드에서 업로드)"));
+        QCOMPARE(menu.screenshotChord()->text(), QStringLiteral("단축키: 꺼짐 (스크린샷 업로드)"));
+        QVERIFY(!menu.clipboardChord()->isEnabled());
+
+        // On again, on a desktop with neither the portal nor X11: one line says so.
+        menu.globalShortcuts()->trigger();
+        Q_EMIT menu.settings()->menu()->aboutToShow();
+        QVERIFY(menu.globalShortcuts()->isChecked());
+        QCOMPARE(menu.clipboardChord()->text(), QStringLiteral("단축키: 이 데스크톱은 전역 단축키를 제공하지 않습니다"));
+        QVERIFY(!menu.screenshotChord()->isVisible());
+    }
+
     void compactMenuForTheWindows()
     {
         ShellFixture f;
-        MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, MainMenu::Kind::Compact);
+        MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, &f.screenshots, &f.shortcuts, MainMenu::Kind::Compact);
         QCOMPARE(texts(menu.menu()), (QStringList{"업데이트 확인", "-", "Corvane 종료"}));
         QSignalSpy quit(f.shell, &ShellController::quitRequested);
         menu.quit()->trigger();
@@ -135,6 +160,7 @@ private Q_SLOTS:
         aboutToShow(*tray.menu());
         QVERIFY(!tray.menu()->pickFiles()->isEnabled());
         QVERIFY(!tray.menu()->clipboard()->isEnabled());
+        QVERIFY(!tray.menu()->screenshot()->isEnabled());
         QVERIFY(tray.menu()->textUpload()->isEnabled());
 
         // The upload ends: the four dots come back.

@@ -162,7 +162,8 @@ private Q_SLOTS:
             rowMenu->popup(QPoint(0, 0));
             save(rowMenu.get(), "row-menu");
             rowMenu->hide();
-            MainMenu tray(s.shell, &s.session, &s.nodes, &s.uploads, &s.preferences, MainMenu::Kind::Full);
+            MainMenu tray(s.shell, &s.session, &s.nodes, &s.uploads, &s.preferences, &s.screenshots, &s.shortcuts,
+                          MainMenu::Kind::Full);
             tray.refresh();
             tray.menu()->popup(QPoint(0, 0));
             save(tray.menu(), "menu-signed-in");
