@@ -35,8 +35,10 @@ DesktopAssembly::DesktopAssembly(Outside outside)
       m_outside(std::move(outside))
 {
     // What one user loaded or prepared is never shown to, or used for, the next.
+    // The queue outlives nobody becoming someone: files handed over before the
+    // session was restored, or while signed out, are still to be uploaded.
     QObject::connect(&session, &SessionStore::userChanged, &nodes, &NodeStore::forgetUser);
-    QObject::connect(&session, &SessionStore::userChanged, &uploads, &UploadQueueModel::forgetUser);
+    QObject::connect(&session, &SessionStore::userSwitched, &uploads, &UploadQueueModel::forgetUser);
     // A screenshot is queued as a clipboard image is; a shortcut pressed
     // anywhere runs its menu entry's command.
     QObject::connect(&screenshots, &ScreenshotUpload::captured, &shell, &ShellController::openFiles);
@@ -48,10 +50,6 @@ DesktopAssembly::DesktopAssembly(Outside outside)
             shell.uploadFromClipboard();
         }
     });
-    // The client's session changing under the stores (a refresh the auth
-    // server refused, a session ended elsewhere) is AuthClient::sessionChanged
-    // of m_outside.client->auth(): the sign-out of such a dead session is
-    // wired here, beside the two above.
 }
 
 DashboardWindow *DesktopAssembly::makeDashboard()

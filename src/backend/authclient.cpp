@@ -71,6 +71,8 @@ QCoro::Task<Result<AuthSession>> AuthClient::session()
     co_await ensureLoaded();
     if (!m_session && m_storageUnreadable)
         co_return storageUnreadable(m_storageStatus);
+    if (!m_session && m_ended)
+        co_return BackendError::sessionEnded();
     if (!m_session)
         co_return BackendError::noSession();
     if (m_session->expiresAt - m_now() > kRefreshMarginSeconds)
@@ -86,6 +88,25 @@ QCoro::Task<Result<AuthSession>> AuthClient::session()
     // The refresh failed but kept the session: the old token still serves until it expires.
     if (m_session && m_session->expiresAt > m_now())
         co_return AuthSession(*m_session);  // a copy: QCoro 0.8 moves from an lvalue it is given
+    if (!m_session && m_ended)
+        co_return BackendError::sessionEnded();
+    if (m_lastRefreshError)
+        co_return BackendError(*m_lastRefreshError);
+    co_return BackendError::noSession();
+}
+
+QCoro::Task<Result<AuthSession>> AuthClient::sessionAfterRefusal(QString refusedAccessToken)
+{
+    co_await ensureLoaded();
+    if (m_refreshing) {
+        co_await qCoro(this, &AuthClient::refreshFinished);
+    } else if (m_session && m_session->accessToken == refusedAccessToken) {
+        co_await refresh();
+    }
+    if (m_session && m_session->accessToken != refusedAccessToken)
+        co_return AuthSession(*m_session);  // a copy: QCoro 0.8 moves from an lvalue it is given
+    if (!m_session && m_ended)
+        co_return BackendError::sessionEnded();
     if (m_lastRefreshError)
         co_return BackendError(*m_lastRefreshError);
     co_return BackendError::noSession();
@@ -132,8 +153,13 @@ QCoro::Task<Result<AuthSession>> AuthClient::refresh()
         result = error;
         // Only the auth server saying the session is gone ends it; a network
         // failure or a 5xx keeps it for the next try.
-        if (endsSession(error) && m_session && m_session->refreshToken == refreshToken)
+        if (endsSession(error) && m_session && m_session->refreshToken == refreshToken) {
+            m_ended = true;
             co_await forget();
+            // Still ours only if no sign-in came while the storage was written.
+            if (m_ended)
+                Q_EMIT sessionEnded();
+        }
     }
     m_refreshing = false;
     Q_EMIT refreshFinished();
@@ -185,7 +211,8 @@ QCoro::Task<VoidResult> AuthClient::signOut(SignOutScope scope)
         // 401, 403 and 404 mean the session is gone already: that is what we wanted.
         if (!r.isSuccess() && r.status != 401 && r.status != 403 && r.status != 404)
             result = r.error();
-    } else if (current.error().kind != BackendError::Kind::NoSession) {
+    } else if (current.error().kind != BackendError::Kind::NoSession
+               && current.error().kind != BackendError::Kind::SessionEnded) {
         result = current.error();
     }
     if (scope != SignOutScope::Others)
@@ -198,6 +225,7 @@ QCoro::Task<void> AuthClient::adopt(AuthSession session)
     m_session = session;
     m_loaded = true;
     m_storageUnreadable = false;
+    m_ended = false;
     // A failed keychain write leaves the session usable for this run; it is
     // simply not there after a restart.
     co_await m_storage->store(m_config.sessionStorageKey(), session.toJson());

@@ -37,6 +37,14 @@ public:
     QCoro::Task<Result<AuthSession>> session();
     // The last read of the storage failed and nothing settled the session since.
     bool isStorageUnreadable() const { return m_storageUnreadable; }
+    // The session after a request made with `refusedAccessToken` was refused
+    // as unauthorised: refreshed once (callers refused with the same token
+    // share the refresh), or the one another caller refreshed meanwhile.
+    // Fails when no other token came of it.
+    QCoro::Task<Result<AuthSession>> sessionAfterRefusal(QString refusedAccessToken);
+    // The auth server said the session is gone, and nobody signed in since:
+    // requests fail with SessionEnded rather than going out as anonymous.
+    bool hasEnded() const { return m_ended; }
 
     // Exchanges a one-time token hash (type magiclink) for a session and stores it.
     QCoro::Task<Result<AuthSession>> verifyOtp(QString tokenHash);
@@ -52,6 +60,9 @@ Q_SIGNALS:
     void sessionChanged();
     void loadFinished();
     void refreshFinished();
+    // A refresh was refused because the server ended the session (signed
+    // out everywhere, expired, user removed); the local session is gone.
+    void sessionEnded();
 
 private:
     QCoro::Task<void> ensureLoaded();
@@ -72,5 +83,6 @@ private:
     bool m_storageUnreadable = false;
     int m_storageStatus = 0; // the keychain's code when it could not be read
     bool m_refreshing = false;
+    bool m_ended = false;
     std::optional<BackendError> m_lastRefreshError;
 };

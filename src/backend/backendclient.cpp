@@ -63,7 +63,29 @@ QCoro::Task<Result<QByteArray>> BackendClient::exchange(QByteArray verb, QNetwor
     const HttpResponse r = co_await HttpTransport::send(m_network, request, verb, body);
     if (r.isSuccess())
         co_return r.body;
-    co_return r.error();
+    // The user's token refused before its own expiry (revoked, or the clocks
+    // disagree): refreshed once and the request sent once more. When the
+    // refresh finds the session ended, that is the answer; otherwise the
+    // refusal stands.
+    // Storage says 401 inside a 400 answer.
+    const BackendError refusal = r.error();
+    const QByteArray bearer = request.rawHeader("Authorization");
+    const QByteArray anonymous = "Bearer " + m_config.anonKey.toUtf8();
+    if (refusal.kind != BackendError::Kind::Http || refusal.serviceStatus != 401 || !bearer.startsWith("Bearer ")
+        || bearer == anonymous)
+        co_return refusal;
+    const QString refused = QString::fromUtf8(bearer.mid(7));
+    const auto renewed = co_await m_auth->sessionAfterRefusal(refused);
+    if (!renewed) {
+        if (renewed.error().kind == BackendError::Kind::SessionEnded)
+            co_return renewed.error();
+        co_return refusal;
+    }
+    request.setRawHeader("Authorization", "Bearer " + renewed->accessToken.toUtf8());
+    const HttpResponse again = co_await HttpTransport::send(m_network, request, verb, body);
+    if (again.isSuccess())
+        co_return again.body;
+    co_return again.error();
 }
 
 QCoro::Task<Result<QByteArray>> BackendClient::restBytes(QByteArray verb, QString path, QString query,
@@ -122,6 +144,17 @@ QCoro::Task<Result<QByteArray>> BackendClient::invokeFunction(QString name, QByt
     if (!prepared)
         co_return prepared.error();
     QNetworkRequest req = *prepared;
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    auto answer = co_await exchange("POST", req, jsonBody);
+    co_return answer;
+}
+
+QCoro::Task<Result<QByteArray>> BackendClient::invokeAnonymousFunction(QString name, QByteArray jsonBody)
+{
+    QNetworkRequest req(QUrl(m_config.baseText() + QStringLiteral("/functions/v1/") + name));
+    req.setRawHeader("apikey", m_config.anonKey.toUtf8());
+    req.setRawHeader("X-Client-Info", "corvane-linux/" CORVANE_VERSION);
+    req.setRawHeader("Authorization", "Bearer " + m_config.anonKey.toUtf8());
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     auto answer = co_await exchange("POST", req, jsonBody);
     co_return answer;

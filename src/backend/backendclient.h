@@ -17,7 +17,8 @@ class SessionStorage;
 // The one client of the hosted backend: auth, PostgREST tables and functions,
 // storage and server functions, over one network manager. Every request
 // carries the anon key as "apikey" and the signed-in user's access token (or
-// the anon key when signed out) as its bearer token.
+// the anon key when signed out) as its bearer token. A request refused with
+// 401 for the user's token is sent once more after one refresh.
 class BackendClient : public QObject {
     Q_OBJECT
 public:
@@ -32,7 +33,8 @@ public:
     // A request to `path` under the project URL with the anon key and the bearer
     // token of the current session (refreshed first when needed), or the anon
     // key when nobody is signed in. Fails when a session exists but could not be
-    // refreshed: sending it as anonymous would quietly read nothing.
+    // refreshed, or the server ended it: sending it as anonymous would quietly
+    // read nothing.
     QCoro::Task<Result<QNetworkRequest>> authorizedRequest(QString path, QString query = {});
 
     // --- PostgREST (/rest/v1) ---
@@ -48,6 +50,9 @@ public:
 
     // --- Functions (/functions/v1) ---
     QCoro::Task<Result<QByteArray>> invokeFunction(QString name, QByteArray jsonBody);
+    // A function meant for nobody in particular (signing in): always the anon
+    // key, also after the server ended a session.
+    QCoro::Task<Result<QByteArray>> invokeAnonymousFunction(QString name, QByteArray jsonBody);
 
     // --- Storage (/storage/v1) ---
     QCoro::Task<Result<QJsonArray>> storageList(QString bucket, QString prefix);

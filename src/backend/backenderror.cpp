@@ -63,3 +63,8 @@ BackendError BackendError::noSession()
 {
     return {Kind::NoSession, 0, 0, {}, cvTr("로그인되어 있지 않습니다. 다시 로그인해 주세요."), {}, {}};
 }
+
+BackendError BackendError::sessionEnded()
+{
+    return {Kind::SessionEnded, 0, 0, {}, cvTr("로그인 세션이 끝났습니다. 다시 로그인해 주세요."), {}, {}};
+}

@@ -12,6 +12,7 @@ struct BackendError {
         Http,       // the service answered with an error status
         Decode,     // the answer could not be read as the expected record
         NoSession,  // an operation needs a signed-in session and there is none
+        SessionEnded, // the auth server ended the session: nothing is sent until a new sign-in
         Keychain,   // the session storage failed
         BadUrl,     // a request address could not be formed
         Unset,      // no outcome was ever given: what a default-made result holds
@@ -30,6 +31,7 @@ struct BackendError {
     // the same whatever part of it could not be read.
     static BackendError decode();
     static BackendError noSession();
+    static BackendError sessionEnded();
 
     // Parses an error answer of any of the services (auth, PostgREST, storage,
     // functions); their body shapes differ. Without a message in the body the

@@ -9,6 +9,10 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLoggingCategory>
+#include <QSet>
+
+Q_LOGGING_CATEGORY(lcCards, "corvane.cards")
 
 namespace {
 const QString kBoards = QStringLiteral("boards");
@@ -21,6 +25,33 @@ QString bucket() { return QString::fromLatin1(NodeService::kBucket); }
 PostgrestQuery cardById(const QString &cardId)
 {
     return PostgrestQuery(kCards).eq(kId, cardId);
+}
+
+// One row that does not read as a card (a member missing, null or of the
+// wrong type, a number past what 64 bits hold) is left out, not the whole
+// board: the rest is listed and counted. A card listed twice is listed once.
+Result<QList<CardDTO>> readableCards(const QJsonValue &rows)
+{
+    if (!rows.isArray())
+        return BackendError::decode();
+    const QJsonArray array = rows.toArray();
+    QList<CardDTO> cards;
+    cards.reserve(array.size());
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        auto card = CardDTO::fromJson(array.at(i));
+        if (!card) {
+            qCWarning(lcCards) << "card row" << i << "left out: it does not read as a card";
+            continue;
+        }
+        if (seen.contains(card->id)) {
+            qCWarning(lcCards) << "card row" << i << "left out: its id came earlier in the list";
+            continue;
+        }
+        seen.insert(card->id);
+        cards.append(std::move(*card));
+    }
+    return cards;
 }
 } // namespace
 
@@ -163,7 +194,7 @@ QCoro::Task<Result<QList<CardDTO>>> NodeService::fetchCards(QString boardId)
                                                   .order(QStringLiteral("created_at"), true, true));
     if (!rows)
         co_return rows.error();
-    co_return RecordDecoding::list<CardDTO>(*rows);
+    co_return readableCards(*rows);
 }
 
 QCoro::Task<Result<CardDTO>> NodeService::createCard(QString boardId, QString type, QString title,

@@ -33,7 +33,8 @@ public:
 
     // The user's newest board; a new "My Canvas" board when there is none.
     QCoro::Task<Result<BoardDTO>> fetchOrCreateBoard(QString userId);
-    // The board's cards, oldest first.
+    // The board's cards, oldest first; rows that do not read as cards are
+    // left out (and logged), a card listed twice comes once.
     QCoro::Task<Result<QList<CardDTO>>> fetchCards(QString boardId);
     // Inserts an active card expiring `hours` hours from now; the new row.
     QCoro::Task<Result<CardDTO>> createCard(QString boardId, QString type, QString title, CardContent content,

@@ -45,6 +45,7 @@ CliCommands::CliCommands(CliArguments args, CliContext context)
       m_nodes(NodeService(context.client, context.clock), TierService(context.client, context.clock), context.clock)
 {
     QObject::connect(&m_session, &SessionStore::userChanged, &m_nodes, &NodeStore::forgetUser);
+    QObject::connect(&m_session, &SessionStore::sessionEnded, &m_session, [this] { m_sessionEnded = true; });
 }
 
 QCoro::Task<int> CliCommands::run()
@@ -66,7 +67,7 @@ QCoro::Task<int> CliCommands::run()
 
 int CliCommands::fail(const QString &message)
 {
-    m_err << message << Qt::endl;
+    m_err << (m_sessionEnded ? SessionStore::sessionEndedMessage() : message) << Qt::endl;
     return 1;
 }
 

@@ -62,6 +62,8 @@ private:
     // "--hours" must be one of the plan's durations.
     std::optional<int> hoursWithin(const QList<qint64> &offered, int fallback);
 
+    // Writes `message` and gives 1; once the server ended the session, what
+    // is written is that instead, whatever step noticed it.
     int fail(const QString &message);
     int usage(const QString &reason);
     QString userId() const;
@@ -76,4 +78,5 @@ private:
     SessionStore m_session;
     NodeStore m_nodes;
     NodeActionModel m_actions;
+    bool m_sessionEnded = false;
 };

@@ -77,10 +77,28 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::defaultSocketDirectory()
 {
+    QStringList candidates;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
-        return runtime;
-    return QDir::tempPath() + QStringLiteral("/io.corvane.Corvane-%1").arg(::geteuid());
+    if (!runtime.isEmpty())
+        candidates << runtime;
+    candidates << QDir::tempPath() + QStringLiteral("/io.corvane.Corvane-%1").arg(::geteuid());
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
+        cache = QDir::homePath() + QStringLiteral("/.cache");
+    QDir().mkpath(cache);
+    candidates << cache + QStringLiteral("/io.corvane.Corvane");
+    return privateDirectory(candidates);
+}
+
+QString SingleInstance::privateDirectory(const QStringList &candidates)
+{
+    for (const QString &candidate : candidates) {
+        // mkdir refuses a name already taken, so a folder made here is ours, 0700.
+        ::mkdir(QFile::encodeName(candidate).constData(), 0700);
+        if (isPrivateDirectory(candidate))
+            return candidate;
+    }
+    return candidates.isEmpty() ? QString() : candidates.last();
 }
 
 QString SingleInstance::objectPath(const QString &applicationId)
@@ -136,9 +154,7 @@ bool SingleInstance::claimBus()
 
 bool SingleInstance::claimSocket()
 {
-    const QByteArray directory = QFile::encodeName(m_socketDirectory);
-    if (!QFileInfo::exists(m_socketDirectory))
-        ::mkdir(directory.constData(), 0700);
+    ::mkdir(QFile::encodeName(m_socketDirectory).constData(), 0700);
     if (!isPrivateDirectory(m_socketDirectory)) {
         m_mode = Mode::Unguarded;
         return true;

@@ -32,8 +32,15 @@ public:
     explicit SingleInstance(QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // $XDG_RUNTIME_DIR, or a private folder under the temporary folder.
+    // The first of these that is a folder of the user's that nobody else may
+    // enter (missing ones are made so): $XDG_RUNTIME_DIR, a folder of the
+    // user's under the temporary folder, one under the user's cache folder.
+    // Another user can make the one under the temporary folder first; that
+    // one is then passed over, never used.
     static QString defaultSocketDirectory();
+    // The first of `candidates` that is, or is made, private to the user;
+    // the last one when none is (claim() then runs unguarded).
+    static QString privateDirectory(const QStringList &candidates);
     // "/io/corvane/Corvane" for "io.corvane.Corvane".
     static QString objectPath(const QString &applicationId);
 

@@ -62,7 +62,7 @@ QCoro::Task<LoginResult> AuthService::login(QString username, QString pin)
     // which may be gone when an answer comes back.
     BackendClient *client = m_client;
     const QByteArray body = OrderedJson().add(QStringLiteral("username"), name).add(QStringLiteral("pin"), pin).bytes();
-    const auto answer = co_await client->invokeFunction(QStringLiteral("pin-login"), body);
+    const auto answer = co_await client->invokeAnonymousFunction(QStringLiteral("pin-login"), body);
     if (!answer) {
         const QString cause = ConnectionProblem::messageFor(answer.error(), client->config());
         co_return LoginResult::failure(cause.isEmpty() ? generalLoginFailure() : cause, QStringLiteral("network_error"));

@@ -26,6 +26,13 @@ SessionStore::SessionStore(AuthService auth, AppSettings *settings, BiometricAva
     m_biometricEnrolled = m_settings->boolValue(Keys::biometricEnrolled);
     m_restoreRetry.setSingleShot(true);
     connect(&m_restoreRetry, &QTimer::timeout, this, [this] { restore(); });
+    if (BackendClient *client = m_auth.client())
+        connect(&client->auth(), &AuthClient::sessionEnded, this, &SessionStore::onSessionEnded);
+}
+
+QString SessionStore::sessionEndedMessage()
+{
+    return BackendError::sessionEnded().message;
 }
 
 void SessionStore::setUser(std::optional<UserDTO> user)
@@ -34,8 +41,11 @@ void SessionStore::setUser(std::optional<UserDTO> user)
         return;
     if (user)
         m_restoreRetry.stop();  // signed in: nothing left to restore
+    const bool switched = m_user && (!user || user->id != m_user->id);
     m_user = std::move(user);
     Q_EMIT userChanged();
+    if (switched)
+        Q_EMIT userSwitched();
 }
 
 void SessionStore::setLoading(bool loading)
@@ -126,14 +136,28 @@ QCoro::Task<void> SessionStore::signOut()
     co_await m_auth.client()->auth().signOut(SignOutScope::Global);
     if (!self)
         co_return;
-    setUser(std::nullopt);
+    signedOutHere();
     setErrorMessage(std::nullopt);
+}
+
+void SessionStore::signedOutHere()
+{
+    setUser(std::nullopt);
     if (QSettings *shared = m_settings->shared()) {
         shared->remove(Keys::sharedUserId);
         shared->remove(Keys::sharedTier);
         shared->sync();
     }
     m_biometricAutoTriggerSuppressed = true;
+}
+
+void SessionStore::onSessionEnded()
+{
+    // Also when nobody is signed in yet: a session restored at launch that
+    // the server no longer knows is said on the sign-in form all the same.
+    signedOutHere();
+    setErrorMessage(sessionEndedMessage());
+    Q_EMIT sessionEnded();
 }
 
 void SessionStore::offerBiometricIfEligible(const QString &username, const QString &pin)

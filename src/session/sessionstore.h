@@ -67,8 +67,18 @@ public:
     // The root view records that no quick-login credential is enrolled.
     void setBiometricEnrolled(bool enrolled);
 
+    // The line the sign-in form shows after the server ended the session.
+    static QString sessionEndedMessage();
+
 Q_SIGNALS:
     void userChanged();
+    // A signed-in user left: signed out, the server ended the session, or
+    // another user signed in. Nobody becoming someone (a restored session, a
+    // first sign-in) is no switch: what was gathered meanwhile stays.
+    void userSwitched();
+    // The server ended the session: the user is signed out as by a sign-out
+    // and the error message says so.
+    void sessionEnded();
     void isLoadingChanged();
     void errorMessageChanged();
     void isRestoringSessionChanged();
@@ -77,6 +87,9 @@ Q_SIGNALS:
 
 private:
     void setUser(std::optional<UserDTO> user);
+    // What a sign-out leaves behind on this side, however it came about.
+    void signedOutHere();
+    void onSessionEnded();
     void setLoading(bool loading);
     void setErrorMessage(std::optional<QString> message);
     void publishShared(const UserDTO &user);

@@ -16,6 +16,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 // Bytes read from the reply at a time, and the most the reply buffers ahead
 // of the disk. The buffer must not be small: every time it fills, the network
@@ -77,6 +79,24 @@ bool hasAnnouncedLength(QNetworkReply *reply, qint64 written)
     return announced.toLongLong() == written;
 }
 
+// The process's umask, read where reading it changes nothing: umask() can
+// only be read by setting it, which other threads would see.
+mode_t currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask & 0777);
+            }
+        }
+    }
+    return 0022;
+}
+
 QString folderUnwritable(const QString &directory)
 {
     return cvTr("“%1” 폴더에 저장할 수 없습니다. 폴더가 있는지, 쓰기 권한이 있는지 확인해 주세요.")
@@ -132,10 +152,11 @@ QString DownloadModel::numberedName(const QString &fileName, int n)
         return fileName;
     const QString ext = FileNames::pathExtension(fileName);
     const QString base = ext.isEmpty() ? fileName : fileName.left(fileName.size() - ext.size() - 1);
-    QString name = base + QStringLiteral(" (%1)").arg(n);
+    // The number never pushes a name past the file system's limit.
+    QString tail = QStringLiteral(" (%1)").arg(n);
     if (!ext.isEmpty())
-        name += QLatin1Char('.') + ext;
-    return name;
+        tail += QLatin1Char('.') + ext;
+    return FileNames::fittedName(base, tail);
 }
 
 void DownloadModel::download(const NodeVM &node)
@@ -251,6 +272,10 @@ QCoro::Task<void> DownloadModel::run(QString cardId, QUrl fileUrl, QString fileN
         && hasAnnouncedLength(reply, sink->file.size());
     reply->disconnect();
     reply->deleteLater();
+    // A temporary file is private (0600); the download is saved as any file
+    // the user makes, as browsers do.
+    if (received)
+        ::fchmod(sink->file.handle(), 0666 & ~currentUmask());
     sink->file.close();
 
     if (!self)

@@ -2,6 +2,8 @@
 
 #include "filenames.h"
 
+#include "common/texts.h"
+
 #include <QFileInfo>
 #include <QMimeDatabase>
 
@@ -22,6 +24,20 @@ std::optional<DropItem> DropItem::fromUrl(const QUrl &url)
     item.mimeType = mimeTypeForFileName(item.fileName);
     item.fileSize = info.size();
     return item;
+}
+
+QString DropItem::refusalOf(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return cvTr("이 컴퓨터의 파일이 아닙니다.");
+    const QFileInfo info(url.toLocalFile());
+    if (!info.exists())
+        return cvTr("파일을 찾을 수 없습니다.");
+    if (info.isDir())
+        return cvTr("폴더는 올릴 수 없습니다.");
+    if (!info.isFile())
+        return cvTr("일반 파일이 아니어서 올릴 수 없습니다.");
+    return {};
 }
 
 QString DropItem::mimeTypeForFileName(const QString &fileName)

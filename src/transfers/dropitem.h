@@ -19,6 +19,9 @@ struct DropItem {
     // The item of a local regular file whose size can be read; none for
     // folders, missing paths and anything that is not a local file.
     static std::optional<DropItem> fromUrl(const QUrl &url);
+    // Why `url` yields no item, in Korean (a folder, a pipe or device, a
+    // missing path); empty when it does.
+    static QString refusalOf(const QUrl &url);
 
     // The MIME type registered for the lower-case extension of `fileName`,
     // "application/octet-stream" without an extension or a known type. The

@@ -52,23 +52,60 @@ QString pathExtension(const QString &name)
     return component.mid(dot + 1);
 }
 
+namespace {
+// The longest start of `text` whose UTF-8 takes at most `maxBytes`, never
+// splitting a character.
+QString utf8Prefix(const QString &text, qsizetype maxBytes)
+{
+    qsizetype bytes = 0;
+    qsizetype end = 0;
+    while (end < text.size()) {
+        const bool pair = text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate();
+        const char16_t u = text.at(end).unicode();
+        const qsizetype width = pair ? 4 : (u < 0x80 ? 1 : (u < 0x800 ? 2 : 3));
+        if (bytes + width > maxBytes)
+            break;
+        bytes += width;
+        end += pair ? 2 : 1;
+    }
+    return text.left(end);
+}
+} // namespace
+
+QString fittedName(const QString &stem, const QString &tail, int maxBytes)
+{
+    const qsizetype tailBytes = tail.toUtf8().size();
+    if (tailBytes >= maxBytes)
+        return utf8Prefix(stem + tail, maxBytes);
+    if (stem.toUtf8().size() + tailBytes <= maxBytes)
+        return stem + tail;
+    // A space left at the cut would stand before the extension.
+    QString cut = utf8Prefix(stem, maxBytes - tailBytes);
+    while (cut.size() > 1 && isSpaceOrTab(cut.back()))
+        cut.chop(1);
+    return cut + tail;
+}
+
 QString downloadFileName(const std::optional<QString> &preferred, const QString &fallback,
                          const std::optional<QUrl> &url)
 {
     QString name = (preferred && !preferred->isEmpty()) ? *preferred : fallback;
     name = sanitizedFileName(name);
-    // "." and ".." name the folder itself and the one above it.
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+    // A leading dot would hide the file (and "." and ".." name folders).
+    qsizetype dots = 0;
+    while (dots < name.size() && name.at(dots) == QLatin1Char('.'))
+        ++dots;
+    name = name.mid(dots).trimmed();
+    if (name.isEmpty())
         name = QStringLiteral("download");
-    if (!pathExtension(name).isEmpty())
-        return name;
-    if (url) {
+    QString ext = pathExtension(name);
+    if (!ext.isEmpty()) {
+        name.chop(ext.size() + 1);
+    } else if (url) {
         // The address is the server's too: its extension is cleaned like a name.
-        const QString ext = sanitizedFileName(pathExtension(url->path()));
-        if (!ext.isEmpty())
-            return name + QLatin1Char('.') + ext;
+        ext = sanitizedFileName(pathExtension(url->path()));
     }
-    return name;
+    return ext.isEmpty() ? fittedName(name, QString()) : fittedName(name, QLatin1Char('.') + ext);
 }
 
 } // namespace FileNames

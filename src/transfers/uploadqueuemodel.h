@@ -60,8 +60,9 @@ public:
     void enqueue(const QList<DropItem> &items);
     // Back to an empty, idle queue; the board and limits stay known.
     void reset();
-    // The signed-in user changed: the queue, the board and the limits of the
-    // one before are dropped, and a preparation on its way sets nothing.
+    // A signed-in user left (signed out, or another signed in): the queue,
+    // the board and the limits of the one before are dropped, and a
+    // preparation on its way sets nothing.
     Q_SLOT void forgetUser();
     // Form or failed, something queued, limits known and the queue within them.
     bool canUpload() const;

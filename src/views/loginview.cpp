@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -148,7 +149,12 @@ void LoginView::prepare()
 {
     m_pin->clear();
     const QString last = m_settings->value(QStringLiteral("cv.lastUsername")).toString();
-    m_username->setText(last);
+    {
+        // Filled in, not edited: a message waiting for the form (the session
+        // ended) stays.
+        const QSignalBlocker filling(m_username);
+        m_username->setText(last);
+    }
     if (last.isEmpty()) {
         m_username->setFocus();
     } else {

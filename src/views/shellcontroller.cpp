@@ -10,6 +10,7 @@
 
 #include "backend/backendconfig.h"
 #include "board/nodestore.h"
+#include "common/texts.h"
 #include "session/sessionstore.h"
 #include "transfers/clipboardcontent.h"
 #include "transfers/clipboardimagefolder.h"
@@ -142,6 +143,18 @@ void ShellController::openFiles(const QList<QUrl> &urls)
 {
     openDashboard();
     m_uploads->enqueue(dropItems(urls));
+    // What cannot be queued (a folder, a pipe, a device, a path gone) is
+    // said, not dropped without a word.
+    QStringList refused;
+    for (const QUrl &url : urls) {
+        const QString why = DropItem::refusalOf(url);
+        if (!why.isEmpty()) {
+            refused << cvTr("“%1”: %2").arg(url.isLocalFile() ? url.toLocalFile() : url.toDisplayString(), why);
+        }
+    }
+    if (!refused.isEmpty()) {
+        m_dialogs->inform(dashboard(), cvTr("올릴 수 없는 파일이 있습니다"), refused.join(QLatin1Char('\n')));
+    }
 }
 
 void ShellController::uploadFromClipboard()

@@ -268,6 +268,7 @@ private Q_SLOTS:
         TestBackend t;
         t.storeSession(QStringLiteral("old-access"), QStringLiteral("old-refresh"), 10);
         const QByteArray stored = t.storage.items.value(t.sessionKey());
+        QSignalSpy ended(&t.client->auth(), &AuthClient::sessionEnded);
         t.server.on("POST", QStringLiteral("/auth/v1/token"), answer);
         t.server.setFallback([](const RecordedRequest &) { return FakeResponse::json(200, QByteArray("[]")); });
 
@@ -278,14 +279,81 @@ private Q_SLOTS:
             QCOMPARE(bearer(t.server.requestsTo(QStringLiteral("/rest/v1/cards")).last()), QByteArray("Bearer old-access"));
             QCOMPARE(t.storage.items.value(t.sessionKey()), stored);
         } else {
-            // The request meant for the user is not sent as anonymous; the session is gone
-            // and what follows is signed out.
-            QCOMPARE(first.error().httpStatus, 400);
-            QCOMPARE(t.server.countOf("GET", QStringLiteral("/rest/v1/cards")), 0);
+            // The session is gone, said as such; neither this request nor a
+            // later one goes out as anonymous, until someone signs in.
+            QCOMPARE(first.error().kind, BackendError::Kind::SessionEnded);
+            QCOMPARE(first.error().message, QString::fromUtf8("로그인 세션이 끝났습니다. 다시 로그인해 주세요."));
+            QCOMPARE(ended.count(), 1);
             QVERIFY(!t.storage.items.contains(t.sessionKey()));
+            const auto later = QCoro::waitFor(t.client->select(PostgrestQuery(QStringLiteral("cards"))));
+            QCOMPARE(later.error().kind, BackendError::Kind::SessionEnded);
+            QCOMPARE(t.server.countOf("GET", QStringLiteral("/rest/v1/cards")), 0);
+
+            // Signing in again asks with the anon key, and what follows is the new user's.
+            t.server.on("POST", QStringLiteral("/functions/v1/pin-login"), FakeResponse::json(200, QByteArray("{}")));
+            QVERIFY(QCoro::waitFor(t.client->invokeAnonymousFunction(QStringLiteral("pin-login"), QByteArray("{}"))).ok());
+            QCOMPARE(bearer(t.server.requests().last()), QByteArray("Bearer ") + TestBackend::kAnonKey);
+            t.server.on("POST", QStringLiteral("/auth/v1/verify"), sessionAnswer(QStringLiteral("a2"), QStringLiteral("r2")));
+            QVERIFY(QCoro::waitFor(t.client->auth().verifyOtp(QStringLiteral("th"))).ok());
             QVERIFY(QCoro::waitFor(t.client->select(PostgrestQuery(QStringLiteral("cards")))).ok());
-            QCOMPARE(bearer(t.server.requestsTo(QStringLiteral("/rest/v1/cards")).last()), QByteArray("Bearer ") + TestBackend::kAnonKey);
+            QCOMPARE(bearer(t.server.requestsTo(QStringLiteral("/rest/v1/cards")).last()), QByteArray("Bearer a2"));
         }
+        QCOMPARE(ended.count(), kept ? 0 : 1);
+    }
+
+    // A 401 for the user's token before its own expiry (signed out everywhere
+    // on another device, a revoked token): one refresh, one more try.
+    void unauthorisedAnswerRefreshesOnceAndTriesOnceMore_data()
+    {
+        const FakeResponse refused = FakeResponse::json(401, QByteArray(R"({"code":"PGRST303","message":"JWT expired"})"));
+        const FakeResponse rows = FakeResponse::json(200, QByteArray("[]"));
+        const FakeResponse gone = FakeResponse::json(400, QByteArray(R"({"code":"session_not_found","message":"Session not found"})"));
+        QTest::addColumn<QList<FakeResponse>>("cards");
+        QTest::addColumn<FakeResponse>("refresh");
+        QTest::addColumn<int>("kind");       // -1: success
+        QTest::addColumn<int>("cardRequests");
+        QTest::addColumn<QByteArray>("lastBearer");
+        QTest::addColumn<bool>("ended");
+        QTest::newRow("fresh token serves") << QList<FakeResponse>{refused, rows} << sessionAnswer(QStringLiteral("a2"), QStringLiteral("r2"))
+                                            << -1 << 2 << QByteArray("Bearer a2") << false;
+        QTest::newRow("refused again: no loop") << QList<FakeResponse>{refused} << sessionAnswer(QStringLiteral("a2"), QStringLiteral("r2"))
+                                                << int(BackendError::Kind::Http) << 2 << QByteArray("Bearer a2") << false;
+        QTest::newRow("session gone") << QList<FakeResponse>{refused} << gone
+                                      << int(BackendError::Kind::SessionEnded) << 1 << QByteArray("Bearer a1") << true;
+        QTest::newRow("auth server down: the refusal stands") << QList<FakeResponse>{refused} << FakeResponse::json(503, QByteArray("{}"))
+                                                              << int(BackendError::Kind::Http) << 1 << QByteArray("Bearer a1") << false;
+    }
+    void unauthorisedAnswerRefreshesOnceAndTriesOnceMore()
+    {
+        QFETCH(QList<FakeResponse>, cards);
+        QFETCH(FakeResponse, refresh);
+        QFETCH(int, kind);
+        QFETCH(bool, ended);
+        TestBackend t;
+        t.storeSession(QStringLiteral("a1"), QStringLiteral("r1"), 3600);  // far from its expiry
+        t.server.on("GET", QStringLiteral("/rest/v1/cards"), cards);
+        t.server.on("POST", QStringLiteral("/auth/v1/token"), refresh);
+        QSignalSpy endedSpy(&t.client->auth(), &AuthClient::sessionEnded);
+
+        const auto r = QCoro::waitFor(t.client->select(PostgrestQuery(QStringLiteral("cards"))));
+        QCOMPARE(r.ok() ? -1 : int(r.error().kind), kind);
+        QTEST(t.server.countOf("GET", QStringLiteral("/rest/v1/cards")), "cardRequests");
+        QTEST(bearer(t.server.requestsTo(QStringLiteral("/rest/v1/cards")).last()), "lastBearer");
+        QCOMPARE(t.server.countOf("POST", QStringLiteral("/auth/v1/token")), 1);
+        QCOMPARE(t.server.requestsTo(QStringLiteral("/auth/v1/token")).first().json().toObject().value(QStringLiteral("refresh_token")).toString(),
+                 QStringLiteral("r1"));
+        QCOMPARE(endedSpy.count(), ended ? 1 : 0);
+        QCOMPARE(t.storage.items.contains(t.sessionKey()), !ended);
+    }
+
+    // Without a session a 401 is the answer: there is nothing to refresh.
+    void anonymousRefusalIsNotRetried()
+    {
+        TestBackend t;
+        t.server.on("GET", QStringLiteral("/rest/v1/tier_policies"), FakeResponse::json(401, QByteArray(R"({"message":"no"})")));
+        const auto r = QCoro::waitFor(t.client->select(PostgrestQuery(QStringLiteral("tier_policies"))));
+        QVERIFY(r.error().isHttp(401));
+        QCOMPARE(t.server.requests().size(), 1);
     }
 
     void expiredSessionWithFailedRefreshIsNotSentAsAnonymous()

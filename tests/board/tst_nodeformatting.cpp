@@ -220,8 +220,24 @@ private Q_SLOTS:
         QTest::newRow("own extension wins") << QVariant("a.jpeg") << "" << "http://h/x.png" << "a.jpeg";
         QTest::newRow("url without extension") << QVariant("a") << "" << "http://h/x/file" << "a";
         QTest::newRow("sanitised") << QVariant("a/b") << "" << "http://h/x.gz" << "a_b.gz";
-        QTest::newRow("leading dot is no extension") << QVariant(".profile") << "" << "http://h/x.sh"
-                                                     << ".profile.sh";
+        // A download is never saved hidden.
+        QTest::newRow("leading dot is no extension, and goes") << QVariant(".profile") << "" << "http://h/x.sh"
+                                                               << "profile.sh";
+        QTest::newRow("leading dots go") << QVariant("..env.local") << "" << "" << "env.local";
+        // Cut to the file system's 255 bytes at a character, the extension kept.
+        const QString a300(300, QLatin1Char('a'));
+        QTest::newRow("too long") << QVariant(a300 + ".pdf") << "" << "" << QString(251, QLatin1Char('a')) + ".pdf";
+        QTest::newRow("too long, no extension") << QVariant(a300) << "" << "" << QString(255, QLatin1Char('a'));
+        QTest::newRow("too long, extension from the url") << QVariant(a300) << "" << "http://h/x.png"
+                                                          << QString(251, QLatin1Char('a')) + ".png";
+        QTest::newRow("too long in Hangul") << QVariant(QString(100, QChar(0xAC00)) + ".txt") << "" << ""
+                                            << QString(83, QChar(0xAC00)) + ".txt";  // 3 bytes each
+        QString emoji;
+        for (int i = 0; i < 70; ++i)
+            emoji += QStringLiteral("\U0001F600");
+        QTest::newRow("too long in emoji") << QVariant(emoji + ".png") << "" << "" << emoji.left(62 * 2) + ".png";
+        QTest::newRow("cut before a space") << QVariant(QString(250, QLatin1Char('a')) + "  bcd.txt") << "" << ""
+                                            << QString(250, QLatin1Char('a')) + ".txt";
         QTest::newRow("dot dot") << QVariant(" ..") << "" << "" << "download";
         // The address's extension is cleaned as the name is.
         QTest::newRow("control in the URL's extension") << QVariant() << "" << QStringLiteral("dp.exe\u0001") << "download.exe_";

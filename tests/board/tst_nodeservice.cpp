@@ -140,14 +140,46 @@ private Q_SLOTS:
         QCOMPARE(cards.error().code, QStringLiteral("PGRST303"));
     }
 
-    void fetchCardsFailsOnAnUnreadableRow()
+    // One unreadable row is left out; the rest of the board is listed.
+    void fetchCardsLeavesOutAnUnreadableRow_data()
     {
-        QJsonObject broken = cardRow("c1");
-        broken.remove("is_active");
-        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray{cardRow("c0"), broken}));
+        QTest::addColumn<QJsonValue>("row");
+        auto with = [](const char *key, const QJsonValue &value) {
+            QJsonObject row = cardRow("bad", "file");
+            row.insert(QLatin1String(key), value);
+            return QJsonValue(row);
+        };
+        QJsonObject missing = cardRow("bad");
+        missing.remove("is_active");
+        QTest::newRow("missing member") << QJsonValue(missing);
+        QTest::newRow("wrong type") << with("file_size", QStringLiteral("2048"));
+        QTest::newRow("null id") << with("id", QJsonValue::Null);
+        QTest::newRow("size past 64 bits") << with("file_size", 18446744073709551616.0 * 4);
+        QTest::newRow("not an object") << QJsonValue(QStringLiteral("card"));
+    }
+    void fetchCardsLeavesOutAnUnreadableRow()
+    {
+        QFETCH(QJsonValue, row);
+        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray{cardRow("c0"), row, cardRow("c1")}));
         const auto cards = QCoro::waitFor(service().fetchCards(kBoardId));
-        QVERIFY(!cards.ok());
-        QCOMPARE(cards.error().kind, BackendError::Kind::Decode);
+        QVERIFY(cards.ok());
+        QCOMPARE(cards->size(), 2);
+        QCOMPARE(cards->at(0).id, QStringLiteral("c0"));
+        QCOMPARE(cards->at(1).id, QStringLiteral("c1"));
+    }
+
+    void fetchCardsListsADuplicatedCardOnce()
+    {
+        QJsonObject again = cardRow("c0");
+        again.insert("title", "again");
+        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray{cardRow("c0"), cardRow("c1"), again}));
+        const auto cards = QCoro::waitFor(service().fetchCards(kBoardId));
+        QCOMPARE(cards->size(), 2);
+        QCOMPARE(cards->at(0).title, QStringLiteral("Note c0"));
+        QCOMPARE(cards->at(1).id, QStringLiteral("c1"));
+
+        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonObject{{"id", "c0"}}));
+        QCOMPARE(QCoro::waitFor(service().fetchCards(kBoardId)).error().kind, BackendError::Kind::Decode);
     }
 
     void fetchCardsPassesANetworkErrorUp()

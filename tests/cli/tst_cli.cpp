@@ -5,6 +5,7 @@
 #include "common/appsettings.h"
 #include "session/authservice.h"
 #include "backend/connectionproblem.h"
+#include "platform/secretservicesessionstorage.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -363,6 +364,30 @@ private Q_SLOTS:
 
         const Run active = cliWithPin({QStringLiteral("reactivate"), archived.value(QStringLiteral("id")).toString()}, m_pin);
         QCOMPARE(active.exit, 1);
+    }
+
+    // Signed out everywhere on another device: once the access token has run
+    // out, the next command says the session ended and exits 1.
+    void aSessionEndedElsewhereIsSaid()
+    {
+        QCOMPARE(cliWithPin({QStringLiteral("login"), m_user}, m_pin).exit, 0);
+        SecretServiceSessionStorage keyring;
+        LocalbaseClient other(*m_env);
+        const QString key = other.client->config().sessionStorageKey();
+        const KeychainRead stored = QCoro::waitFor(keyring.retrieve(key));
+        QVERIFY(stored.value);
+
+        other.storage.items.insert(key, *stored.value);
+        QVERIFY(QCoro::waitFor(other.client->auth().signOut(SignOutScope::Global)).ok());
+        QJsonObject expired = QJsonDocument::fromJson(*stored.value).object();
+        expired.insert(QStringLiteral("expires_at"), QDateTime::currentSecsSinceEpoch() - 60);
+        QVERIFY(!QCoro::waitFor(keyring.store(key, QJsonDocument(expired).toJson(QJsonDocument::Compact))));
+
+        const Run ls = cli({QStringLiteral("ls")});
+        QCOMPARE(ls.exit, 1);
+        QCOMPARE(ls.err.trimmed(), QStringLiteral("로그인 세션이 끝났습니다. 다시 로그인해 주세요."));
+        QVERIFY(!QCoro::waitFor(keyring.retrieve(key)).value);
+        QCOMPARE(cliWithPin({QStringLiteral("login"), m_user}, m_pin).exit, 0);
     }
 
     void logoutEndsTheSession()

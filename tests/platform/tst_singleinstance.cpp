@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -126,6 +127,69 @@ private Q_SLOTS:
         auto second = instance(QStringLiteral("socket"), true);
         QVERIFY(!second->claim());
         QVERIFY(second->handOver({QStringLiteral("/tmp/a.txt")}));
+        QCOMPARE(opened.size(), 1);
+    }
+
+    // The socket lives only in a folder of the user's that nobody else may
+    // enter: a runtime folder open to others, or a folder under the temporary
+    // folder another user made first, is passed over, and the hand-over
+    // still works where it lands.
+    void socketFolderIsPrivate_data()
+    {
+        QTest::addColumn<int>("runtimeMode");  // 0: no runtime folder
+        QTest::addColumn<int>("takenMode");    // the folder under the temporary folder made before; 0: not made
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("private runtime folder") << 0700 << 0 << "runtime";
+        QTest::newRow("runtime folder open to others") << 0755 << 0 << "tmp/io.corvane.Corvane-%1";
+        QTest::newRow("no runtime folder") << 0 << 0 << "tmp/io.corvane.Corvane-%1";
+        QTest::newRow("temporary one open to others") << 0 << 0777 << "cache/io.corvane.Corvane";
+        QTest::newRow("both open to others") << 0711 << 0755 << "cache/io.corvane.Corvane";
+    }
+    void socketFolderIsPrivate()
+    {
+        QFETCH(int, runtimeMode);
+        QFETCH(int, takenMode);
+        QFETCH(QString, chosen);
+        QTemporaryDir root;
+        const QString runtime = root.filePath(QStringLiteral("runtime"));
+        const QString taken = root.filePath(QStringLiteral("tmp/io.corvane.Corvane-%1").arg(::geteuid()));
+        QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("tmp"))));
+        if (runtimeMode) {
+            QVERIFY(QDir().mkpath(runtime));
+            QCOMPARE(::chmod(QFile::encodeName(runtime).constData(), mode_t(runtimeMode)), 0);
+        }
+        if (takenMode) {
+            QVERIFY(QDir().mkpath(taken));
+            QCOMPARE(::chmod(QFile::encodeName(taken).constData(), mode_t(takenMode)), 0);
+        }
+        const QByteArray keep[] = {qgetenv("XDG_RUNTIME_DIR"), qgetenv("TMPDIR"), qgetenv("XDG_CACHE_HOME")};
+        if (runtimeMode)
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(root.filePath(QStringLiteral("tmp"))));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(root.filePath(QStringLiteral("cache"))));
+        const QString directory = SingleInstance::defaultSocketDirectory();
+        qputenv("XDG_RUNTIME_DIR", keep[0]);
+        qputenv("TMPDIR", keep[1]);
+        qputenv("XDG_CACHE_HOME", keep[2]);
+        if (keep[0].isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        if (keep[1].isEmpty())
+            qunsetenv("TMPDIR");
+        if (keep[2].isEmpty())
+            qunsetenv("XDG_CACHE_HOME");
+
+        QCOMPARE(directory, root.filePath(chosen.arg(::geteuid())));
+        struct stat info {};
+        QCOMPARE(::lstat(QFile::encodeName(directory).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 0777), 0700);
+        SingleInstance first(m_appId, std::nullopt, directory);
+        QVERIFY(first.claim());
+        QSignalSpy opened(&first, &SingleInstance::filesOpened);
+        SingleInstance second(m_appId, std::nullopt, directory);
+        QVERIFY(!second.claim());
+        QVERIFY(second.handOver({QStringLiteral("/tmp/a.txt")}));
         QCOMPARE(opened.size(), 1);
     }
 

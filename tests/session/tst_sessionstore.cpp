@@ -209,6 +209,68 @@ private Q_SLOTS:
         QCOMPARE(f.value("cv.lastUsername").toString(), QStringLiteral("kim"));
         QVERIFY(!f.t.storage.items.contains(f.t.sessionKey()));
     }
+
+    // Only a signed-in user leaving is a switch: a restored session or a
+    // first sign-in keeps what was gathered while nobody was signed in.
+    void onlyASignedInUserLeavingIsASwitch()
+    {
+        Fixture f;
+        QSignalSpy switched(f.store.get(), &SessionStore::userSwitched);
+        f.t.storeSession();
+        f.t.server.on("GET", QStringLiteral("/rest/v1/users"), FakeResponse::json(200, kUserRow));
+        QCoro::waitFor(f.store->restore());
+        QVERIFY(f.store->isSignedIn());
+        QCOMPARE(switched.count(), 0);
+        f.t.server.on("POST", QStringLiteral("/auth/v1/logout"), FakeResponse::empty(204));
+        QCoro::waitFor(f.store->signOut());
+        QCOMPARE(switched.count(), 1);
+        answerLogin(f.t);
+        QVERIFY(QCoro::waitFor(f.store->signIn(QStringLiteral("kim"), QStringLiteral("1234"))));
+        QCOMPARE(switched.count(), 1);
+    }
+
+    // Signed out everywhere on another device: the next refusal signs out
+    // here as the sign-out does, and the form says the session ended. A
+    // stored session the server no longer knows at launch says the same.
+    void aSessionTheServerEndedSignsOutAndSaysSo_data()
+    {
+        QTest::addColumn<bool>("signedInFirst");
+        QTest::newRow("while signed in") << true;
+        QTest::newRow("at launch") << false;
+    }
+    void aSessionTheServerEndedSignsOutAndSaysSo()
+    {
+        QFETCH(bool, signedInFirst);
+        Fixture f;
+        f.t.server.on("GET", QStringLiteral("/rest/v1/users"), FakeResponse::json(200, kUserRow));
+        f.t.server.on("POST", QStringLiteral("/auth/v1/token"),
+                      FakeResponse::json(400, QByteArray(R"({"code":"refresh_token_not_found","message":"Invalid Refresh Token"})")));
+        QSignalSpy switched(f.store.get(), &SessionStore::userSwitched);
+        if (signedInFirst) {
+            f.t.storeSession();
+            QCoro::waitFor(f.store->restore());
+            QVERIFY(f.store->isSignedIn());
+            f.t.server.on("GET", QStringLiteral("/rest/v1/cards"),
+                          FakeResponse::json(401, QByteArray(R"({"code":"PGRST303","message":"JWT expired"})")));
+            const auto cards = QCoro::waitFor(f.t.client->select(PostgrestQuery(QStringLiteral("cards"))));
+            QCOMPARE(cards.error().kind, BackendError::Kind::SessionEnded);
+        } else {
+            f.t.storeSession(QStringLiteral("access-1"), QStringLiteral("refresh-1"), -60);
+            QCoro::waitFor(f.store->restore());
+        }
+        QVERIFY(!f.store->isSignedIn());
+        QCOMPARE(switched.count(), signedInFirst ? 1 : 0);
+        QCOMPARE(f.store->errorMessageText(), QString::fromUtf8("로그인 세션이 끝났습니다. 다시 로그인해 주세요."));
+        QVERIFY(f.store->biometricAutoTriggerSuppressed());
+        QVERIFY(!f.t.settings->shared()->contains(QStringLiteral("cv.shared.userId")));
+        QVERIFY(!f.t.storage.items.contains(f.t.sessionKey()));
+
+        // Signing in again works and takes the line away.
+        answerLogin(f.t);
+        QVERIFY(QCoro::waitFor(f.store->signIn(QStringLiteral("kim"), QStringLiteral("1234"))));
+        QVERIFY(!f.store->errorMessage());
+        QCOMPARE(f.t.server.requestsTo(kLogin).last().header("authorization"), QByteArray("Bearer ") + TestBackend::kAnonKey);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSessionStore)

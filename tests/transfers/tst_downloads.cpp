@@ -14,6 +14,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 // Everything in the folder, hidden temporary files included.
 QStringList entriesOf(const QString &directory)
@@ -68,6 +70,10 @@ private Q_SLOTS:
         QTest::newRow("taken twice") << "report.pdf" << QStringList{"report.pdf", "report (2).pdf"} << "report (3).pdf";
         QTest::newRow("no extension") << "notes" << QStringList{"notes"} << "notes (2)";
         QTest::newRow("two dots") << "a.tar.gz" << QStringList{"a.tar.gz"} << "a.tar (2).gz";
+        // The number never makes a name longer than the file system takes.
+        const QString longest = QString(251, QLatin1Char('a')) + QStringLiteral(".pdf");
+        QTest::newRow("longest name taken") << longest << QStringList{longest}
+                                            << QString(247, QLatin1Char('a')) + QStringLiteral(" (2).pdf");
     }
     void savesUnderTheFirstFreeName()
     {
@@ -97,6 +103,30 @@ private Q_SLOTS:
             QCOMPARE(old.readAll(), QByteArray("old"));
         }
         QVERIFY(f.server.requests().first().header("authorization").isEmpty());
+    }
+
+    // Saved as a browser saves: what the umask leaves of read and write for all.
+    void savedFileFollowsTheUmask_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("022") << 0022 << 0644;
+        QTest::newRow("002") << 0002 << 0664;
+        QTest::newRow("077") << 0077 << 0600;
+    }
+    void savedFileFollowsTheUmask()
+    {
+        QFETCH(int, mask);
+        QFETCH(int, mode);
+        Fixture f;
+        f.server.on("GET", QStringLiteral("/f/m"), FakeResponse::json(200, QByteArray("bytes")));
+        const mode_t before = ::umask(mode_t(mask));
+        const auto state = f.downloadAndWait(QStringLiteral("c"), f.url(QStringLiteral("/f/m")), QStringLiteral("m.txt"));
+        ::umask(before);
+        QVERIFY(state && state->isDone());
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(state->savedPath).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 0777), mode);
     }
 
     void downloadingAgainSavesASecondCopy()

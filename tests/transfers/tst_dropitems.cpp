@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 QByteArray encoded(const QImage &image, const char *format)
 {
@@ -72,6 +74,23 @@ private Q_SLOTS:
         QCOMPARE(items.at(0), (DropItem{pdf, QStringLiteral("보고서 1.pdf"), QStringLiteral("application/pdf"), 1234}));
         QCOMPARE(items.at(1), (DropItem{empty, QStringLiteral("README"), QStringLiteral("application/octet-stream"), 0}));
         QVERIFY(!DropItem::fromUrl(folder));
+    }
+
+    // What yields no item says why, so the user can be told.
+    void refusalSaysWhy()
+    {
+        QTemporaryDir dir;
+        const QUrl pdf = writeTestFile(dir, QStringLiteral("a.pdf"), QByteArray("p"));
+        const QString fifo = dir.filePath(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QCOMPARE(DropItem::refusalOf(pdf), QString());
+        QCOMPARE(DropItem::refusalOf(QUrl::fromLocalFile(dir.path())), QStringLiteral("폴더는 올릴 수 없습니다."));
+        QCOMPARE(DropItem::refusalOf(QUrl::fromLocalFile(fifo)), QStringLiteral("일반 파일이 아니어서 올릴 수 없습니다."));
+        QCOMPARE(DropItem::refusalOf(QUrl::fromLocalFile(QStringLiteral("/dev/null"))),
+                 QStringLiteral("일반 파일이 아니어서 올릴 수 없습니다."));
+        QCOMPARE(DropItem::refusalOf(QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone")))),
+                 QStringLiteral("파일을 찾을 수 없습니다."));
+        QVERIFY(!DropItem::fromUrl(QUrl::fromLocalFile(fifo)));
     }
 
     void clipboardPrecedence_data()

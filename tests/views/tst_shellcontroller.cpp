@@ -8,8 +8,11 @@
 #include "views/textuploadwindow.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -41,6 +44,20 @@ protected:
         return QMimeData::retrieveData(mimeType, type);
     }
 };
+
+// The sign-in form is up, saying that the session ended.
+bool showsSessionEndedLine(ShellFixture &f)
+{
+    LoginView *form = f.shell->dashboard()->loginView();
+    if (f.shell->dashboard()->currentContent() != form)
+        return false;
+    const QString line = QString::fromUtf8("로그인 세션이 끝났습니다. 다시 로그인해 주세요.");
+    for (const QLabel *label : form->findChildren<QLabel *>()) {
+        if (label->text() == line && label->isVisibleTo(form))
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -294,6 +311,82 @@ private Q_SLOTS:
         QCoro::waitFor(f.shell->dashboard()->dashboardView()->signOut());
         QVERIFY(f.nodes.nodes().isEmpty());
         QCOMPARE(f.shell->dashboard()->currentContent(), static_cast<QWidget *>(f.shell->dashboard()->loginView()));
+    }
+
+    // A second launch handing over a folder, a pipe or a device: the files
+    // are queued, and the user told which could not be and why.
+    void whatCannotBeQueuedIsSaid()
+    {
+        ShellFixture f;
+        f.signIn();
+        const DropItem a = f.up.file(QStringLiteral("a.txt"), "a");
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        f.shell->openFiles({a.url, QUrl::fromLocalFile(fifo), QUrl::fromLocalFile(dir.path())});
+        QCOMPARE(queued(f.uploads), QList<QUrl>{a.url});
+        QCOMPARE(f.dialogs.notices.size(), 1);
+        const QString text = f.dialogs.notices.first().second;
+        QVERIFY2(text.contains(QStringLiteral("“%1”: 일반 파일이 아니어서 올릴 수 없습니다.").arg(fifo)), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("“%1”: 폴더는 올릴 수 없습니다.").arg(dir.path())), qPrintable(text));
+
+        f.shell->openFiles({a.url});
+        QCOMPARE(f.dialogs.notices.size(), 1);  // nothing to say
+    }
+
+    // Files handed over at a cold start, before the stored session is back,
+    // are still queued once it is; a sign-out drops them.
+    void filesHandedOverBeforeTheRestoreStayQueued()
+    {
+        ShellFixture f;
+        const DropItem a = f.up.file(QStringLiteral("a.txt"), "a");
+        f.shell->openFiles({a.url});
+        f.signIn();
+        QCOMPARE(queued(f.uploads), QList<QUrl>{a.url});
+        f.up.backend.server.on("POST", QStringLiteral("/auth/v1/logout"), FakeResponse::empty(204));
+        QCoro::waitFor(f.session.signOut());
+        QVERIFY(f.uploads.queue().isEmpty());
+    }
+
+    // Signed out everywhere on another device: no empty or failed board, but
+    // the sign-in form saying the session ended, with the queue dropped.
+    void aSessionTheServerEndedShowsTheFormWithItsLine()
+    {
+        ShellFixture f;
+        f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"),
+                               FakeResponse::json(200, QJsonArray{BoardFixtures::cardRow(QStringLiteral("c1"))}));
+        f.signIn();
+        f.shell->openDashboard();
+        QTRY_COMPARE(f.nodes.nodes().size(), 1);
+        f.shell->openFiles({f.up.file(QStringLiteral("a.txt"), "a").url});
+
+        f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"),
+                               FakeResponse::json(401, QByteArray(R"({"code":"PGRST303","message":"JWT expired"})")));
+        f.up.backend.server.on("POST", QStringLiteral("/auth/v1/token"),
+                               FakeResponse::json(400, QByteArray(R"({"code":"session_not_found","message":"Session not found"})")));
+        QCoro::waitFor(f.nodes.load(f.session.user()->id, f.session.user()->tier));
+
+        QVERIFY(!f.session.isSignedIn());
+        QVERIFY(f.nodes.nodes().isEmpty());
+        QVERIFY(!f.nodes.loadErrorMessage());
+        QVERIFY(f.uploads.queue().isEmpty());
+        QVERIFY(showsSessionEndedLine(f));
+    }
+
+    // The same found at launch, before the dashboard was ever opened (the
+    // tray's program): the form made later still says it.
+    void aSessionEndedBeforeLaunchIsSaidWhenTheDashboardOpens()
+    {
+        ShellFixture f;
+        f.up.backend.storeSession(QStringLiteral("access-1"), QStringLiteral("refresh-1"), -60);
+        f.up.backend.server.on("POST", QStringLiteral("/auth/v1/token"),
+                               FakeResponse::json(400, QByteArray(R"({"code":"refresh_token_not_found","message":"Invalid Refresh Token"})")));
+        f.up.backend.settings->standard().setValue(QStringLiteral("cv.lastUsername"), QStringLiteral("demo"));
+        QCoro::waitFor(f.session.restore());
+        QVERIFY(!f.session.isSignedIn());
+        QVERIFY(f.shell->dashboard() == nullptr);
+        f.shell->openDashboard();
+        QVERIFY(showsSessionEndedLine(f));
     }
 };
 
