@@ -27,7 +27,8 @@ AppCommandLine AppCommandLine::parse(const QStringList &arguments, const Backend
                 line.showVersion = true;
             } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
                 line.showHelp = true;
-            } else if (argument == QLatin1String("--update-feed-url") || argument.startsWith(QLatin1String("--update-feed-url="))) {
+            } else if (argument == QLatin1String("--update-feed-url")
+                       || argument.startsWith(QLatin1String("--update-feed-url="))) {
                 QString value;
                 if (argument.contains(QLatin1Char('='))) {
                     value = argument.section(QLatin1Char('='), 1);
@@ -38,7 +39,8 @@ AppCommandLine AppCommandLine::parse(const QStringList &arguments, const Backend
                     return line;
                 }
                 const QUrl url(value, QUrl::StrictMode);
-                if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+                if (!url.isValid()
+                    || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
                     line.error = QStringLiteral("--update-feed-url: not an http or https address: %1").arg(value);
                     return line;
                 }
@@ -61,15 +63,14 @@ AppCommandLine AppCommandLine::parse(const QStringList &arguments, const Backend
 
 QString AppCommandLine::usage()
 {
-    return QStringLiteral(
-        "Usage: corvane [OPTION]... [FILE]...\n"
-        "Tray client for a personal board of short-lived files and notes.\n"
-        "Files given are queued for upload in the running program.\n"
-        "\n"
-        "  --backend-url URL      backend project address for this run\n"
-        "  --anon-key KEY         backend public (anonymous) key for this run\n"
-        "  --site-url URL         service web site address for this run\n"
-        "  --update-feed-url URL  update feed address for this run\n"
-        "  --version              print the version and exit\n"
-        "  --help                 print this help and exit\n");
+    return QStringLiteral("Usage: corvane [OPTION]... [FILE]...\n"
+                          "Tray client for a personal board of short-lived files and notes.\n"
+                          "Files given are queued for upload in the running program.\n"
+                          "\n"
+                          "  --backend-url URL      backend project address for this run\n"
+                          "  --anon-key KEY         backend public (anonymous) key for this run\n"
+                          "  --site-url URL         service web site address for this run\n"
+                          "  --update-feed-url URL  update feed address for this run\n"
+                          "  --version              print the version and exit\n"
+                          "  --help                 print this help and exit\n");
 }

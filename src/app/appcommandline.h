@@ -19,7 +19,7 @@ struct AppCommandLine {
     bool showHelp = false;
     QString error;  // set: print it with the usage and exit 2
 
-    static AppCommandLine parse(const QStringList &arguments, const BackendConfig &compiled,
-                                const QUrl &compiledFeed, const QString &workingDirectory);
+    static AppCommandLine parse(const QStringList &arguments, const BackendConfig &compiled, const QUrl &compiledFeed,
+                                const QString &workingDirectory);
     static QString usage();
 };

@@ -28,10 +28,9 @@ DesktopAssembly::DesktopAssembly(Outside outside)
                   outside.dialogs),
       shortcuts(&preferences, outside.shortcutsPortal, outside.keyGrab),
       shell(&session, &nodes, &uploads, &preferences, outside.dialogs, &updates, &clipboardImages, &screenshots,
-            &shortcuts, outside.clipboard,
-            outside.siteUrl, outside.trayAvailable,
-            ShellController::Windows{[this] { return makeDashboard(); }, [this] { return makeTextUpload(); },
-                                     [this] { return makeViewer(); }}),
+            &shortcuts, outside.clipboard, outside.siteUrl, outside.trayAvailable,
+            ShellController::Windows {[this] { return makeDashboard(); }, [this] { return makeTextUpload(); },
+                                      [this] { return makeViewer(); }}),
       m_outside(std::move(outside))
 {
     // What one user loaded or prepared is never shown to, or used for, the next.

@@ -41,7 +41,7 @@ public:
         AppSettings *settings = nullptr;
         Clock *clock = nullptr;
         QNetworkAccessManager *network = nullptr;  // the process's one
-        TextClipboard *textClipboard = nullptr;    // where "복사" puts a card's text
+        TextClipboard *textClipboard = nullptr;  // where "복사" puts a card's text
         FileReveal *reveal = nullptr;
         AutostartEntry *autostart = nullptr;
         Dialogs *dialogs = nullptr;

@@ -48,16 +48,16 @@ QStringList argumentsOf(int argc, char *argv[])
     return arguments;
 }
 
-} // namespace
+}  // namespace
 
 // The desktop program: what it is made of, in the order it is made.
 int main(int argc, char *argv[])
 {
     // The command line is read before anything reaches the display, the
     // network or the keyring: --help, --version and mistakes answer at once.
-    const AppCommandLine line = AppCommandLine::parse(argumentsOf(argc, argv), BackendConfig::compiled(),
-                                                      QUrl(QStringLiteral(CORVANE_BUILD_UPDATE_FEED_URL)),
-                                                      QDir::currentPath());
+    const AppCommandLine line
+        = AppCommandLine::parse(argumentsOf(argc, argv), BackendConfig::compiled(),
+                                QUrl(QStringLiteral(CORVANE_BUILD_UPDATE_FEED_URL)), QDir::currentPath());
     if (!line.error.isEmpty()) {
         std::fprintf(stderr, "corvane: %s\n%s", qPrintable(line.error), qPrintable(AppCommandLine::usage()));
         return 2;

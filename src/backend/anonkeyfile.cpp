@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-AnonKeyFile::AnonKeyFile(QString path) : m_path(std::move(path)) {}
+AnonKeyFile::AnonKeyFile(QString path) : m_path(std::move(path)) { }
 
 QString AnonKeyFile::key()
 {

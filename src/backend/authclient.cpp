@@ -20,12 +20,13 @@ QByteArray jsonBody(const QJsonObject &o)
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
-} // namespace
+}  // namespace
 
 AuthClient::AuthClient(const BackendConfig &config, QNetworkAccessManager *network, SessionStorage *storage,
                        QObject *parent)
-    : QObject(parent), m_config(config), m_network(network), m_storage(storage),
-      m_now([] { return QDateTime::currentSecsSinceEpoch(); })
+    : QObject(parent), m_config(config), m_network(network), m_storage(storage), m_now([] {
+          return QDateTime::currentSecsSinceEpoch();
+      })
 {
 }
 
@@ -57,7 +58,7 @@ QCoro::Task<void> AuthClient::ensureLoaded()
     // A session signed in while we read wins over the stored one.
     if (!m_session && read.value) {
         m_session = AuthSession::fromJson(*read.value, m_now());
-        if (!m_session) // unreadable or incomplete: not a session, and not worth keeping
+        if (!m_session)  // unreadable or incomplete: not a session, and not worth keeping
             co_await m_storage->remove(m_config.sessionStorageKey());
     }
     if (!m_storageUnreadable)
@@ -170,11 +171,13 @@ bool AuthClient::endsSession(const BackendError &error)
 {
     if (error.kind != BackendError::Kind::Http || error.httpStatus >= 500)
         return false;
-    static const QStringList gone{QStringLiteral("refresh_token_not_found"),
-                                  QStringLiteral("refresh_token_already_used"),
-                                  QStringLiteral("session_not_found"), QStringLiteral("session_expired"),
-                                  QStringLiteral("user_not_found"), QStringLiteral("user_banned"),
-                                  QStringLiteral("invalid_grant")};
+    static const QStringList gone {QStringLiteral("refresh_token_not_found"),
+                                   QStringLiteral("refresh_token_already_used"),
+                                   QStringLiteral("session_not_found"),
+                                   QStringLiteral("session_expired"),
+                                   QStringLiteral("user_not_found"),
+                                   QStringLiteral("user_banned"),
+                                   QStringLiteral("invalid_grant")};
     return gone.contains(error.code);
 }
 
@@ -199,7 +202,7 @@ QCoro::Task<Result<AuthSession>> AuthClient::verifyOtp(QString tokenHash)
 QCoro::Task<VoidResult> AuthClient::signOut(SignOutScope scope)
 {
     auto current = co_await session();
-    VoidResult result = Done{};
+    VoidResult result = Done {};
     if (current) {
         QNetworkRequest req = request(QStringLiteral("/logout"));
         QUrl url = req.url();

@@ -81,7 +81,7 @@ private:
     bool m_loaded = false;
     bool m_loading = false;
     bool m_storageUnreadable = false;
-    int m_storageStatus = 0; // the keychain's code when it could not be read
+    int m_storageStatus = 0;  // the keychain's code when it could not be read
     bool m_refreshing = false;
     bool m_ended = false;
     std::optional<BackendError> m_lastRefreshError;

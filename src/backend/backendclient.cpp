@@ -15,7 +15,7 @@ Result<QJsonValue> parseJson(const QByteArray &body)
     const QByteArray trimmed = body.trimmed();
     if (trimmed.isEmpty())
         return QJsonValue();
-    QJsonParseError err{};
+    QJsonParseError err {};
     if (trimmed.startsWith('[') || trimmed.startsWith('{')) {
         const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
         if (err.error != QJsonParseError::NoError)
@@ -29,11 +29,13 @@ Result<QJsonValue> parseJson(const QByteArray &body)
         return BackendError::decode();
     return doc.array().at(0);
 }
-} // namespace
+}  // namespace
 
 BackendClient::BackendClient(BackendConfig config, QNetworkAccessManager *network, SessionStorage *storage,
                              QObject *parent)
-    : QObject(parent), m_config(std::move(config)), m_network(network),
+    : QObject(parent),
+      m_config(std::move(config)),
+      m_network(network),
       m_auth(new AuthClient(m_config, network, storage, this))
 {
 }
@@ -88,8 +90,8 @@ QCoro::Task<Result<QByteArray>> BackendClient::exchange(QByteArray verb, QNetwor
     co_return again.error();
 }
 
-QCoro::Task<Result<QByteArray>> BackendClient::restBytes(QByteArray verb, QString path, QString query,
-                                                         QByteArray body, bool single, bool wantRows)
+QCoro::Task<Result<QByteArray>> BackendClient::restBytes(QByteArray verb, QString path, QString query, QByteArray body,
+                                                         bool single, bool wantRows)
 {
     auto prepared = co_await authorizedRequest(QStringLiteral("/rest/v1/") + path, query);
     if (!prepared)
@@ -162,11 +164,12 @@ QCoro::Task<Result<QByteArray>> BackendClient::invokeAnonymousFunction(QString n
 
 QCoro::Task<Result<QJsonArray>> BackendClient::storageList(QString bucket, QString prefix)
 {
-    QJsonObject sortBy{{QStringLiteral("column"), QStringLiteral("name")}, {QStringLiteral("order"), QStringLiteral("asc")}};
-    QJsonObject body{{QStringLiteral("prefix"), prefix},
-                     {QStringLiteral("limit"), 100},
-                     {QStringLiteral("offset"), 0},
-                     {QStringLiteral("sortBy"), sortBy}};
+    QJsonObject sortBy {{QStringLiteral("column"), QStringLiteral("name")},
+                        {QStringLiteral("order"), QStringLiteral("asc")}};
+    QJsonObject body {{QStringLiteral("prefix"), prefix},
+                      {QStringLiteral("limit"), 100},
+                      {QStringLiteral("offset"), 0},
+                      {QStringLiteral("sortBy"), sortBy}};
     auto prepared = co_await authorizedRequest(QStringLiteral("/storage/v1/object/list/") + bucket);
     if (!prepared)
         co_return prepared.error();
@@ -183,7 +186,7 @@ QCoro::Task<Result<QJsonArray>> BackendClient::storageList(QString bucket, QStri
 
 QCoro::Task<Result<QJsonArray>> BackendClient::storageRemove(QString bucket, QStringList paths)
 {
-    QJsonObject body{{QStringLiteral("prefixes"), QJsonArray::fromStringList(paths)}};
+    QJsonObject body {{QStringLiteral("prefixes"), QJsonArray::fromStringList(paths)}};
     auto prepared = co_await authorizedRequest(QStringLiteral("/storage/v1/object/") + bucket);
     if (!prepared)
         co_return prepared.error();

@@ -60,8 +60,8 @@ public:
     QString storagePublicUrl(const QString &bucket, const QString &path) const;
 
 private:
-    QCoro::Task<Result<QJsonValue>> rest(QByteArray verb, QString path, QString query, QByteArray body,
-                                         bool single, bool wantRows);
+    QCoro::Task<Result<QJsonValue>> rest(QByteArray verb, QString path, QString query, QByteArray body, bool single,
+                                         bool wantRows);
     QCoro::Task<Result<QByteArray>> restBytes(QByteArray verb, QString path, QString query, QByteArray body,
                                               bool single, bool wantRows);
     QCoro::Task<Result<QByteArray>> exchange(QByteArray verb, QNetworkRequest request, QByteArray body);

@@ -23,7 +23,7 @@ bool takeOption(const QStringList &args, int &i, const QString &name, QString *v
     }
     return false;
 }
-} // namespace
+}  // namespace
 
 BackendConfig BackendConfig::compiled()
 {
@@ -64,8 +64,9 @@ QStringList BackendConfig::applyOverrides(const QStringList &arguments, QString 
         QString err;
         if (takeOption(arguments, i, QStringLiteral("--backend-url"), &value, &err)) {
             const QUrl url(value, QUrl::StrictMode);
-            if (err.isEmpty() && (!url.isValid() || url.host().isEmpty()
-                                  || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))))
+            if (err.isEmpty()
+                && (!url.isValid() || url.host().isEmpty()
+                    || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))))
                 err = QStringLiteral("--backend-url must be an http(s) address");
             if (err.isEmpty()) {
                 projectUrl = url;

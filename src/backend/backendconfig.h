@@ -14,9 +14,9 @@
 // without a hosted backend (no anon key compiled in) talks to the local
 // backend and reads the key it writes into its data folder.
 struct BackendConfig {
-    QUrl projectUrl;   // scheme and host (and port), no path
-    QString anonKey;   // the public anonymous-role key, when given
-    QUrl siteUrl;      // the service's web site
+    QUrl projectUrl;  // scheme and host (and port), no path
+    QString anonKey;  // the public anonymous-role key, when given
+    QUrl siteUrl;  // the service's web site
     // The local backend's key file, used instead of anonKey; shared by the
     // copies of the configuration so that it is read once per change.
     std::shared_ptr<AnonKeyFile> anonKeyFile;
@@ -34,8 +34,8 @@ struct BackendConfig {
     bool isLocal() const;
 
     // Applies the override options found in `arguments` (both "--opt value" and
-    // "--opt=value"); an address or a key given stops the key file being read. Returns the arguments that were not ours, in order, or an
-    // error text in `error` for a malformed option.
+    // "--opt=value"); an address or a key given stops the key file being read. Returns the arguments that were not
+    // ours, in order, or an error text in `error` for a malformed option.
     QStringList applyOverrides(const QStringList &arguments, QString *error);
 
     bool isValid() const;

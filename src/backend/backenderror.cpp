@@ -14,7 +14,7 @@ QString textOf(const QJsonValue &v)
         return QString::number(v.toInteger());
     return {};
 }
-} // namespace
+}  // namespace
 
 BackendError BackendError::fromHttp(int status, const QByteArray &body, const QByteArray &errorCodeHeader)
 {

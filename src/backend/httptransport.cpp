@@ -99,7 +99,7 @@ QCoro::Task<HttpResponse> answerOf(QNetworkReply *reply, HttpTransport::UploadPr
     reply->deleteLater();
     co_return response;
 }
-} // namespace
+}  // namespace
 
 namespace HttpTransport {
 
@@ -127,4 +127,4 @@ QCoro::Task<HttpResponse> sendStreamed(QNetworkAccessManager *network, QNetworkR
     co_return response;
 }
 
-} // namespace HttpTransport
+}  // namespace HttpTransport

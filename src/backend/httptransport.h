@@ -23,7 +23,6 @@ struct HttpResponse {
     QString errorText;  // the network layer's own text
     bool timedOut = false;  // nothing moved for the request's transfer time-out
 
-
     bool transportFailed() const { return status == 0; }
     bool isSuccess() const { return status >= 200 && status < 300; }
     QByteArray header(const QByteArray &name) const;
@@ -58,4 +57,4 @@ QCoro::Task<HttpResponse> send(QNetworkAccessManager *network, QNetworkRequest r
 QCoro::Task<HttpResponse> sendStreamed(QNetworkAccessManager *network, QNetworkRequest request, QByteArray verb,
                                        QIODevice *body, UploadProgress onUploadProgress = {});
 
-} // namespace HttpTransport
+}  // namespace HttpTransport

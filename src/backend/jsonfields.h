@@ -11,7 +11,7 @@
 // be missing or null (absent) but not of the wrong type.
 class JsonFields {
 public:
-    explicit JsonFields(const QJsonObject &object) : m_o(object) {}
+    explicit JsonFields(const QJsonObject &object) : m_o(object) { }
 
     bool ok() const { return m_ok; }
     QString failure() const { return m_failure; }
@@ -49,4 +49,4 @@ inline void optional(QJsonObject &o, const char *key, const std::optional<qint64
     if (v)
         o.insert(QLatin1String(key), *v);
 }
-} // namespace JsonWrite
+}  // namespace JsonWrite

@@ -8,10 +8,10 @@ namespace {
 // compact text of any value between its brackets.
 QByteArray encode(const QJsonValue &value)
 {
-    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    const QByteArray wrapped = QJsonDocument(QJsonArray {value}).toJson(QJsonDocument::Compact);
     return wrapped.mid(1, wrapped.size() - 2);
 }
-} // namespace
+}  // namespace
 
 OrderedJson &OrderedJson::add(const QString &key, const QJsonValue &value)
 {

@@ -8,16 +8,37 @@
 // in that interface's published syntax.
 class PostgrestQuery {
 public:
-    explicit PostgrestQuery(QString table) : m_table(std::move(table)) {}
+    explicit PostgrestQuery(QString table) : m_table(std::move(table)) { }
 
     PostgrestQuery &select(const QString &columns) { return param(QStringLiteral("select"), columns); }
-    PostgrestQuery &eq(const QString &column, const QString &value) { return filter(column, QStringLiteral("eq"), value); }
-    PostgrestQuery &neq(const QString &column, const QString &value) { return filter(column, QStringLiteral("neq"), value); }
-    PostgrestQuery &gt(const QString &column, const QString &value) { return filter(column, QStringLiteral("gt"), value); }
-    PostgrestQuery &gte(const QString &column, const QString &value) { return filter(column, QStringLiteral("gte"), value); }
-    PostgrestQuery &lt(const QString &column, const QString &value) { return filter(column, QStringLiteral("lt"), value); }
-    PostgrestQuery &lte(const QString &column, const QString &value) { return filter(column, QStringLiteral("lte"), value); }
-    PostgrestQuery &is(const QString &column, const QString &value) { return filter(column, QStringLiteral("is"), value); }
+    PostgrestQuery &eq(const QString &column, const QString &value)
+    {
+        return filter(column, QStringLiteral("eq"), value);
+    }
+    PostgrestQuery &neq(const QString &column, const QString &value)
+    {
+        return filter(column, QStringLiteral("neq"), value);
+    }
+    PostgrestQuery &gt(const QString &column, const QString &value)
+    {
+        return filter(column, QStringLiteral("gt"), value);
+    }
+    PostgrestQuery &gte(const QString &column, const QString &value)
+    {
+        return filter(column, QStringLiteral("gte"), value);
+    }
+    PostgrestQuery &lt(const QString &column, const QString &value)
+    {
+        return filter(column, QStringLiteral("lt"), value);
+    }
+    PostgrestQuery &lte(const QString &column, const QString &value)
+    {
+        return filter(column, QStringLiteral("lte"), value);
+    }
+    PostgrestQuery &is(const QString &column, const QString &value)
+    {
+        return filter(column, QStringLiteral("is"), value);
+    }
     PostgrestQuery &in(const QString &column, const QStringList &values);
     // `op` may carry the "not." prefix.
     PostgrestQuery &filter(const QString &column, const QString &op, const QString &value);

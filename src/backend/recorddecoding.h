@@ -10,16 +10,14 @@
 // fails the whole answer.
 namespace RecordDecoding {
 
-template<typename T>
-Result<T> one(const QJsonValue &value)
+template<typename T> Result<T> one(const QJsonValue &value)
 {
     if (auto record = T::fromJson(value))
         return *record;
     return BackendError::decode();
 }
 
-template<typename T>
-Result<QList<T>> list(const QJsonValue &value)
+template<typename T> Result<QList<T>> list(const QJsonValue &value)
 {
     if (!value.isArray())
         return BackendError::decode();
@@ -35,4 +33,4 @@ Result<QList<T>> list(const QJsonValue &value)
     return out;
 }
 
-} // namespace RecordDecoding
+}  // namespace RecordDecoding

@@ -9,14 +9,13 @@
 // return this instead of throwing (an exception escaping a QCoro task is lost
 // or hangs its awaiter). Layers with refusals of their own (the upload checks)
 // carry them in their own error type E.
-template<typename T, typename E = BackendError>
-class Result {
+template<typename T, typename E = BackendError> class Result {
 public:
     // Only so that QCoro::waitFor can hold a result before the task sets it:
     // a default result is the "unset" failure (E's default), never a success.
-    Result() : m_v(std::in_place_index<1>, E{}) {}
-    Result(T value) : m_v(std::in_place_index<0>, std::move(value)) {}
-    Result(E error) : m_v(std::in_place_index<1>, std::move(error)) {}
+    Result() : m_v(std::in_place_index<1>, E {}) { }
+    Result(T value) : m_v(std::in_place_index<0>, std::move(value)) { }
+    Result(E error) : m_v(std::in_place_index<1>, std::move(error)) { }
 
     bool ok() const { return m_v.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -34,22 +33,21 @@ private:
 };
 
 // The success of an operation without a value: `co_return Done{};`.
-struct Done {};
+struct Done { };
 
-template<typename E>
-class Result<void, E> {
+template<typename E> class Result<void, E> {
 public:
     // As for Result<T>: the "unset" failure until an outcome is given.
     Result() = default;
-    Result(Done) : m_failed(false) {}
-    Result(E error) : m_error(std::move(error)) {}
+    Result(Done) : m_failed(false) { }
+    Result(E error) : m_error(std::move(error)) { }
 
     bool ok() const { return !m_failed; }
     explicit operator bool() const { return ok(); }
     const E &error() const { return m_error; }
 
 private:
-    E m_error{};
+    E m_error {};
     bool m_failed = true;
 };
 

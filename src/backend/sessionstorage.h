@@ -17,8 +17,8 @@ struct KeychainError {
 };
 
 struct KeychainRead {
-    std::optional<QByteArray> value;         // absent: no such item
-    std::optional<KeychainError> error;   // present: the read failed
+    std::optional<QByteArray> value;  // absent: no such item
+    std::optional<KeychainError> error;  // present: the read failed
 };
 
 // Where the backend client keeps its session between runs.

@@ -19,7 +19,10 @@ qint64 daysFromCivil(qint64 y, unsigned m, unsigned d)
     return era * 146097 + qint64(doe) - 719468;
 }
 
-bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool isLeap(int y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int daysInMonth(int y, int m)
 {
@@ -39,7 +42,7 @@ int digits(const QChar *s, qsizetype i, int count)
     }
     return v;
 }
-} // namespace
+}  // namespace
 
 std::optional<qint64> parseMSecs(QStringView text)
 {
@@ -85,8 +88,8 @@ std::optional<qint64> parseMSecs(QStringView text)
     }
     if (i != n)
         return std::nullopt;
-    const qint64 secs = daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60
-        + second - offsetSecs;
+    const qint64 secs
+        = daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60 + second - offsetSecs;
     return secs * 1000 + millis;
 }
 
@@ -98,5 +101,4 @@ std::optional<QDateTime> parse(QStringView text)
     return QDateTime::fromMSecsSinceEpoch(*msecs, Qt::UTC);
 }
 
-
-} // namespace Timestamp
+}  // namespace Timestamp

@@ -20,4 +20,4 @@ std::optional<QDateTime> parse(QStringView text);
 // The same reading as milliseconds since the epoch, for sort keys.
 std::optional<qint64> parseMSecs(QStringView text);
 
-} // namespace Timestamp
+}  // namespace Timestamp

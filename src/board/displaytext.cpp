@@ -26,7 +26,7 @@ bool isControl(char16_t c)
 // cut at its start, as a character that does not fit.
 constexpr qsizetype kLongestGrapheme = 64;
 
-} // namespace
+}  // namespace
 
 QString line(const QString &text, qsizetype limit)
 {
@@ -67,4 +67,4 @@ QString isolated(const QString &text)
     return QChar(0x2068) + text + QChar(0x2069);
 }
 
-} // namespace DisplayText
+}  // namespace DisplayText

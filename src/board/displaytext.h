@@ -27,4 +27,4 @@ QString head(const QString &text, qsizetype limit);
 // other words; a line shown alone is its own paragraph already.
 QString isolated(const QString &text);
 
-} // namespace DisplayText
+}  // namespace DisplayText

@@ -12,12 +12,18 @@ QList<FileKind> all()
 QString label(FileKind kind)
 {
     switch (kind) {
-    case FileKind::Image: return QStringLiteral("IMG");
-    case FileKind::Video: return QStringLiteral("VID");
-    case FileKind::Audio: return QStringLiteral("AUD");
-    case FileKind::Text: return QStringLiteral("TXT");
-    case FileKind::Code: return QStringLiteral("COD");
-    case FileKind::File: break;
+    case FileKind::Image:
+        return QStringLiteral("IMG");
+    case FileKind::Video:
+        return QStringLiteral("VID");
+    case FileKind::Audio:
+        return QStringLiteral("AUD");
+    case FileKind::Text:
+        return QStringLiteral("TXT");
+    case FileKind::Code:
+        return QStringLiteral("COD");
+    case FileKind::File:
+        break;
     }
     return QStringLiteral("FILE");
 }
@@ -34,12 +40,18 @@ std::optional<FileKind> fromLabel(const QString &text)
 QString colorName(FileKind kind)
 {
     switch (kind) {
-    case FileKind::Image: return QStringLiteral("#3B82F6");
-    case FileKind::Video: return QStringLiteral("#EF4444");
-    case FileKind::Audio: return QStringLiteral("#F97316");
-    case FileKind::Text: return QStringLiteral("#22C55E");
-    case FileKind::Code: return QStringLiteral("#18181B");
-    case FileKind::File: break;
+    case FileKind::Image:
+        return QStringLiteral("#3B82F6");
+    case FileKind::Video:
+        return QStringLiteral("#EF4444");
+    case FileKind::Audio:
+        return QStringLiteral("#F97316");
+    case FileKind::Text:
+        return QStringLiteral("#22C55E");
+    case FileKind::Code:
+        return QStringLiteral("#18181B");
+    case FileKind::File:
+        break;
     }
     return QStringLiteral("#52525B");
 }
@@ -47,12 +59,18 @@ QString colorName(FileKind kind)
 QString mimeLabel(FileKind kind)
 {
     switch (kind) {
-    case FileKind::Image: return QStringLiteral("image/png");
-    case FileKind::Video: return QStringLiteral("video/mp4");
-    case FileKind::Audio: return QStringLiteral("audio/m4a");
-    case FileKind::Text: return QStringLiteral("text/plain");
-    case FileKind::Code: return QStringLiteral("application/x-sh");
-    case FileKind::File: break;
+    case FileKind::Image:
+        return QStringLiteral("image/png");
+    case FileKind::Video:
+        return QStringLiteral("video/mp4");
+    case FileKind::Audio:
+        return QStringLiteral("audio/m4a");
+    case FileKind::Text:
+        return QStringLiteral("text/plain");
+    case FileKind::Code:
+        return QStringLiteral("application/x-sh");
+    case FileKind::File:
+        break;
     }
     return QStringLiteral("application/octet-stream");
 }
@@ -78,4 +96,4 @@ FileKind fromCard(const CardDTO &card)
     return fromCard(card.type, card.fileType);
 }
 
-} // namespace FileKinds
+}  // namespace FileKinds

@@ -27,4 +27,4 @@ QString mimeLabel(FileKind kind);
 FileKind fromCard(const QString &type, const std::optional<QString> &mimeType);
 FileKind fromCard(const CardDTO &card);
 
-} // namespace FileKinds
+}  // namespace FileKinds

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 
-NodeActionModel::NodeActionModel(QObject *parent) : QObject(parent) {}
+NodeActionModel::NodeActionModel(QObject *parent) : QObject(parent) { }
 
 QString NodeActionModel::limitNoticeTitle()
 {
@@ -30,10 +30,10 @@ void NodeActionModel::requestEdit(const NodeVM &node, NodeStore *nodes)
 {
     nodes->setErrorMessage(std::nullopt);
     QPointer<NodeActionModel> self(this);
-    setPinRequest(PinRequest{QUuid::createUuid(), [self, node] {
-                                 if (self)
-                                     self->setEditing(node);
-                             }});
+    setPinRequest(PinRequest {QUuid::createUuid(), [self, node] {
+                                  if (self)
+                                      self->setEditing(node);
+                              }});
 }
 
 void NodeActionModel::requestReactivate(const NodeVM &node, NodeStore *nodes, SessionStore *session)
@@ -43,18 +43,18 @@ void NodeActionModel::requestReactivate(const NodeVM &node, NodeStore *nodes, Se
     nodes->setErrorMessage(std::nullopt);
     const TierLimits &cached = nodes->limits();
     if (cached.currentActiveNodes >= cached.maxActiveNodes) {
-        setNotice(Notice{QUuid::createUuid(), limitNoticeTitle(),
-                         NodeStore::activeLimitMessage(cached.currentActiveNodes, cached.maxActiveNodes)});
+        setNotice(Notice {QUuid::createUuid(), limitNoticeTitle(),
+                          NodeStore::activeLimitMessage(cached.currentActiveNodes, cached.maxActiveNodes)});
         return;
     }
     const QString userId = session->user()->id;
     const QString tier = TierLimits::effectiveTier(session->user());
     QPointer<NodeActionModel> self(this);
     QPointer<NodeStore> store(nodes);
-    setPinRequest(PinRequest{QUuid::createUuid(), [self, store, node, userId, tier] {
-                                 if (self && store)
-                                     self->runReactivation(node, store, userId, tier);
-                             }});
+    setPinRequest(PinRequest {QUuid::createUuid(), [self, store, node, userId, tier] {
+                                  if (self && store)
+                                      self->runReactivation(node, store, userId, tier);
+                              }});
 }
 
 QCoro::Task<void> NodeActionModel::runReactivation(NodeVM node, NodeStore *nodes, QString userId, QString tier)
@@ -81,8 +81,8 @@ void NodeActionModel::handlePinResult(const PinConfirmResult &result)
         const qint64 minutes = result.remainingMinutes;
         QTimer::singleShot(0, this, [self, minutes] {
             if (self)
-                self->setNotice(Notice{QUuid::createUuid(), lockNoticeTitle(),
-                                       cvTr("PIN 입력이 차단되었습니다. %1분 후 다시 시도해주세요.").arg(minutes)});
+                self->setNotice(Notice {QUuid::createUuid(), lockNoticeTitle(),
+                                        cvTr("PIN 입력이 차단되었습니다. %1분 후 다시 시도해주세요.").arg(minutes)});
         });
         break;
     }
@@ -92,16 +92,16 @@ void NodeActionModel::handlePinResult(const PinConfirmResult &result)
 }
 
 QCoro::Task<void> NodeActionModel::save(NodeVM node, QString title, QString text, NodeStore *nodes, QString userId,
-                                           QString tier)
+                                        QString tier)
 {
     QPointer<NodeActionModel> self(this);
     QPointer<NodeStore> store(nodes);
     setBusy(true);
     nodes->setErrorMessage(std::nullopt);
     const bool isText = node.isText;
-    const CardContent content = NodeService::makeEditedContent(
-        node.card.content, isText ? std::optional<QString>(text) : std::nullopt,
-        isText ? std::nullopt : std::optional<QString>(text));
+    const CardContent content
+        = NodeService::makeEditedContent(node.card.content, isText ? std::optional<QString>(text) : std::nullopt,
+                                         isText ? std::nullopt : std::optional<QString>(text));
     const VoidResult edited = co_await nodes->nodeService().editCard(node.card.id, title, content);
     if (!store) {
         if (self)

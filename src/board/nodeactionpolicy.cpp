@@ -12,4 +12,4 @@ QSet<Action> availableActions(const NodeVM &node)
     return actions;
 }
 
-} // namespace NodeActionPolicy
+}  // namespace NodeActionPolicy

@@ -12,4 +12,4 @@ enum class Action { Edit, Reactivate };
 
 QSet<Action> availableActions(const NodeVM &node);
 
-} // namespace NodeActionPolicy
+}  // namespace NodeActionPolicy

@@ -51,7 +51,7 @@ QString oneDecimal(qint64 n, double unit, const char *suffix)
     std::snprintf(text, sizeof text, "%.1f%s", double(n) / unit, suffix);
     return QString::fromLatin1(text);
 }
-} // namespace
+}  // namespace
 
 const QLocale &displayLocale()
 {
@@ -181,4 +181,4 @@ std::optional<QDateTime> parseDate(const std::optional<QString> &text)
     return dateOf(parseMSecs(text));
 }
 
-} // namespace NodeFormatting
+}  // namespace NodeFormatting

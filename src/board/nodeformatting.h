@@ -55,4 +55,4 @@ std::optional<qint64> parseMSecs(const QString &text);
 // A UTC date of milliseconds since the epoch; none for none.
 std::optional<QDateTime> dateOf(std::optional<qint64> msecs);
 
-} // namespace NodeFormatting
+}  // namespace NodeFormatting

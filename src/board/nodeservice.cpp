@@ -20,7 +20,10 @@ const QString kCards = QStringLiteral("cards");
 const QString kId = QStringLiteral("id");
 const QString kUpdatedAt = QStringLiteral("updated_at");
 
-QString bucket() { return QString::fromLatin1(NodeService::kBucket); }
+QString bucket()
+{
+    return QString::fromLatin1(NodeService::kBucket);
+}
 
 PostgrestQuery cardById(const QString &cardId)
 {
@@ -53,12 +56,9 @@ Result<QList<CardDTO>> readableCards(const QJsonValue &rows)
     }
     return cards;
 }
-} // namespace
+}  // namespace
 
-NodeService::NodeService(BackendClient *client, Clock *clock)
-    : m_client(client), m_clock(clock)
-{
-}
+NodeService::NodeService(BackendClient *client, Clock *clock) : m_client(client), m_clock(clock) { }
 
 QString NodeService::titleOrUntitled(const QString &title)
 {
@@ -174,10 +174,11 @@ QCoro::Task<Result<BoardDTO>> NodeService::fetchOrCreateBoard(QString userId)
     const QByteArray body = OrderedJson()
                                 .add(QStringLiteral("user_id"), userId)
                                 .add(QStringLiteral("title"), QStringLiteral("My Canvas"))
-                                .add(QStringLiteral("viewport"), OrderedJson()
-                                                                     .add(QStringLiteral("x"), 0.0)
-                                                                     .add(QStringLiteral("y"), 0.0)
-                                                                     .add(QStringLiteral("zoom"), 1.0))
+                                .add(QStringLiteral("viewport"),
+                                     OrderedJson()
+                                         .add(QStringLiteral("x"), 0.0)
+                                         .add(QStringLiteral("y"), 0.0)
+                                         .add(QStringLiteral("zoom"), 1.0))
                                 .bytes();
     const auto inserted = co_await client->insert(PostgrestQuery(kBoards).select(QStringLiteral("*")), body, true);
     if (!inserted)
@@ -197,13 +198,13 @@ QCoro::Task<Result<QList<CardDTO>>> NodeService::fetchCards(QString boardId)
     co_return readableCards(*rows);
 }
 
-QCoro::Task<Result<CardDTO>> NodeService::createCard(QString boardId, QString type, QString title,
-                                                     CardContent content, std::optional<qint64> fileSize,
-                                                     std::optional<QString> fileType, qint64 hours)
+QCoro::Task<Result<CardDTO>> NodeService::createCard(QString boardId, QString type, QString title, CardContent content,
+                                                     std::optional<qint64> fileSize, std::optional<QString> fileType,
+                                                     qint64 hours)
 {
     BackendClient *client = m_client;
-    const QByteArray body =
-        cardInsert(boardId, type, title, content, fileSize, fileType, hours, m_clock->now()).bytes();
+    const QByteArray body
+        = cardInsert(boardId, type, title, content, fileSize, fileType, hours, m_clock->now()).bytes();
     const auto inserted = co_await client->insert(PostgrestQuery(kCards).select(QStringLiteral("*")), body, true);
     if (!inserted)
         co_return inserted.error();
@@ -215,7 +216,7 @@ QCoro::Task<VoidResult> NodeService::patchCard(BackendClient *client, QString ca
     const auto answer = co_await client->update(cardById(cardId), body);
     if (!answer)
         co_return answer.error();
-    co_return Done{};
+    co_return Done {};
 }
 
 QCoro::Task<VoidResult> NodeService::setFileUrl(QString cardId, QString fileUrl)
@@ -249,7 +250,7 @@ QCoro::Task<VoidResult> NodeService::deleteCard(CardDTO card, QString userId)
         co_return answer.error();
     if (card.type == QLatin1String("file"))
         co_await NodeService(self).removeStoredFiles(userId, card.id);
-    co_return Done{};
+    co_return Done {};
 }
 
 QCoro::Task<void> NodeService::removeStoredFiles(QString userId, QString cardId)

@@ -50,8 +50,8 @@ public:
     QCoro::Task<VoidResult> reactivateCard(CardDTO card);
 
     // --- pure helpers ---
-    static CardContent makeEditedContent(const std::optional<CardContent> &existing,
-                                         const std::optional<QString> &text, const std::optional<QString> &memo);
+    static CardContent makeEditedContent(const std::optional<CardContent> &existing, const std::optional<QString> &text,
+                                         const std::optional<QString> &memo);
     // The reactivation body for `card` at `now` (JSON nulls for the cleared dates).
     static OrderedJson reactivationUpdate(const CardDTO &card, const QDateTime &now);
     // "uploads/<user id>/<card id>"

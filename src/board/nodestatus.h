@@ -10,10 +10,13 @@ namespace NodeStatuses {
 inline QString name(NodeStatus status)
 {
     switch (status) {
-    case NodeStatus::Active: return QStringLiteral("active");
-    case NodeStatus::ExpiredArchived: return QStringLiteral("expiredArchived");
-    case NodeStatus::PermanentlyDeleted: break;
+    case NodeStatus::Active:
+        return QStringLiteral("active");
+    case NodeStatus::ExpiredArchived:
+        return QStringLiteral("expiredArchived");
+    case NodeStatus::PermanentlyDeleted:
+        break;
     }
     return QStringLiteral("permanentlyDeleted");
 }
-} // namespace NodeStatuses
+}  // namespace NodeStatuses

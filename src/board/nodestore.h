@@ -139,7 +139,7 @@ private:
 
     std::optional<QString> m_boardId;
     QString m_boardUserId;  // whose board m_boardId is
-    QString m_loadedFor;    // the user of the newest load, unless it failed
+    QString m_loadedFor;  // the user of the newest load, unless it failed
     qint64 m_userGeneration = 0;  // counts forgetUser: a late board answer is not remembered
     qint64 m_loadGeneration = 0;
     qint64 m_newestLoad = 0;  // the generation of the newest load: the one that owns isLoading

@@ -10,7 +10,7 @@ bool isTextType(const CardDTO &card)
 {
     return card.type == QLatin1String("text");
 }
-} // namespace
+}  // namespace
 
 QString NodeVM::displayTitle(const CardDTO &card)
 {
@@ -42,8 +42,7 @@ bool NodeVM::isReactivatable(const CardDTO &card, const QDateTime &now)
                          NodeFormatting::parseMSecs(card.permanentDeleteAt), now.toMSecsSinceEpoch());
 }
 
-bool NodeVM::reactivatable(const CardDTO &card, std::optional<qint64> archived, std::optional<qint64> purge,
-                           qint64 now)
+bool NodeVM::reactivatable(const CardDTO &card, std::optional<qint64> archived, std::optional<qint64> purge, qint64 now)
 {
     if (card.isActive)
         return false;

@@ -24,7 +24,7 @@ public:
         enum class Kind { Text, Image, Locked, Placeholder };
         Kind kind = Kind::Placeholder;
         QString text;  // Text
-        QUrl url;      // Image
+        QUrl url;  // Image
 
         static PreviewContent ofText(QString text) { return {Kind::Text, std::move(text), {}}; }
         static PreviewContent ofImage(QUrl url) { return {Kind::Image, {}, std::move(url)}; }
@@ -90,5 +90,11 @@ private:
                               qint64 now);
 };
 
-inline bool operator==(const NodeVM &a, const NodeVM &b) { return a.card.id == b.card.id; }
-inline size_t qHash(const NodeVM &node, size_t seed = 0) { return qHash(node.card.id, seed); }
+inline bool operator==(const NodeVM &a, const NodeVM &b)
+{
+    return a.card.id == b.card.id;
+}
+inline size_t qHash(const NodeVM &node, size_t seed = 0)
+{
+    return qHash(node.card.id, seed);
+}

@@ -1,7 +1,6 @@
 #include "tierlimits.h"
 
-TierLimits TierLimits::from(const QString &tier, const std::optional<TierPolicyDTO> &policy,
-                            qint64 currentActiveNodes)
+TierLimits TierLimits::from(const QString &tier, const std::optional<TierPolicyDTO> &policy, qint64 currentActiveNodes)
 {
     TierLimits limits;
     limits.tier = tier;

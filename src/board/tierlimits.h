@@ -38,8 +38,7 @@ struct TierLimits {
 
     // The limits for `tier` from its policy (none: the default plan) with
     // `currentActiveNodes` active cards.
-    static TierLimits from(const QString &tier, const std::optional<TierPolicyDTO> &policy,
-                           qint64 currentActiveNodes);
+    static TierLimits from(const QString &tier, const std::optional<TierPolicyDTO> &policy, qint64 currentActiveNodes);
     // The node store's reactivation window: the policy's, or 3 days.
     static qint64 reactivationWindowDays(const std::optional<TierPolicyDTO> &policy);
 

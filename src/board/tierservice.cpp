@@ -14,12 +14,9 @@ bool isIdRow(const QJsonValue &value)
 {
     return value.isObject() && value.toObject().value(QStringLiteral("id")).isString();
 }
-} // namespace
+}  // namespace
 
-TierService::TierService(BackendClient *client, Clock *clock)
-    : m_client(client), m_clock(clock)
-{
-}
+TierService::TierService(BackendClient *client, Clock *clock) : m_client(client), m_clock(clock) { }
 
 QCoro::Task<std::optional<TierPolicyDTO>> TierService::fetchPolicy(QString tier)
 {

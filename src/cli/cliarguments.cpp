@@ -13,7 +13,7 @@ struct CommandShape {
 
 const QMap<QString, CommandShape> &commands()
 {
-    static const QMap<QString, CommandShape> shapes{
+    static const QMap<QString, CommandShape> shapes {
         {QStringLiteral("login"), {1, 1, {}}},
         {QStringLiteral("logout"), {0, 0, {}}},
         {QStringLiteral("whoami"), {0, 0, {}}},
@@ -22,7 +22,8 @@ const QMap<QString, CommandShape> &commands()
         {QStringLiteral("note"), {1, 1, {QStringLiteral("--title"), QStringLiteral("--hours")}}},
         {QStringLiteral("get"), {1, 1, {QStringLiteral("--dir")}}},
         {QStringLiteral("rm"), {1, 1, {}}},
-        {QStringLiteral("edit"), {1, 1, {QStringLiteral("--title"), QStringLiteral("--text"), QStringLiteral("--memo")}}},
+        {QStringLiteral("edit"),
+         {1, 1, {QStringLiteral("--title"), QStringLiteral("--text"), QStringLiteral("--memo")}}},
         {QStringLiteral("reactivate"), {1, 1, {}}},
     };
     return shapes;
@@ -33,7 +34,7 @@ bool isBackendOption(const QString &name)
     return name == QLatin1String("--backend-url") || name == QLatin1String("--anon-key")
         || name == QLatin1String("--site-url");
 }
-} // namespace
+}  // namespace
 
 // Laid out the way help2man reads it: the man page is written from this text.
 QString CliArguments::usage()

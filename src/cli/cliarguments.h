@@ -13,13 +13,13 @@ struct CliArguments {
     QString command;
     bool showVersion = false;  // --version: versionLine() on stdout, nothing else runs
 
-    QStringList positional;       // command arguments in order (USERNAME, FILE..., TEXT, CARD_ID)
-    bool json = false;            // ls --json
+    QStringList positional;  // command arguments in order (USERNAME, FILE..., TEXT, CARD_ID)
+    bool json = false;  // ls --json
     std::optional<qint64> hours;  // put, note
     std::optional<QString> memo;  // put, edit
-    std::optional<QString> title; // note, edit
+    std::optional<QString> title;  // note, edit
     std::optional<QString> text;  // edit
-    std::optional<QString> dir;   // get
+    std::optional<QString> dir;  // get
 
     // Parses `args` (without the program name). On a usage error returns none
     // and puts the reason in `error`; --help returns none with `error` empty.

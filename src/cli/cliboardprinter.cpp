@@ -9,7 +9,8 @@ QString lines(const QList<NodeVM> &nodes)
         // Tabs and line breaks inside a title would break the columns.
         QString title = node.title;
         title.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        out += QStringList{node.card.id, FileKinds::label(node.kind), title, node.expiry.text, node.sizeText}.join(QLatin1Char('\t'));
+        out += QStringList {node.card.id, FileKinds::label(node.kind), title, node.expiry.text, node.sizeText}.join(
+            QLatin1Char('\t'));
         out += QLatin1Char('\n');
     }
     return out;
@@ -27,4 +28,4 @@ QByteArray json(const QList<NodeVM> &nodes)
     return out;
 }
 
-} // namespace CliBoardPrinter
+}  // namespace CliBoardPrinter

@@ -13,4 +13,4 @@ namespace CliBoardPrinter {
 QString lines(const QList<NodeVM> &nodes);
 QByteArray json(const QList<NodeVM> &nodes);
 
-} // namespace CliBoardPrinter
+}  // namespace CliBoardPrinter

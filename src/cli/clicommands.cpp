@@ -37,10 +37,14 @@ QString readAllStdin()
         data.append(buffer, qsizetype(n));
     return QString::fromUtf8(data);
 }
-} // namespace
+}  // namespace
 
 CliCommands::CliCommands(CliArguments args, CliContext context)
-    : m_args(std::move(args)), m_context(context), m_pins(m_args.pinFromStdin), m_out(stdout), m_err(stderr),
+    : m_args(std::move(args)),
+      m_context(context),
+      m_pins(m_args.pinFromStdin),
+      m_out(stdout),
+      m_err(stderr),
       m_session(AuthService(context.client, context.settings), context.settings),
       m_nodes(NodeService(context.client, context.clock), TierService(context.client, context.clock), context.clock)
 {
@@ -51,12 +55,12 @@ CliCommands::CliCommands(CliArguments args, CliContext context)
 QCoro::Task<int> CliCommands::run()
 {
     using Command = QCoro::Task<int> (CliCommands::*)();
-    static const QHash<QString, Command> commands{
-        {QStringLiteral("login"), &CliCommands::login},     {QStringLiteral("logout"), &CliCommands::logout},
-        {QStringLiteral("whoami"), &CliCommands::whoami},   {QStringLiteral("ls"), &CliCommands::list},
-        {QStringLiteral("put"), &CliCommands::put},         {QStringLiteral("note"), &CliCommands::note},
-        {QStringLiteral("get"), &CliCommands::get},         {QStringLiteral("rm"), &CliCommands::remove},
-        {QStringLiteral("edit"), &CliCommands::edit},       {QStringLiteral("reactivate"), &CliCommands::reactivate},
+    static const QHash<QString, Command> commands {
+        {QStringLiteral("login"), &CliCommands::login},   {QStringLiteral("logout"), &CliCommands::logout},
+        {QStringLiteral("whoami"), &CliCommands::whoami}, {QStringLiteral("ls"), &CliCommands::list},
+        {QStringLiteral("put"), &CliCommands::put},       {QStringLiteral("note"), &CliCommands::note},
+        {QStringLiteral("get"), &CliCommands::get},       {QStringLiteral("rm"), &CliCommands::remove},
+        {QStringLiteral("edit"), &CliCommands::edit},     {QStringLiteral("reactivate"), &CliCommands::reactivate},
     };
     const Command command = commands.value(m_args.command);
     if (!command)
@@ -266,13 +270,14 @@ QCoro::Task<int> CliCommands::note()
     const auto limits = co_await signedInPlan();
     if (!limits)
         co_return 1;
-    const auto hours = hoursWithin(limits->availableDurations, UploadCoordinator::defaultHours(limits->availableDurations));
+    const auto hours
+        = hoursWithin(limits->availableDurations, UploadCoordinator::defaultHours(limits->availableDurations));
     if (!hours)
         co_return 2;
 
     TextUploadModel upload(&m_nodes, UploadCoordinator(m_context.client, m_context.clock));
-    const QString title = NodeFormatting::truncatedUTF16(m_args.title.value_or(QString()).trimmed(),
-                                                         NodeFormatting::kTitleLimit);
+    const QString title
+        = NodeFormatting::truncatedUTF16(m_args.title.value_or(QString()).trimmed(), NodeFormatting::kTitleLimit);
     const bool uploaded = co_await upload.upload(userId(), tier(), title, text, *hours);
     if (!uploaded)
         co_return fail(upload.errorMessage());
@@ -302,8 +307,8 @@ QCoro::Task<int> CliCommands::get()
 
     DownloadModel downloads(directory, m_context.reveal, m_context.client->network());
     const QString cardId = node->card.id;
-    const QString name = FileNames::downloadFileName(
-        node->card.content ? node->card.content->fileName : std::nullopt, node->title, url);
+    const QString name = FileNames::downloadFileName(node->card.content ? node->card.content->fileName : std::nullopt,
+                                                     node->title, url);
     downloads.download(cardId, *url, name, node->card.fileSize);
     while (downloads.state(cardId) && downloads.state(cardId)->isDownloading())
         co_await qCoro(&downloads, &DownloadModel::stateChanged);
@@ -369,8 +374,9 @@ QCoro::Task<int> CliCommands::edit()
 
     // The edit form's rules: a title of at most kTitleLimit UTF-16 units, both
     // values trimmed, a title always and a text card's text never empty.
-    const QString title =
-        NodeFormatting::truncatedUTF16(m_args.title.value_or(node->title).trimmed(), NodeFormatting::kTitleLimit).trimmed();
+    const QString title
+        = NodeFormatting::truncatedUTF16(m_args.title.value_or(node->title).trimmed(), NodeFormatting::kTitleLimit)
+              .trimmed();
     const QString current = node->isText ? node->contentText.value_or(QString()) : node->memo.value_or(QString());
     const QString text = (node->isText ? m_args.text : m_args.memo).value_or(current).trimmed();
     if (title.isEmpty())

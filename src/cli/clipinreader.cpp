@@ -26,7 +26,7 @@ std::optional<QString> CliPinReader::read(const QString &prompt) const
     std::fputs(prompt.toUtf8().constData(), tty);
     std::fflush(tty);
 
-    termios saved{};
+    termios saved {};
     const int fd = fileno(tty);
     const bool canHide = tcgetattr(fd, &saved) == 0;
     if (canHide) {

@@ -9,7 +9,7 @@
 // input when the caller asked for that (scripts). The PIN is never printed.
 class CliPinReader {
 public:
-    explicit CliPinReader(bool fromStdin) : m_fromStdin(fromStdin) {}
+    explicit CliPinReader(bool fromStdin) : m_fromStdin(fromStdin) { }
 
     // None when no PIN could be read (end of input, no terminal).
     std::optional<QString> read(const QString &prompt) const;

@@ -21,7 +21,7 @@ QCoro::Task<void> runAndQuit(CliCommands *commands)
     const int status = co_await commands->run();
     QCoreApplication::exit(status);
 }
-} // namespace
+}  // namespace
 
 int main(int argc, char *argv[])
 {
@@ -56,7 +56,7 @@ int main(int argc, char *argv[])
     AppSettings settings(AppSettings::defaultDirectory());
     SystemClock clock;
     DesktopFileReveal reveal;
-    CliCommands commands(*args, CliContext{&client, &settings, &clock, &reveal});
+    CliCommands commands(*args, CliContext {&client, &settings, &clock, &reveal});
 
     QTimer::singleShot(0, &app, [&commands] { runAndQuit(&commands); });
     return app.exec();

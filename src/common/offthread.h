@@ -14,8 +14,7 @@ namespace OffThread {
 // previews decode this way, so a large file never holds the window up.
 // Whether the result is still wanted (the card may have changed) is for
 // `done` to decide.
-template <typename Work, typename Done>
-void run(QObject *receiver, Work work, Done done)
+template<typename Work, typename Done> void run(QObject *receiver, Work work, Done done)
 {
     QPointer<QObject> guard(receiver);
     QThreadPool::globalInstance()->start([guard, work = std::move(work), done = std::move(done)]() mutable {
@@ -31,4 +30,4 @@ void run(QObject *receiver, Work work, Done done)
     });
 }
 
-} // namespace OffThread
+}  // namespace OffThread

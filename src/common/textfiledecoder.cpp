@@ -19,7 +19,7 @@ std::optional<QString> strict(QStringDecoder decoder, QByteArrayView bytes)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 TextFileDecoder::Result TextFileDecoder::decode(const QByteArray &bytes)
 {

@@ -16,6 +16,4 @@ void ApplicationAdaptor::Open(const QStringList &uris, const QVariantMap &platfo
     m_instance->receive(uris, SingleInstance::activationTokenOf(platformData));
 }
 
-void ApplicationAdaptor::ActivateAction(const QString &, const QVariantList &, const QVariantMap &)
-{
-}
+void ApplicationAdaptor::ActivateAction(const QString &, const QVariantList &, const QVariantMap &) { }

@@ -75,8 +75,8 @@ QString AutostartEntry::execArgument(const QString &program)
     for (const QChar c : program) {
         if (c == QLatin1Char('%'))
             argument += QStringLiteral("%%");
-        else if (needsQuotes && (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$')
-                                 || c == QLatin1Char('\\')))
+        else if (needsQuotes
+                 && (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\')))
             argument += QLatin1Char('\\') + c;
         else
             argument += c;

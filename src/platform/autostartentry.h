@@ -12,8 +12,7 @@ public:
 
     // `configDirectory` is the user's configuration folder ($XDG_CONFIG_HOME,
     // normally ~/.config); `program` the executable the entry starts.
-    explicit AutostartEntry(QString configDirectory = defaultConfigDirectory(),
-                            QString program = defaultProgram());
+    explicit AutostartEntry(QString configDirectory = defaultConfigDirectory(), QString program = defaultProgram());
 
     static QString defaultConfigDirectory();
     static QString defaultProgram();

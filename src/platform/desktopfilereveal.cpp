@@ -12,7 +12,7 @@ void openFolderOf(const QString &filePath)
 {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(filePath).absolutePath()));
 }
-} // namespace
+}  // namespace
 
 void DesktopFileReveal::reveal(const QString &filePath)
 {
@@ -26,7 +26,7 @@ void DesktopFileReveal::reveal(const QString &filePath)
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     const QString uri = QString::fromUtf8(QUrl::fromLocalFile(filePath).toEncoded());
-    call << QStringList{uri} << QString();
+    call << QStringList {uri} << QString();
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, filePath](QDBusPendingCallWatcher *w) {
         const bool shown = !w->isError();

@@ -114,7 +114,8 @@ void GlobalShortcutsPortal::onBindAnswer(uint response, const QVariantMap &resul
         const auto shortcuts = qdbus_cast<QList<PortalShortcut>>(value.value<QDBusArgument>());
         for (const PortalShortcut &shortcut : shortcuts) {
             if (triggers.contains(shortcut.id)) {
-                triggers.insert(shortcut.id, shortcut.properties.value(QStringLiteral("trigger_description")).toString());
+                triggers.insert(shortcut.id,
+                                shortcut.properties.value(QStringLiteral("trigger_description")).toString());
             }
         }
     }

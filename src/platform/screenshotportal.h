@@ -12,9 +12,9 @@ class ScreenshotPortal : public QObject {
     Q_OBJECT
 public:
     enum class Outcome {
-        Taken,        // the file holds the picture
-        Cancelled,    // the user backed out
-        Refused,      // the desktop said no, or the portal failed on its side
+        Taken,  // the file holds the picture
+        Cancelled,  // the user backed out
+        Refused,  // the desktop said no, or the portal failed on its side
         Unavailable,  // no portal, or it offers no screenshots
     };
     Q_ENUM(Outcome)

@@ -14,8 +14,8 @@ namespace {
 KeychainError errorOf(QKeychain::Error error)
 {
     if (!SecretServiceSessionStorage::serviceReachable())
-        return KeychainError{KeychainError::kNoService};
-    return KeychainError{static_cast<int>(error)};
+        return KeychainError {KeychainError::kNoService};
+    return KeychainError {static_cast<int>(error)};
 }
 
 // Runs a started job to its end. The job may finish before we get to wait
@@ -24,14 +24,14 @@ KeychainError errorOf(QKeychain::Error error)
 QCoro::Task<void> runJob(QKeychain::Job *job)
 {
     bool finished = false;
-    const QMetaObject::Connection early =
-        QObject::connect(job, &QKeychain::Job::finished, job, [&finished] { finished = true; });
+    const QMetaObject::Connection early
+        = QObject::connect(job, &QKeychain::Job::finished, job, [&finished] { finished = true; });
     job->start();
     if (!finished)
         co_await qCoro(job, &QKeychain::Job::finished);
     QObject::disconnect(early);
 }
-} // namespace
+}  // namespace
 
 SecretServiceSessionStorage::SecretServiceSessionStorage(QString service, QString accessGroup)
     : m_service(std::move(service)), m_accessGroup(std::move(accessGroup))
@@ -86,8 +86,8 @@ bool SecretServiceSessionStorage::serviceReachable()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface())
         return false;
-    const QStringList services{QStringLiteral("org.freedesktop.secrets"), QStringLiteral("org.kde.kwalletd5"),
-                               QStringLiteral("org.kde.kwalletd6")};
+    const QStringList services {QStringLiteral("org.freedesktop.secrets"), QStringLiteral("org.kde.kwalletd5"),
+                                QStringLiteral("org.kde.kwalletd6")};
     const QStringList activatable = bus.interface()->activatableServiceNames().value();
     for (const QString &service : services) {
         if (bus.interface()->isServiceRegistered(service).value() || activatable.contains(service))

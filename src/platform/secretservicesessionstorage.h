@@ -12,7 +12,8 @@ public:
     // that share the session (on the Secret Service every program of the user
     // can read the item, so it selects nothing here).
     explicit SecretServiceSessionStorage(QString service = defaultService(),
-                                     QString accessGroup = QStringLiteral("K7R3WQ58LM.com.valdenworks.corvane.macos.shared"));
+                                         QString accessGroup
+                                         = QStringLiteral("K7R3WQ58LM.com.valdenworks.corvane.macos.shared"));
 
     static QString defaultService() { return QStringLiteral("io.corvane.session"); }
 

@@ -31,7 +31,7 @@ constexpr qint64 kMaxMessageBytes = 1024 * 1024;
 // replace files: a real folder of ours that nobody else may enter.
 bool isPrivateDirectory(const QString &path)
 {
-    struct stat info {};
+    struct stat info { };
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return false;
     return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
@@ -160,8 +160,8 @@ bool SingleInstance::claimSocket()
         return true;
     }
 
-    const QByteArray lockPath = QFile::encodeName(m_socketDirectory + QLatin1Char('/') + m_applicationId
-                                                  + QStringLiteral(".lock"));
+    const QByteArray lockPath
+        = QFile::encodeName(m_socketDirectory + QLatin1Char('/') + m_applicationId + QStringLiteral(".lock"));
     m_lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_lockFd < 0) {
         m_mode = Mode::Unguarded;
@@ -215,8 +215,9 @@ bool SingleInstance::handOverByBus(const QStringList &uris)
         platformData.insert(QStringLiteral("activation-token"), token);
         platformData.insert(QStringLiteral("desktop-startup-id"), token);
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(m_applicationId, objectPath(m_applicationId), kInterface,
-                                                       uris.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(m_applicationId, objectPath(m_applicationId), kInterface,
+                                         uris.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
     if (!uris.isEmpty())
         call << uris;
     call << platformData;
@@ -227,7 +228,7 @@ bool SingleInstance::handOverByBus(const QStringList &uris)
 
 bool SingleInstance::handOverBySocket(const QStringList &uris)
 {
-    QJsonObject message{{QStringLiteral("uris"), QJsonArray::fromStringList(uris)}};
+    QJsonObject message {{QStringLiteral("uris"), QJsonArray::fromStringList(uris)}};
     if (const QString token = platformToken(); !token.isEmpty())
         message.insert(QStringLiteral("activation-token"), token);
     const QByteArray bytes = QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n';

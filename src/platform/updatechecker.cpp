@@ -110,7 +110,7 @@ UpdateChecker::Result UpdateChecker::evaluate(const QByteArray &feed, const QVer
         return failure(malformedMessage());
     const QJsonObject root = document.object();
 
-    QStringList channels{QStringLiteral("stable")};
+    QStringList channels {QStringLiteral("stable")};
     if (betaAllowed)
         channels << QStringLiteral("beta");
 

@@ -32,9 +32,9 @@ public:
         enum class Outcome { UpdateAvailable, UpToDate, Failed };
         Outcome outcome = Outcome::Failed;
         QVersionNumber version;  // UpdateAvailable: the offered version
-        QUrl pageUrl;            // UpdateAvailable: its page (http or https)
-        QString notes;           // UpdateAvailable: its notes, possibly empty
-        QString message;         // Failed: what the user reads
+        QUrl pageUrl;  // UpdateAvailable: its page (http or https)
+        QString notes;  // UpdateAvailable: its notes, possibly empty
+        QString message;  // Failed: what the user reads
     };
 
     UpdateChecker(QUrl feedUrl, QNetworkAccessManager &network, QVersionNumber currentVersion, QSettings &settings,

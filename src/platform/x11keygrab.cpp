@@ -58,9 +58,9 @@ bool X11KeyGrab::grab(const QString &id, quint32 keysym, quint16 modifiers)
         return false;
     }
     std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(xcb_key_symbols_alloc(m_connection),
-                                                                                 &xcb_key_symbols_free);
+                                                                                &xcb_key_symbols_free);
     std::unique_ptr<xcb_keycode_t, decltype(&std::free)> codes(xcb_key_symbols_get_keycode(symbols.get(), keysym),
-                                                                &std::free);
+                                                               &std::free);
     if (!codes || codes.get()[0] == XCB_NO_SYMBOL) {
         return false;
     }
@@ -69,7 +69,7 @@ bool X11KeyGrab::grab(const QString &id, quint32 keysym, quint16 modifiers)
     for (const xcb_window_t root : roots(m_connection)) {
         for (const xcb_keycode_t *code = codes.get(); *code != XCB_NO_SYMBOL && !held; ++code) {
             for (const quint16 ignored : kIgnored) {
-                const Grab grab{id, *code, quint16(modifiers | ignored), root};
+                const Grab grab {id, *code, quint16(modifiers | ignored), root};
                 // Not owner_events: the press always comes to the root window,
                 // even while one of our own windows has the focus.
                 const xcb_void_cookie_t cookie = xcb_grab_key_checked(
@@ -128,11 +128,11 @@ bool X11KeyGrab::nativeEventFilter(const QByteArray &eventType, void *message, q
     }
     const auto *press = reinterpret_cast<const xcb_key_press_event_t *>(event);
     for (const Grab &grab : std::as_const(m_grabs)) {
-        if (grab.root == press->event && grab.keycode == press->detail
-            && grab.modifiers == (press->state & 0xff)) {
+        if (grab.root == press->event && grab.keycode == press->detail && grab.modifiers == (press->state & 0xff)) {
             // Delivered from the event loop, not from inside Qt's event
             // handling, so the action may open windows and grab the keyboard.
-            QMetaObject::invokeMethod(this, [this, id = grab.id] { Q_EMIT activated(id); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, id = grab.id] { Q_EMIT activated(id); }, Qt::QueuedConnection);
             return true;
         }
     }

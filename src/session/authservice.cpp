@@ -13,10 +13,7 @@ namespace {
 const QString kProofSessionPending = QStringLiteral("cv.proofSessionPending");
 }
 
-AuthService::AuthService(BackendClient *client, AppSettings *settings)
-    : m_client(client), m_settings(settings)
-{
-}
+AuthService::AuthService(BackendClient *client, AppSettings *settings) : m_client(client), m_settings(settings) { }
 
 QString AuthService::generalLoginFailure()
 {
@@ -65,7 +62,8 @@ QCoro::Task<LoginResult> AuthService::login(QString username, QString pin)
     const auto answer = co_await client->invokeAnonymousFunction(QStringLiteral("pin-login"), body);
     if (!answer) {
         const QString cause = ConnectionProblem::messageFor(answer.error(), client->config());
-        co_return LoginResult::failure(cause.isEmpty() ? generalLoginFailure() : cause, QStringLiteral("network_error"));
+        co_return LoginResult::failure(cause.isEmpty() ? generalLoginFailure() : cause,
+                                       QStringLiteral("network_error"));
     }
     const auto response = PinLoginResponse::fromJson(*answer);
     if (!response)

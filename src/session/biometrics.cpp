@@ -11,8 +11,8 @@ QCoro::Task<void> deleteQuickLoginCredential()
     // Caught before start(): the job may finish at once. The connection refers
     // to this frame, so it goes with it.
     bool finished = false;
-    const QMetaObject::Connection early =
-        QObject::connect(job, &QKeychain::Job::finished, job, [&finished] { finished = true; });
+    const QMetaObject::Connection early
+        = QObject::connect(job, &QKeychain::Job::finished, job, [&finished] { finished = true; });
     job->start();
     if (!finished)
         co_await qCoro(job, &QKeychain::Job::finished);

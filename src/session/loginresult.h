@@ -13,7 +13,10 @@ struct LoginResult {
     QString code;
 
     static LoginResult success(UserDTO user) { return {true, std::move(user), {}, {}}; }
-    static LoginResult failure(QString message, QString code) { return {false, {}, std::move(message), std::move(code)}; }
+    static LoginResult failure(QString message, QString code)
+    {
+        return {false, {}, std::move(message), std::move(code)};
+    }
 };
 
 // The outcome of re-checking the PIN of the signed-in user.
@@ -21,8 +24,8 @@ struct PinVerifyOutcome {
     enum class Kind { Wrong, Locked, Failed, Verified };
     Kind kind = Kind::Failed;
     qint64 remainingAttempts = 0;  // Wrong
-    qint64 remainingMinutes = 0;   // Locked
-    QString message;               // Failed
+    qint64 remainingMinutes = 0;  // Locked
+    QString message;  // Failed
 
     static PinVerifyOutcome wrong(qint64 n) { return {Kind::Wrong, n, 0, {}}; }
     static PinVerifyOutcome locked(qint64 m) { return {Kind::Locked, 0, m, {}}; }

@@ -16,11 +16,14 @@ const QString biometricDeclined = QStringLiteral("cv.biometricDeclined");
 const QString proofSessionPending = QStringLiteral("cv.proofSessionPending");
 const QString sharedUserId = QStringLiteral("cv.shared.userId");
 const QString sharedTier = QStringLiteral("cv.shared.tier");
-} // namespace Keys
+}  // namespace Keys
 
 SessionStore::SessionStore(AuthService auth, AppSettings *settings, BiometricAvailability biometricAvailable,
                            QObject *parent)
-    : QObject(parent), m_auth(std::move(auth)), m_settings(settings), m_biometricAvailable(std::move(biometricAvailable))
+    : QObject(parent),
+      m_auth(std::move(auth)),
+      m_settings(settings),
+      m_biometricAvailable(std::move(biometricAvailable))
 {
     m_hasSeenWelcome = m_settings->boolValue(Keys::hasSeenWelcome);
     m_biometricEnrolled = m_settings->boolValue(Keys::biometricEnrolled);
@@ -162,7 +165,8 @@ void SessionStore::onSessionEnded()
 
 void SessionStore::offerBiometricIfEligible(const QString &username, const QString &pin)
 {
-    if (!m_biometricAvailable || !m_biometricAvailable() || m_biometricEnrolled || m_settings->boolValue(Keys::biometricDeclined))
+    if (!m_biometricAvailable || !m_biometricAvailable() || m_biometricEnrolled
+        || m_settings->boolValue(Keys::biometricDeclined))
         return;
     m_pendingEnrollUsername = username;
     m_pendingEnrollPin = pin;

@@ -111,6 +111,6 @@ private:
     std::optional<QString> m_pendingEnrollPin;
     bool m_biometricAutoTriggerSuppressed = false;
     QTimer m_restoreRetry;
-    QList<int> m_retryIntervals{2'000, 5'000, 15'000, 30'000, 60'000};
+    QList<int> m_retryIntervals {2'000, 5'000, 15'000, 30'000, 60'000};
     int m_retryStep = 0;
 };

@@ -69,7 +69,7 @@ QByteArray clipboardImage(const QMimeData *data)
     return {};
 }
 
-} // namespace
+}  // namespace
 
 std::optional<ClipboardContent> readClipboard(const QMimeData *data)
 {

@@ -8,7 +8,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-ClipboardImageFolder::ClipboardImageFolder(QString path, Clock *clock) : m_path(std::move(path)), m_clock(clock) {}
+ClipboardImageFolder::ClipboardImageFolder(QString path, Clock *clock) : m_path(std::move(path)), m_clock(clock) { }
 
 QString ClipboardImageFolder::defaultPath()
 {
@@ -29,8 +29,8 @@ void ClipboardImageFolder::clean() const
 {
     const QDateTime cutoff = m_clock->now().addSecs(-kKeepSeconds);
     const QDir dir(m_path);
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    const QFileInfoList entries
+        = dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QFileInfo &entry : entries) {
         const QDateTime modified = entry.fileTime(QFileDevice::FileModificationTime);
         if (!modified.isValid() || modified >= cutoff) {

@@ -33,10 +33,13 @@ constexpr int kInactivityTimeoutMs = 60'000;
 // until it is moved, so nothing half-written is ever seen there.
 struct Sink {
     QTemporaryFile file;
-    bool accepted = false;    // the answer is a success and its body is the file
+    bool accepted = false;  // the answer is a success and its body is the file
     bool writeFailed = false;
 
-    explicit Sink(const QString &directory) : file(QDir(directory).filePath(QStringLiteral(".corvane-download-XXXXXX.part"))) {}
+    explicit Sink(const QString &directory)
+        : file(QDir(directory).filePath(QStringLiteral(".corvane-download-XXXXXX.part")))
+    {
+    }
 
     void drain(QNetworkReply *reply)
     {
@@ -120,12 +123,11 @@ QString moveToFreeName(const QString &from, const QString &directory, const QStr
     }
     return {};
 }
-} // namespace
+}  // namespace
 
 DownloadModel::DownloadModel(QString destinationDirectory, FileReveal *reveal, QNetworkAccessManager *network,
-                                   QObject *parent)
-    : QObject(parent), m_directory(std::move(destinationDirectory)),
-      m_reveal(reveal), m_network(network)
+                             QObject *parent)
+    : QObject(parent), m_directory(std::move(destinationDirectory)), m_reveal(reveal), m_network(network)
 {
 }
 
@@ -135,8 +137,7 @@ QString DownloadModel::defaultDirectory()
     return downloads.isEmpty() ? QDir::homePath() : downloads;
 }
 
-std::optional<double> DownloadModel::progressFraction(qint64 written, qint64 expected,
-                                                         std::optional<qint64> knownTotal)
+std::optional<double> DownloadModel::progressFraction(qint64 written, qint64 expected, std::optional<qint64> knownTotal)
 {
     qint64 total = expected;
     if (total < 1)
@@ -169,7 +170,7 @@ void DownloadModel::download(const NodeVM &node)
 }
 
 void DownloadModel::download(const QString &cardId, const QUrl &fileUrl, const QString &fileName,
-                                std::optional<qint64> knownTotalBytes)
+                             std::optional<qint64> knownTotalBytes)
 {
     if (!NodeVM::isFetchable(fileUrl))
         return;
@@ -239,7 +240,7 @@ void DownloadModel::finish(const QString &cardId, const DownloadState &state)
 }
 
 QCoro::Task<void> DownloadModel::run(QString cardId, QUrl fileUrl, QString fileName,
-                                        std::optional<qint64> knownTotalBytes)
+                                     std::optional<qint64> knownTotalBytes)
 {
     QPointer<DownloadModel> self(this);
     const QString directory = m_directory;
@@ -281,7 +282,8 @@ QCoro::Task<void> DownloadModel::run(QString cardId, QUrl fileUrl, QString fileN
     if (!self)
         co_return;  // the temporary file goes with the sink
     if (sink->writeFailed) {
-        finish(cardId, DownloadState::failed(cvTr("파일을 저장하지 못했습니다. 저장 공간이 남아 있는지 확인해 주세요.")));
+        finish(cardId,
+               DownloadState::failed(cvTr("파일을 저장하지 못했습니다. 저장 공간이 남아 있는지 확인해 주세요.")));
         co_return;
     }
     if (!received) {

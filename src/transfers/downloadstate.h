@@ -10,8 +10,8 @@ struct DownloadState {
     enum class Kind { Downloading, Done, Failed };
     Kind kind = Kind::Downloading;
     std::optional<double> fraction;  // Downloading: 0.0 to 1.0 once known
-    QString savedPath;               // Done: where the file was saved
-    QString message;                 // Failed: why, when more is known than "it failed"
+    QString savedPath;  // Done: where the file was saved
+    QString message;  // Failed: why, when more is known than "it failed"
 
     bool operator==(const DownloadState &) const = default;
 

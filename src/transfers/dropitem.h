@@ -10,8 +10,8 @@
 // equal when all four fields are.
 struct DropItem {
     QUrl url;
-    QString fileName;   // the URL's last path component
-    QString mimeType;   // from the file name's extension
+    QString fileName;  // the URL's last path component
+    QString mimeType;  // from the file name's extension
     qint64 fileSize = 0;  // bytes, when the item was made
 
     bool operator==(const DropItem &) const = default;

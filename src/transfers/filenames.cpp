@@ -6,7 +6,16 @@ namespace {
 bool isForbidden(QChar c)
 {
     switch (c.unicode()) {
-    case '/': case '\\': case ':': case '?': case '%': case '*': case '|': case '"': case '<': case '>':
+    case '/':
+    case '\\':
+    case ':':
+    case '?':
+    case '%':
+    case '*':
+    case '|':
+    case '"':
+    case '<':
+    case '>':
         return true;
     default:
         return c.category() == QChar::Other_Control;
@@ -17,7 +26,7 @@ bool isSpaceOrTab(QChar c)
 {
     return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
 }
-} // namespace
+}  // namespace
 
 QString sanitizedFileName(const QString &name)
 {
@@ -70,7 +79,7 @@ QString utf8Prefix(const QString &text, qsizetype maxBytes)
     }
     return text.left(end);
 }
-} // namespace
+}  // namespace
 
 QString fittedName(const QString &stem, const QString &tail, int maxBytes)
 {
@@ -108,4 +117,4 @@ QString downloadFileName(const std::optional<QString> &preferred, const QString 
     return ext.isEmpty() ? fittedName(name, QString()) : fittedName(name, QLatin1Char('.') + ext);
 }
 
-} // namespace FileNames
+}  // namespace FileNames

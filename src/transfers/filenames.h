@@ -33,4 +33,4 @@ QString fittedName(const QString &stem, const QString &tail, int maxBytes = kMax
 // none ("") for a leading dot or a trailing dot.
 QString pathExtension(const QString &name);
 
-} // namespace FileNames
+}  // namespace FileNames

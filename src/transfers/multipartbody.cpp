@@ -5,7 +5,10 @@
 
 MultipartBody::MultipartBody(QByteArray head, std::unique_ptr<QIODevice> source, qint64 sourceSize, QByteArray tail,
                              QObject *parent)
-    : QIODevice(parent), m_head(std::move(head)), m_source(std::move(source)), m_sourceSize(sourceSize),
+    : QIODevice(parent),
+      m_head(std::move(head)),
+      m_source(std::move(source)),
+      m_sourceSize(sourceSize),
       m_tail(std::move(tail))
 {
 }

@@ -15,10 +15,9 @@ class QNetworkReply;
 class PreviewFetch : public QObject {
     Q_OBJECT
 public:
-
     // What to do with a file longer than the cap.
     enum class Overflow {
-        Fail,        // a part of it is useless (an image, a PDF)
+        Fail,  // a part of it is useless (an image, a PDF)
         KeepPrefix,  // its beginning is shown (text)
     };
 

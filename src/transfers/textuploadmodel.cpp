@@ -12,7 +12,7 @@ QString creationFailed()
 {
     return cvTr("텍스트 생성에 실패했습니다.");
 }
-} // namespace
+}  // namespace
 
 TextUploadModel::TextUploadModel(NodeStore *nodes, UploadCoordinator coordinator, QObject *parent)
     : QObject(parent), m_nodes(nodes), m_coordinator(std::move(coordinator))

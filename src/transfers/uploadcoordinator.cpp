@@ -82,8 +82,8 @@ QCoro::Task<UploadResult> UploadCoordinator::uploadFile(QString userId, QString 
     const UploadService uploads = m_uploads;
     Clock *clock = m_clock;
 
-    const auto card = co_await nodes.createCard(boardId, QStringLiteral("file"), item.fileName, content,
-                                                item.fileSize, item.mimeType, hours);
+    const auto card = co_await nodes.createCard(boardId, QStringLiteral("file"), item.fileName, content, item.fileSize,
+                                                item.mimeType, hours);
     if (!card)
         co_return UploadFailure(card.error());
 
@@ -96,7 +96,7 @@ QCoro::Task<UploadResult> UploadCoordinator::uploadFile(QString userId, QString 
     std::optional<UploadFailure> failure;
     if (!stored) {
         failure = UploadService::isSourceFailure(stored.error()) ? UploadFailure::fileUnreadable(item.fileName)
-                                                                  : UploadFailure(stored.error());
+                                                                 : UploadFailure(stored.error());
     } else {
         const QString url = uploads.client()->storagePublicUrl(QLatin1String(NodeService::kBucket), path);
         const auto written = co_await nodes.setFileUrl(card->id, url);
@@ -104,7 +104,7 @@ QCoro::Task<UploadResult> UploadCoordinator::uploadFile(QString userId, QString 
             failure = UploadFailure(written.error());
     }
     if (!failure)
-        co_return Done{};
+        co_return Done {};
     // Best effort: with the backend gone this fails too, and the card stays
     // without a file URL, which the board shows as a file still on its way.
     co_await nodes.deleteCard(*card, userId);
@@ -126,7 +126,7 @@ QCoro::Task<UploadResult> UploadCoordinator::createTextCard(QString boardId, Tie
                                                 std::nullopt, hours);
     if (!card)
         co_return UploadFailure(card.error());
-    co_return Done{};
+    co_return Done {};
 }
 
 int UploadCoordinator::defaultHours(const QList<qint64> &durations)

@@ -10,7 +10,8 @@ QString UploadError::description() const
     case Kind::UnsupportedType:
         return cvTr("지원하지 않는 파일 형식입니다. 허용 형식: %1").arg(allowed.join(QStringLiteral(", ")));
     case Kind::NodeLimitReached:
-        return cvTr("활성 파일은 %1개까지만 생성할 수 있습니다. 기존 파일을 삭제하거나 만료된 뒤 다시 시도해 주세요.").arg(max);
+        return cvTr("활성 파일은 %1개까지만 생성할 수 있습니다. 기존 파일을 삭제하거나 만료된 뒤 다시 시도해 주세요.")
+            .arg(max);
     case Kind::BoardUnavailable:
         break;
     }

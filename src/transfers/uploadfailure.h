@@ -14,9 +14,9 @@
 class UploadFailure {
 public:
     // The "unset" failure of a default-made result.
-    UploadFailure() : m_v(BackendError{}) {}
-    UploadFailure(UploadError error) : m_v(std::move(error)) {}
-    UploadFailure(BackendError error) : m_v(std::move(error)) {}
+    UploadFailure() : m_v(BackendError {}) { }
+    UploadFailure(UploadError error) : m_v(std::move(error)) { }
+    UploadFailure(BackendError error) : m_v(std::move(error)) { }
     static UploadFailure fileUnreadable(const QString &fileName);
 
     const UploadError *uploadError() const { return std::get_if<UploadError>(&m_v); }

@@ -20,8 +20,7 @@ int UploadQueueModel::defaultHours() const
     return UploadCoordinator::defaultHours(availableDurations());
 }
 
-template<typename T>
-void UploadQueueModel::assign(T &field, T value, void (UploadQueueModel::*notify)())
+template<typename T> void UploadQueueModel::assign(T &field, T value, void (UploadQueueModel::*notify)())
 {
     if (field == value)
         return;
@@ -185,8 +184,8 @@ QCoro::Task<bool> UploadQueueModel::startUpload(QString userId)
             if (self)
                 self->setFileProgress(generation, i, count, fraction);
         };
-        const UploadResult result =
-            co_await coordinator.uploadFile(userId, boardId, item, memo, hours, limits, onProgress);
+        const UploadResult result
+            = co_await coordinator.uploadFile(userId, boardId, item, memo, hours, limits, onProgress);
         if (!self || m_generation != generation)
             co_return false;  // gone, or reset while the file was on its way
         if (!result) {

@@ -88,8 +88,7 @@ Q_SIGNALS:
 
 private:
     // Stores `value` and announces it when it differs from what `field` holds.
-    template<typename T>
-    void assign(T &field, T value, void (UploadQueueModel::*notify)());
+    template<typename T> void assign(T &field, T value, void (UploadQueueModel::*notify)());
     void setPhase(Phase phase);
     void setQueue(QList<DropItem> queue);
     void setProgress(double progress);
@@ -109,7 +108,7 @@ private:
     std::optional<TierLimits> m_limits;
     std::optional<QString> m_boardId;
     QString m_boardUserId;  // whose board m_boardId is
-    quint64 m_user = 0;     // moves on with every change of user
+    quint64 m_user = 0;  // moves on with every change of user
     // Moves on with every reset, so that an upload overtaken by a reset
     // leaves the fresh queue alone.
     quint64 m_generation = 0;

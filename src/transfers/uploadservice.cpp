@@ -34,21 +34,20 @@ QString utf8OrEmpty(const QByteArray &bytes)
     QString text = decoder.decode(bytes);
     return decoder.hasError() ? QString() : text;
 }
-} // namespace
+}  // namespace
 
-UploadService::UploadService(BackendClient *client) : m_client(client) {}
+UploadService::UploadService(BackendClient *client) : m_client(client) { }
 
 QByteArray UploadService::newBoundary()
 {
     return "CorvaneBoundary-" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces).toUpper();
 }
 
-QByteArray UploadService::multipartHead(const QByteArray &boundary, const QString &fileName,
-                                        const QString &mimeType)
+QByteArray UploadService::multipartHead(const QByteArray &boundary, const QString &fileName, const QString &mimeType)
 {
-    return "--" + boundary + kCrlf + "Content-Disposition: form-data; name=\"cacheControl\"" + kCrlf + kCrlf
-        + "3600" + kCrlf + "--" + boundary + kCrlf + "Content-Disposition: form-data; name=\"\"; filename=\""
-        + fileName.toUtf8() + "\"" + kCrlf + "Content-Type: " + mimeType.toUtf8() + kCrlf + kCrlf;
+    return "--" + boundary + kCrlf + "Content-Disposition: form-data; name=\"cacheControl\"" + kCrlf + kCrlf + "3600"
+        + kCrlf + "--" + boundary + kCrlf + "Content-Disposition: form-data; name=\"\"; filename=\"" + fileName.toUtf8()
+        + "\"" + kCrlf + "Content-Type: " + mimeType.toUtf8() + kCrlf + kCrlf;
 }
 
 QByteArray UploadService::multipartTail(const QByteArray &boundary)
@@ -70,7 +69,7 @@ std::optional<double> UploadService::progressFraction(qint64 sent, qint64 total)
 
 BackendError UploadService::rejection(int status, const QByteArray &body)
 {
-    BackendError e = status > 0 ? BackendError::fromHttp(status, body) : BackendError{};
+    BackendError e = status > 0 ? BackendError::fromHttp(status, body) : BackendError {};
     e.kind = BackendError::Kind::Http;
     e.httpStatus = status;
     e.body = body;
@@ -93,8 +92,8 @@ QCoro::Task<VoidResult> UploadService::upload(QByteArray data, QString path, QSt
 QCoro::Task<VoidResult> UploadService::uploadFile(QString localPath, qint64 size, QString path, QString fileName,
                                                   QString mimeType, Progress onProgress) const
 {
-    const VoidResult result = co_await send(std::make_unique<QFile>(localPath), size, path, fileName, mimeType,
-                                            std::move(onProgress));
+    const VoidResult result
+        = co_await send(std::make_unique<QFile>(localPath), size, path, fileName, mimeType, std::move(onProgress));
     co_return result;
 }
 
@@ -106,8 +105,8 @@ QCoro::Task<VoidResult> UploadService::send(std::unique_ptr<QIODevice> source, q
     if (!session)
         co_return session.error();
 
-    const QString objectPath =
-        QStringLiteral("/storage/v1/object/") + QLatin1String(NodeService::kBucket) + QLatin1Char('/') + path;
+    const QString objectPath
+        = QStringLiteral("/storage/v1/object/") + QLatin1String(NodeService::kBucket) + QLatin1Char('/') + path;
     const QUrl url(client->config().baseText() + objectPath, QUrl::StrictMode);
     // A "?" or "#" in the path would send the bytes to another object than the
     // one named, so such a path is as bad as one that forms no URL.
@@ -142,12 +141,12 @@ QCoro::Task<VoidResult> UploadService::send(std::unique_ptr<QIODevice> source, q
                 onProgress(*fraction);
         };
     }
-    const HttpResponse r =
-        co_await HttpTransport::sendStreamed(client->network(), request, "POST", body.get(), progress);
+    const HttpResponse r
+        = co_await HttpTransport::sendStreamed(client->network(), request, "POST", body.get(), progress);
     if (body->sourceFailed())
         co_return sourceFailure();
     if (r.isSuccess())
-        co_return Done{};
+        co_return Done {};
     if (!r.transportFailed() || r.networkError == QNetworkReply::NoError)
         co_return rejection(r.transportFailed() ? -1 : r.status, r.body);
     co_return r.error();

@@ -40,8 +40,8 @@ public:
     // The same for the local file `localPath` of `size` bytes, read as it is
     // sent. A file that cannot be opened, or that changes size or stops being
     // readable on the way, fails in kSourceErrorDomain.
-    QCoro::Task<VoidResult> uploadFile(QString localPath, qint64 size, QString path, QString fileName,
-                                       QString mimeType, Progress onProgress = {}) const;
+    QCoro::Task<VoidResult> uploadFile(QString localPath, qint64 size, QString path, QString fileName, QString mimeType,
+                                       Progress onProgress = {}) const;
     static bool isSourceFailure(const BackendError &error);
 
     // "CorvaneBoundary-" and a new upper-case UUID: 52 characters, new each call.

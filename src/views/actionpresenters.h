@@ -22,8 +22,8 @@ public:
     // Where a card is edited: in a sheet of ours, or in the host itself.
     enum class Editing { InSheet, InHost };
 
-    ActionPresenters(NodeActionModel *actions, NodeStore *nodes, SessionStore *session, Dialogs *dialogs,
-                     QWidget *host, Editing editing);
+    ActionPresenters(NodeActionModel *actions, NodeStore *nodes, SessionStore *session, Dialogs *dialogs, QWidget *host,
+                     Editing editing);
     ~ActionPresenters() override;
 
     PinConfirmSheet *pinSheet() const;

@@ -18,4 +18,4 @@ void apply(bool dark)
     QApplication::setPalette(Palette::qtPalette(dark));
 }
 
-} // namespace Appearance
+}  // namespace Appearance

@@ -7,4 +7,4 @@ namespace Appearance {
 void install(bool dark);
 void apply(bool dark);
 
-} // namespace Appearance
+}  // namespace Appearance

@@ -20,7 +20,7 @@ class AreaPicker : public QObject {
 public:
     struct Frozen {
         QPixmap picture;  // with the screen's device pixel ratio
-        QRect geometry;   // the screen in the desktop's logical coordinates
+        QRect geometry;  // the screen in the desktop's logical coordinates
     };
 
     explicit AreaPicker(QList<Frozen> screens, QObject *parent = nullptr);

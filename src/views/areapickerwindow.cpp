@@ -14,9 +14,8 @@ const QColor kTag(20, 20, 20, 215);
 }  // namespace
 
 AreaPickerWindow::AreaPickerWindow(QPixmap frozen, QRect screenGeometry, QWidget *parent)
-    : QWidget(parent,
-              Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint)
-    , m_frozen(std::move(frozen))
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint),
+      m_frozen(std::move(frozen))
 {
     setWindowTitle(cvTr("스크린샷 영역 선택"));
     setAccessibleName(cvTr("스크린샷 영역 선택"));

@@ -5,7 +5,8 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
-BusyIndicator::BusyIndicator(int side, QWidget *parent) : QWidget(parent), m_side(side), m_spin(new QVariantAnimation(this))
+BusyIndicator::BusyIndicator(int side, QWidget *parent)
+    : QWidget(parent), m_side(side), m_spin(new QVariantAnimation(this))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("진행 중"));
@@ -60,7 +61,8 @@ void BusyIndicator::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal pen = qMax(1.5, m_side / 8.0);
-    const QRectF ring = QRectF(0, 0, m_side, m_side).adjusted(pen, pen, -pen, -pen)
+    const QRectF ring = QRectF(0, 0, m_side, m_side)
+                            .adjusted(pen, pen, -pen, -pen)
                             .translated((width() - m_side) / 2.0, (height() - m_side) / 2.0);
     QColor faint = Palette::color(PaletteRole::Accent, this);
     faint.setAlphaF(0.2f);

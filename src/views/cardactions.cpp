@@ -51,7 +51,7 @@ QList<CardActions::Action> CardActions::available(const QString &cardId) const
         return {};
     }
     const QSet<NodeActionPolicy::Action> guarded = NodeActionPolicy::availableActions(*node);
-    QList<Action> actions{Action::Open};
+    QList<Action> actions {Action::Open};
     if (node->canCopyText()) {
         actions << Action::Copy;
     }

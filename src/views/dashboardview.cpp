@@ -44,7 +44,7 @@ QLabel *centredCaption(PaletteRole role)
     return label;
 }
 
-} // namespace
+}  // namespace
 
 DashboardView::DashboardView(SessionStore *session, NodeStore *nodes, UploadQueueModel *uploads,
                              DownloadModel *downloads, Dialogs *dialogs, TextClipboard *textClipboard, Clock *clock,
@@ -133,10 +133,8 @@ DashboardView::DashboardView(SessionStore *session, NodeStore *nodes, UploadQueu
     connect(textButton, &QPushButton::clicked, this, &DashboardView::textUploadRequested);
     connect(clipboardButton, &QPushButton::clicked, this, &DashboardView::clipboardUploadRequested);
     connect(m_dropZone, &DropZone::clicked, this, &DashboardView::filePickRequested);
-    connect(m_dropZone, &DropZone::filesDropped, this, [this](const QList<QUrl> &files) {
-        m_uploads->enqueue(dropItems(files));
-    });
-
+    connect(m_dropZone, &DropZone::filesDropped, this,
+            [this](const QList<QUrl> &files) { m_uploads->enqueue(dropItems(files)); });
 
     connect(session, &SessionStore::userChanged, this, &DashboardView::refreshHeader);
     connect(session, &SessionStore::userChanged, this, &DashboardView::loadIfNewUser);

@@ -41,8 +41,7 @@ DashboardWindow::DashboardWindow(SessionStore *session, QSettings *settings, Log
 
     connect(session, &SessionStore::isRestoringSessionChanged, this, &DashboardWindow::showContent);
     connect(session, &SessionStore::userChanged, this, &DashboardWindow::showContent);
-    connect(session, &SessionStore::pendingBiometricOfferChanged, this,
-            &DashboardWindow::onPendingBiometricOffer);
+    connect(session, &SessionStore::pendingBiometricOfferChanged, this, &DashboardWindow::onPendingBiometricOffer);
     showContent();
 }
 

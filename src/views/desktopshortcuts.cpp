@@ -71,10 +71,10 @@ void DesktopShortcuts::apply()
     }
     if (m_portal && !m_portalRefused) {
         setMode(Mode::Waiting);
-        PortalShortcut clipboard{kClipboardId, {}};
+        PortalShortcut clipboard {kClipboardId, {}};
         clipboard.properties.insert(QStringLiteral("description"), nameOf(Action::Clipboard));
         clipboard.properties.insert(QStringLiteral("preferred_trigger"), QStringLiteral("CTRL+ALT+SHIFT+U"));
-        PortalShortcut screenshot{kScreenshotId, {}};
+        PortalShortcut screenshot {kScreenshotId, {}};
         screenshot.properties.insert(QStringLiteral("description"), nameOf(Action::Screenshot));
         screenshot.properties.insert(QStringLiteral("preferred_trigger"), QStringLiteral("CTRL+ALT+SHIFT+S"));
         m_portal->start({clipboard, screenshot});

@@ -19,11 +19,11 @@ class DesktopShortcuts : public QObject {
 public:
     enum class Action { Clipboard, Screenshot };
     enum class Mode {
-        Off,         // switched off
-        Waiting,     // the portal has not answered yet
-        Portal,      // the desktop binds them
-        OwnGrab,     // our X11 key grab
-        Unsupported, // neither: Wayland without the portal
+        Off,  // switched off
+        Waiting,  // the portal has not answered yet
+        Portal,  // the desktop binds them
+        OwnGrab,  // our X11 key grab
+        Unsupported,  // neither: Wayland without the portal
     };
     Q_ENUM(Mode)
 

@@ -17,9 +17,9 @@ public:
     struct Question {
         QString title;
         QString text;
-        QStringList buttons;    // in order
-        int defaultIndex = 0;   // the button Return stands for
-        int cancelIndex = -1;   // the button Escape stands for
+        QStringList buttons;  // in order
+        int defaultIndex = 0;  // the button Return stands for
+        int cancelIndex = -1;  // the button Escape stands for
         int destructiveIndex = -1;
     };
 

@@ -18,9 +18,9 @@ struct DownloadPresenter {
 
     Symbol symbol = Symbol::Download;  // while downloading a ring is drawn instead
     PaletteRole role = PaletteRole::SecondaryText;
-    QString label;     // the viewer's button: "다운로드", "완료", "재시도"
+    QString label;  // the viewer's button: "다운로드", "완료", "재시도"
     QString menuText;  // the row's menu: "다운로드", "다운로드 완료", "다운로드 재시도", "다운로드 중"
-    QString toolTip;   // empty while downloading
+    QString toolTip;  // empty while downloading
     Command command = Command::Download;
 
     bool isDownloading() const { return command == Command::None; }

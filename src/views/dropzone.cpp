@@ -74,8 +74,9 @@ void DropZone::paintEvent(QPaintEvent *)
     const int block = iconSide + 4 + metrics.height();
     const int top = (height() - block) / 2;
     const QRect iconRect(width() / 2 - iconSide / 2, top, iconSide, iconSide);
-    painter.drawPixmap(iconRect, Symbols::bundled(Symbol::UploadFile, secondary)
-                                     .pixmap(QSize(iconSide, iconSide), devicePixelRatioF()));
+    painter.drawPixmap(
+        iconRect,
+        Symbols::bundled(Symbol::UploadFile, secondary).pixmap(QSize(iconSide, iconSide), devicePixelRatioF()));
     painter.setFont(caption);
     painter.setPen(secondary);
     painter.drawText(QRect(0, top + iconSide + 4, width(), metrics.height()), Qt::AlignCenter,

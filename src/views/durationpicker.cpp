@@ -55,9 +55,10 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
-DurationPicker::DurationPicker(QWidget *parent) : QWidget(parent), m_layout(new QHBoxLayout(this)), m_group(new QButtonGroup(this))
+DurationPicker::DurationPicker(QWidget *parent)
+    : QWidget(parent), m_layout(new QHBoxLayout(this)), m_group(new QButtonGroup(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(4);

@@ -27,7 +27,7 @@ struct ReadText {
     std::unique_ptr<SealedTextDocument> markdown;
 };
 
-} // namespace
+}  // namespace
 
 FilePreviewPane::FilePreviewPane(QNetworkAccessManager *network, QWidget *parent)
     : QWidget(parent),
@@ -107,8 +107,8 @@ void FilePreviewPane::show(FilePreview::Kind kind, const QUrl &url, const QStrin
     clear();
     m_placeholder->setText(placeholderText);
     const qint64 cap = kind == FilePreview::Kind::Pdf ? kPdfBytes : kTextBytes;
-    const auto overflow =
-        kind == FilePreview::Kind::Pdf ? PreviewFetch::Overflow::Fail : PreviewFetch::Overflow::KeepPrefix;
+    const auto overflow
+        = kind == FilePreview::Kind::Pdf ? PreviewFetch::Overflow::Fail : PreviewFetch::Overflow::KeepPrefix;
     if (kind == FilePreview::Kind::None || !m_fetch->start(url, cap, overflow)) {
         fail();
         return;
@@ -136,7 +136,7 @@ void FilePreviewPane::onFetched(const QByteArray &bytes, bool cut)
     OffThread::run(
         this,
         [bytes, markdown] {
-            ReadText read{TextFileDecoder::decode(bytes).text, nullptr};
+            ReadText read {TextFileDecoder::decode(bytes).text, nullptr};
             if (markdown) {
                 read.markdown = MarkdownView::parse(read.text);
             }

@@ -17,7 +17,7 @@ namespace {
 constexpr int kPadding = 16;
 constexpr qreal kRadius = 18;
 
-} // namespace
+}  // namespace
 
 ImagePreview::ImagePreview(QNetworkAccessManager *network, QWidget *parent)
     : QWidget(parent), m_fetch(new PreviewFetch(network, this)), m_busy(new BusyIndicator(20, this))

@@ -24,7 +24,6 @@
 
 namespace {
 
-
 SnapButton *link(const QString &text, int pixelSize, PaletteRole role)
 {
     auto *b = new SnapButton(text);
@@ -36,7 +35,7 @@ SnapButton *link(const QString &text, int pixelSize, PaletteRole role)
     return b;
 }
 
-} // namespace
+}  // namespace
 
 LoginView::LoginView(SessionStore *session, QSettings *settings, Dialogs *dialogs, QUrl siteUrl, QMenu *gearMenu,
                      QWidget *parent)
@@ -46,8 +45,8 @@ LoginView::LoginView(SessionStore *session, QSettings *settings, Dialogs *dialog
     column->setContentsMargins(20, 22, 20, 10);
     column->setSpacing(12);
 
-    auto *dots = new BrandDots(13, 7, {PaletteRole::Accent, PaletteRole::PrimaryText, PaletteRole::PrimaryText,
-                                       PaletteRole::Accent});
+    auto *dots = new BrandDots(
+        13, 7, {PaletteRole::Accent, PaletteRole::PrimaryText, PaletteRole::PrimaryText, PaletteRole::Accent});
     dots->setAccessibleName(QStringLiteral("Corvane"));
     column->addWidget(dots, 0, Qt::AlignHCenter);
 
@@ -173,8 +172,7 @@ bool LoginView::canSubmit() const
             break;
         }
     }
-    return !blank && PinField::isComplete(m_pin->text())
-        && !m_session->isLoading();
+    return !blank && PinField::isComplete(m_pin->text()) && !m_session->isLoading();
 }
 
 void LoginView::refresh()

@@ -23,7 +23,7 @@ QString menuText(QString text)
     return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-} // namespace
+}  // namespace
 
 MainMenu::MainMenu(ShellController *shell, SessionStore *session, NodeStore *nodes, UploadQueueModel *uploads,
                    DesktopPreferences *preferences, ScreenshotUpload *screenshots, DesktopShortcuts *shortcuts,
@@ -116,8 +116,8 @@ QString MainMenu::headerText() const
         return username;
     }
     // Isolated, so that a name written right to left keeps the count after it.
-    return DisplayText::isolated(username) + QStringLiteral(" \u00B7 ") + QString::number(nodes->activeCount()) + QLatin1Char('/')
-        + QString::number(nodes->limits().maxActiveNodes);
+    return DisplayText::isolated(username) + QStringLiteral(" \u00B7 ") + QString::number(nodes->activeCount())
+        + QLatin1Char('/') + QString::number(nodes->limits().maxActiveNodes);
 }
 
 void MainMenu::refresh()

@@ -40,8 +40,9 @@ std::unique_ptr<SealedTextDocument> MarkdownView::parse(const QString &markdown)
     auto document = std::make_unique<SealedTextDocument>();
     document->setDocumentMargin(16);
     // HTML in the file stays text: a file is shown, never laid out as a page of its own.
-    document->setMarkdown(markdown, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub
-                                                                    | QTextDocument::MarkdownNoHTML));
+    document->setMarkdown(
+        markdown,
+        QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML));
     // Made on a worker, used by the window.
     document->moveToThread(QCoreApplication::instance()->thread());
     return document;

@@ -29,9 +29,9 @@ NodeEditForm::NodeEditForm(Content content, Placement placement, const QString &
         setFixedWidth(360);
     }
     column->addWidget(Labels::text(fileMode ? cvTr("파일 정보 수정") : cvTr("텍스트 편집"), 16, QFont::DemiBold,
-                            PaletteRole::PrimaryText));
-    column->addWidget(Labels::text(fileMode ? cvTr("타이틀과 메모를 수정하세요") : cvTr("타이틀과 내용을 수정하세요"), 12,
-                            QFont::Bold, PaletteRole::MutedText));
+                                   PaletteRole::PrimaryText));
+    column->addWidget(Labels::text(fileMode ? cvTr("타이틀과 메모를 수정하세요") : cvTr("타이틀과 내용을 수정하세요"),
+                                   12, QFont::Bold, PaletteRole::MutedText));
 
     auto *titleRow = new QHBoxLayout;
     auto *titleCaption = new CapLabel(cvTr("제목"));

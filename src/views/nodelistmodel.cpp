@@ -28,7 +28,7 @@ qsizetype blockDifference(const QList<NodeVM> &shorter, const QList<NodeVM> &lon
     return first;
 }
 
-} // namespace
+}  // namespace
 
 NodeListModel::NodeListModel(NodeStore *nodes, DownloadModel *downloads, TextCopyModel *copy, QObject *parent)
     : QAbstractListModel(parent), m_nodes(nodes), m_downloads(downloads), m_copy(copy)

@@ -13,7 +13,11 @@
 #include <QTimer>
 
 NodeListView::NodeListView(NodeListModel *model, CardActions *actions, QWidget *parent)
-    : QListView(parent), m_model(model), m_delegate(new NodeRowDelegate(this)), m_actions(actions), m_spinner(new QTimer(this))
+    : QListView(parent),
+      m_model(model),
+      m_delegate(new NodeRowDelegate(this)),
+      m_actions(actions),
+      m_spinner(new QTimer(this))
 {
     setModel(model);
     setItemDelegate(m_delegate);

@@ -23,10 +23,9 @@ namespace {
 
 NodeRowLayout layoutOf(const QModelIndex &index, const QRect &rect, const QFont &font)
 {
-    return NodeRowLayout::of(rect, index.data(NodeListModel::ShowsDownloadRole).toBool(),
-                             index.data(NodeListModel::OffersReactivationRole).toBool()
-                                 ? NodeRowDelegate::capsuleWidth(font)
-                                 : 0);
+    return NodeRowLayout::of(
+        rect, index.data(NodeListModel::ShowsDownloadRole).toBool(),
+        index.data(NodeListModel::OffersReactivationRole).toBool() ? NodeRowDelegate::capsuleWidth(font) : 0);
 }
 
 DownloadPresenter downloadOf(const QModelIndex &index)
@@ -50,9 +49,9 @@ QFont sized(QFont font, int pixels, QFont::Weight weight = QFont::Normal)
     return font;
 }
 
-} // namespace
+}  // namespace
 
-NodeRowDelegate::NodeRowDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+NodeRowDelegate::NodeRowDelegate(QObject *parent) : QStyledItemDelegate(parent) { }
 
 QFont NodeRowDelegate::capsuleFont(const QFont &base)
 {
@@ -101,7 +100,8 @@ void NodeRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const int top = l.texts.top() + (l.texts.height() - block) / 2;
     painter->setFont(titleFont);
     painter->setPen(colour(PaletteRole::PrimaryText));
-    painter->drawText(QRect(l.texts.left(), top, l.texts.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    painter->drawText(QRect(l.texts.left(), top, l.texts.width(), titleMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter,
                       titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, l.texts.width()));
 
     painter->setFont(captionFont);
@@ -113,9 +113,10 @@ void NodeRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const QString feedback = index.data(NodeListModel::CopyFeedbackRole).toString();
     // While a copy's feedback lasts it stands where the times are.
     const QList<std::pair<QString, PaletteRole>> captions = feedback.isEmpty()
-        ? QList<std::pair<QString, PaletteRole>>{{expiryText, urgent ? PaletteRole::Danger : PaletteRole::SecondaryText},
-                                                 {sizeText, PaletteRole::SecondaryText}}
-        : QList<std::pair<QString, PaletteRole>>{{feedback, PaletteRole::Success}};
+        ? QList<std::pair<QString, PaletteRole>> {{expiryText,
+                                                   urgent ? PaletteRole::Danger : PaletteRole::SecondaryText},
+                                                  {sizeText, PaletteRole::SecondaryText}}
+        : QList<std::pair<QString, PaletteRole>> {{feedback, PaletteRole::Success}};
     for (const auto &[text, role] : captions) {
         if (text.isEmpty() || x >= l.texts.right()) {
             continue;

@@ -8,7 +8,7 @@ class NodeVM;
 // again for hit-testing so the two always agree: the badge, the texts, and on
 // the right the download control, the reactivate capsule and the trash.
 struct NodeRowLayout {
-    static constexpr int kHeight = 48;        // 6 + 36 + 6
+    static constexpr int kHeight = 48;  // 6 + 36 + 6
     static constexpr int kSidePadding = 16;
     static constexpr int kGap = 10;
     static constexpr int kBadge = 36;
@@ -16,8 +16,8 @@ struct NodeRowLayout {
 
     QRect badge;
     QRect texts;
-    QRect download;     // empty: no download control
-    QRect reactivate;   // empty: no capsule
+    QRect download;  // empty: no download control
+    QRect reactivate;  // empty: no capsule
     QRect trash;
 
     // `capsuleWidth`: the reactivate label's width with its padding, 0 when

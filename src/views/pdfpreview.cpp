@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kPadding = 16;
 
-} // namespace
+}  // namespace
 
 PdfPreview::PdfPreview(QWidget *parent)
     : QWidget(parent),
@@ -171,8 +171,8 @@ void PdfPreview::refreshControls()
     m_next->setEnabled(open && m_page + 1 < m_pageCount);
     m_indicator->setText(open ? QStringLiteral("%1 / %2").arg(m_page + 1).arg(m_pageCount) : QString());
     m_indicator->setAccessibleName(m_indicator->text());
-    for (QWidget *control : {static_cast<QWidget *>(m_previous), static_cast<QWidget *>(m_next),
-                             static_cast<QWidget *>(m_indicator)}) {
+    for (QWidget *control :
+         {static_cast<QWidget *>(m_previous), static_cast<QWidget *>(m_next), static_cast<QWidget *>(m_indicator)}) {
         control->setVisible(open);
     }
 }

@@ -18,7 +18,7 @@ public:
     enum class State { Empty, Loading, Shown, Failed };
 
     struct Page {
-        QImage image;        // null when the document could not be opened
+        QImage image;  // null when the document could not be opened
         int pageCount = 0;
     };
 

@@ -36,12 +36,13 @@ protected:
         painter.setBrush(Palette::color(PaletteRole::DarkTile, this));
         painter.drawRoundedRect(rect(), 10, 10);
         const QRect symbol(9, 9, 14, 14);
-        painter.drawPixmap(symbol, Symbols::bundled(Symbol::Lock, Palette::color(PaletteRole::OnTile, this))
-                                       .pixmap(QSize(14, 14), devicePixelRatioF()));
+        painter.drawPixmap(symbol,
+                           Symbols::bundled(Symbol::Lock, Palette::color(PaletteRole::OnTile, this))
+                               .pixmap(QSize(14, 14), devicePixelRatioF()));
     }
 };
 
-} // namespace
+}  // namespace
 
 PinConfirmSheet::PinConfirmSheet(AuthService auth, QWidget *parent) : QDialog(parent), m_auth(std::move(auth))
 {
@@ -58,7 +59,8 @@ PinConfirmSheet::PinConfirmSheet(AuthService auth, QWidget *parent) : QDialog(pa
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     auto *title = Labels::text(cvTr("PIN 확인"), 16, QFont::DemiBold, PaletteRole::PrimaryText);
-    auto *hint = Labels::text(cvTr("보안을 위해 PIN을 다시 입력해주세요"), 12, QFont::Normal, PaletteRole::SecondaryText);
+    auto *hint
+        = Labels::text(cvTr("보안을 위해 PIN을 다시 입력해주세요"), 12, QFont::Normal, PaletteRole::SecondaryText);
     titles->addWidget(title);
     titles->addWidget(hint);
     header->addLayout(titles, 1);

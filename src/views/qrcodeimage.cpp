@@ -40,7 +40,7 @@ QImage draw(const QRcode &code, int modulePixels)
     return image;
 }
 
-} // namespace
+}  // namespace
 
 namespace QrCodeImage {
 
@@ -54,4 +54,4 @@ QImage render(const QString &text, int minCodePixels)
     return draw(*code, modulePixels);
 }
 
-} // namespace QrCodeImage
+}  // namespace QrCodeImage

@@ -15,4 +15,4 @@ constexpr int kQuietModules = 4;
 // null image when the text cannot be encoded (too long).
 QImage render(const QString &text, int minCodePixels);
 
-} // namespace QrCodeImage
+}  // namespace QrCodeImage

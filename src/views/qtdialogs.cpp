@@ -21,7 +21,7 @@ void showPlain(QMessageBox *box)
     }
 }
 
-} // namespace
+}  // namespace
 
 void QtDialogs::pickFiles(QWidget *parent, std::function<void(QList<QUrl>)> done)
 {

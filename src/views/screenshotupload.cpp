@@ -16,14 +16,14 @@
 ScreenshotUpload::ScreenshotUpload(ScreenshotPortal *portal, PickerFactory picker, ClipboardImageFolder *folder,
                                    Clock *clock, SessionStore *session, UploadQueueModel *uploads, Dialogs *dialogs,
                                    QObject *parent)
-    : QObject(parent)
-    , m_portal(portal)
-    , m_pickerFactory(std::move(picker))
-    , m_folder(folder)
-    , m_clock(clock)
-    , m_session(session)
-    , m_uploads(uploads)
-    , m_dialogs(dialogs)
+    : QObject(parent),
+      m_portal(portal),
+      m_pickerFactory(std::move(picker)),
+      m_folder(folder),
+      m_clock(clock),
+      m_session(session),
+      m_uploads(uploads),
+      m_dialogs(dialogs)
 {
     if (m_portal) {
         connect(m_portal, &ScreenshotPortal::finished, this, &ScreenshotUpload::onPortalFinished);

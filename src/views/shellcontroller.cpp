@@ -29,9 +29,9 @@
 
 ShellController::ShellController(SessionStore *session, NodeStore *nodes, UploadQueueModel *uploads,
                                  DesktopPreferences *preferences, Dialogs *dialogs, UpdatePresenter *updates,
-                                 ClipboardImageFolder *clipboardImages,
-                                 ScreenshotUpload *screenshots, DesktopShortcuts *shortcuts, Clipboard clipboard, QUrl siteUrl,
-                                 bool trayAvailable, Windows windows, QObject *parent)
+                                 ClipboardImageFolder *clipboardImages, ScreenshotUpload *screenshots,
+                                 DesktopShortcuts *shortcuts, Clipboard clipboard, QUrl siteUrl, bool trayAvailable,
+                                 Windows windows, QObject *parent)
     : QObject(parent),
       m_session(session),
       m_nodes(nodes),
@@ -47,8 +47,7 @@ ShellController::ShellController(SessionStore *session, NodeStore *nodes, Upload
       m_trayAvailable(trayAvailable),
       m_windows(std::move(windows))
 {
-    connect(m_preferences, &DesktopPreferences::showInTaskbarChanged, this,
-            &ShellController::applyTaskbarVisibility);
+    connect(m_preferences, &DesktopPreferences::showInTaskbarChanged, this, &ShellController::applyTaskbarVisibility);
     connect(m_session, &SessionStore::userChanged, this, &ShellController::onSignedInChanged);
     m_wasSignedIn = m_session->isSignedIn();
     m_clipboardAfterFocus = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));

@@ -46,7 +46,8 @@ public:
     // menu behind a gear. None of the pointers is owned.
     ShellController(SessionStore *session, NodeStore *nodes, UploadQueueModel *uploads, DesktopPreferences *preferences,
                     Dialogs *dialogs, UpdatePresenter *updates, ClipboardImageFolder *clipboardImages,
-                    ScreenshotUpload *screenshots, DesktopShortcuts *shortcuts, Clipboard clipboard, QUrl siteUrl, bool trayAvailable, Windows windows, QObject *parent = nullptr);
+                    ScreenshotUpload *screenshots, DesktopShortcuts *shortcuts, Clipboard clipboard, QUrl siteUrl,
+                    bool trayAvailable, Windows windows, QObject *parent = nullptr);
     ~ShellController() override;
 
     bool trayAvailable() const { return m_trayAvailable; }
@@ -103,7 +104,7 @@ private:
     UpdatePresenter *m_updates;
     ClipboardImageFolder *m_clipboardImages;
     ScreenshotUpload *m_screenshots;  // null where no screenshot can be taken
-    DesktopShortcuts *m_shortcuts;    // null where shortcuts are not offered
+    DesktopShortcuts *m_shortcuts;  // null where shortcuts are not offered
     Clipboard m_clipboard;
     QUrl m_siteUrl;
     bool m_trayAvailable;

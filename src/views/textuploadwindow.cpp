@@ -36,7 +36,7 @@ int defaultHours(const QList<qint64> &durations)
     return durations.isEmpty() ? 3 : int(durations.first());
 }
 
-} // namespace
+}  // namespace
 
 TextUploadWindow::TextUploadWindow(SessionStore *session, NodeStore *nodes, const UploadCoordinator &coordinator,
                                    QSettings *settings, QWidget *parent)
@@ -121,7 +121,8 @@ TextUploadWindow::~TextUploadWindow() = default;
 QString TextUploadWindow::counterText(qsizetype count)
 {
     const QLocale &locale = NodeFormatting::displayLocale();
-    return locale.toString(qint64(count)) + QStringLiteral(" / ") + locale.toString(qint64(TextUploadModel::kMaxCharacters));
+    return locale.toString(qint64(count)) + QStringLiteral(" / ")
+        + locale.toString(qint64(TextUploadModel::kMaxCharacters));
 }
 
 void TextUploadWindow::present(const QString &text)

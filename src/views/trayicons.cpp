@@ -42,4 +42,4 @@ QIcon uploading()
     return Symbols::bundled(Symbol::Uploading, Palette::color(PaletteRole::Accent, false));
 }
 
-} // namespace TrayIcons
+}  // namespace TrayIcons

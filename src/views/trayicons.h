@@ -10,4 +10,4 @@ namespace TrayIcons {
 QIcon idle();
 QIcon uploading();
 
-} // namespace TrayIcons
+}  // namespace TrayIcons

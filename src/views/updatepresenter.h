@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QPointer>
 
-
 class Dialogs;
 #include <QWidget>
 #include "platform/updatechecker.h"

@@ -8,7 +8,10 @@
 
 UploadNotices::UploadNotices(UploadQueueModel *uploads, ShellController *shell, DesktopNotifications *notifications,
                              TrayMessage trayMessage, QObject *parent)
-    : QObject(parent), m_uploads(uploads), m_shell(shell), m_notifications(notifications),
+    : QObject(parent),
+      m_uploads(uploads),
+      m_shell(shell),
+      m_notifications(notifications),
       m_trayMessage(std::move(trayMessage))
 {
     m_lastPhase = int(uploads->phase());
@@ -69,7 +72,8 @@ void UploadNotices::followPhase()
     if (phase == Phase::Done) {
         tell(doneTitle(), doneBody(m_files), false);
     } else if (phase == Phase::Failed) {
-        const QString message = uploads->errorMessage().isEmpty() ? cvTr("업로드에 실패했습니다") : uploads->errorMessage();
+        const QString message
+            = uploads->errorMessage().isEmpty() ? cvTr("업로드에 실패했습니다") : uploads->errorMessage();
         tell(failedTitle(), message, true);
     }
 }

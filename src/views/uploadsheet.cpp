@@ -48,7 +48,7 @@ QVBoxLayout *edgeColumn(QWidget *widget, int spacing)
     return layout;
 }
 
-} // namespace
+}  // namespace
 
 UploadSheet::UploadSheet(SessionStore *session, NodeStore *nodes, UploadQueueModel *uploads, QWidget *parent)
     : QDialog(parent), m_session(session), m_nodes(nodes), m_uploads(uploads)

@@ -119,10 +119,10 @@ ViewerWindow::ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadMode
     m_downloading->setAccessibleName(cvTr("다운로드 중"));
     m_previous = symbolButton(cvTr("이전 파일"), cvTr("이전 파일"));
     m_next = symbolButton(cvTr("다음 파일"), cvTr("다음 파일"));
-    for (QWidget *w : {static_cast<QWidget *>(m_copyButton), static_cast<QWidget *>(m_editButton),
-                       static_cast<QWidget *>(m_download), static_cast<QWidget *>(m_downloading),
-                       static_cast<QWidget *>(m_link), static_cast<QWidget *>(m_qr),
-                       static_cast<QWidget *>(m_previous), static_cast<QWidget *>(m_next)}) {
+    for (QWidget *w :
+         {static_cast<QWidget *>(m_copyButton), static_cast<QWidget *>(m_editButton),
+          static_cast<QWidget *>(m_download), static_cast<QWidget *>(m_downloading), static_cast<QWidget *>(m_link),
+          static_cast<QWidget *>(m_qr), static_cast<QWidget *>(m_previous), static_cast<QWidget *>(m_next)}) {
         header->addWidget(w);
     }
     page->addLayout(header);
@@ -146,7 +146,7 @@ ViewerWindow::ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadMode
     m_lockTitle = Labels::text(cvTr("만료된 파일"), 14, QFont::DemiBold, PaletteRole::PrimaryText);
     lock->addWidget(m_lockTitle, 0, Qt::AlignHCenter);
     lock->addWidget(Labels::text(cvTr("내용은 재활성화 후 다시 볼 수 있습니다."), 11, QFont::Normal,
-                          PaletteRole::SecondaryText, Labels::Face::Fixed),
+                                 PaletteRole::SecondaryText, Labels::Face::Fixed),
                     0, Qt::AlignHCenter);
     m_reactivate = new QPushButton(cvTr("재활성화"));
     m_reactivate->setAccessibleName(cvTr("재활성화"));
@@ -180,10 +180,12 @@ ViewerWindow::ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadMode
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     connect(m_previous, &QPushButton::clicked, this, [this] { move(-1); });
     connect(m_next, &QPushButton::clicked, this, [this] { move(+1); });
-    const QList<std::pair<QPushButton *, CardActions::Action>> buttons{
-        {m_copyButton, CardActions::Action::Copy},         {m_link, CardActions::Action::CopyLink},
+    const QList<std::pair<QPushButton *, CardActions::Action>> buttons {
+        {m_copyButton, CardActions::Action::Copy},
+        {m_link, CardActions::Action::CopyLink},
         {m_qr, CardActions::Action::QrCode},
-        {m_editButton, CardActions::Action::Edit},         {m_reactivate, CardActions::Action::Reactivate},
+        {m_editButton, CardActions::Action::Edit},
+        {m_reactivate, CardActions::Action::Reactivate},
         {m_download, CardActions::Action::Download},
     };
     for (const auto &[button, action] : buttons) {
@@ -305,7 +307,9 @@ void ViewerWindow::refreshHeader(const NodeVM &node)
     const bool copied = m_copy->isShowingFeedback(node.id());
     const bool linkCopied = m_copy->isShowingLinkFeedback(node.id());
     const bool feedback = copied || linkCopied;
-    m_copyFeedback->setText(copied ? TextCopyModel::feedbackText() : linkCopied ? TextCopyModel::linkFeedbackText() : QString());
+    m_copyFeedback->setText(copied           ? TextCopyModel::feedbackText()
+                                : linkCopied ? TextCopyModel::linkFeedbackText()
+                                             : QString());
     m_copyFeedback->setVisible(feedback);
     m_expiry->setText(node.expiry.text);
     m_expiry->setVisible(!feedback && !node.expiry.text.isEmpty());
@@ -362,13 +366,14 @@ void ViewerWindow::refreshBody(const NodeVM &node)
     bool cut = false;
     // A text, Markdown or PDF file shows its content where other files show
     // their type.
-    const FilePreview::Kind file =
-        content.kind == NodeVM::PreviewContent::Kind::Placeholder ? FilePreview::of(node) : FilePreview::Kind::None;
+    const FilePreview::Kind file
+        = content.kind == NodeVM::PreviewContent::Kind::Placeholder ? FilePreview::of(node) : FilePreview::Kind::None;
     if (file != FilePreview::Kind::None) {
         m_bodies->setCurrentWidget(m_file);
         m_textCut->hide();
         if (m_bodyFor != node.id()) {
-            m_file->show(file, *TextCopyModel::linkOf(node), QStringLiteral("[ ") + node.typeLabel + QStringLiteral(" ]"));
+            m_file->show(file, *TextCopyModel::linkOf(node),
+                         QStringLiteral("[ ") + node.typeLabel + QStringLiteral(" ]"));
         }
         m_image->clear();
         m_bodyFor = node.id();

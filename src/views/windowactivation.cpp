@@ -11,23 +11,22 @@ namespace {
 // The X11 platform's own entry points, reached by name as Qt offers them:
 // the startup id is the integration's, the times are the screen's. Through
 // void *: the interface hands out every function as one type.
-template<typename Function>
-Function integrationFunction(const QByteArray &name)
+template<typename Function> Function integrationFunction(const QByteArray &name)
 {
     QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
-    return native ? reinterpret_cast<Function>(reinterpret_cast<void *>(native->nativeResourceFunctionForIntegration(name)))
-                  : nullptr;
+    return native
+        ? reinterpret_cast<Function>(reinterpret_cast<void *>(native->nativeResourceFunctionForIntegration(name)))
+        : nullptr;
 }
 
-template<typename Function>
-Function screenFunction(const QByteArray &name)
+template<typename Function> Function screenFunction(const QByteArray &name)
 {
     QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
     return native ? reinterpret_cast<Function>(reinterpret_cast<void *>(native->nativeResourceFunctionForScreen(name)))
                   : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 quint32 startupTime(const QString &startupId)
 {
@@ -69,4 +68,4 @@ void useToken(const QString &token)
     }
 }
 
-} // namespace WindowActivation
+}  // namespace WindowActivation

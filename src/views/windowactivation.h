@@ -18,4 +18,4 @@ void useToken(const QString &token);
 // The launch time in an X11 startup id, 0 when it carries none.
 quint32 startupTime(const QString &startupId);
 
-} // namespace WindowActivation
+}  // namespace WindowActivation

@@ -34,4 +34,4 @@ void present(QWidget *window, QSettings *settings, const QString &key, bool &pla
     window->activateWindow();
 }
 
-} // namespace WindowPlace
+}  // namespace WindowPlace

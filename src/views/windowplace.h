@@ -18,4 +18,4 @@ void remember(const QWidget *window, QSettings *settings, const QString &key);
 // session stays where the user moved it.
 void present(QWidget *window, QSettings *settings, const QString &key, bool &placed);
 
-} // namespace WindowPlace
+}  // namespace WindowPlace

@@ -37,4 +37,4 @@ QFrame *divider()
     return line;
 }
 
-} // namespace Labels
+}  // namespace Labels

@@ -20,4 +20,4 @@ QLabel *caption(const QString &text, PaletteRole role);
 // A hairline across the window.
 QFrame *divider();
 
-} // namespace Labels
+}  // namespace Labels

@@ -14,4 +14,4 @@ inline QEasingCurve easeOut()
     return QEasingCurve(QEasingCurve::OutQuad);
 }
 
-} // namespace Motion
+}  // namespace Motion

@@ -12,7 +12,7 @@ struct Pair {
 };
 
 // Indexed by PaletteRole.
-constexpr std::array<Pair, 15> kColours{{
+constexpr std::array<Pair, 15> kColours {{
     {0xFAFAFA, 0x121212},  // window background
     {0xFFFFFF, 0x1E1E1E},  // card surface
     {0x18181B, 0xE8E8EA},  // primary text
@@ -30,7 +30,7 @@ constexpr std::array<Pair, 15> kColours{{
     {0xFFFFFF, 0xE8E8EA},  // on-tile
 }};
 
-} // namespace
+}  // namespace
 
 namespace Palette {
 
@@ -87,4 +87,4 @@ QPalette qtPalette(bool dark)
     return p;
 }
 
-} // namespace Palette
+}  // namespace Palette

@@ -45,4 +45,4 @@ bool isDark(const QPalette &palette);
 // drawn ones.
 QPalette qtPalette(bool dark);
 
-} // namespace Palette
+}  // namespace Palette

@@ -58,8 +58,8 @@ void RoleColour::apply()
     const QColor colour = Palette::color(m_role, m_widget);
     QPalette p = m_widget->palette();
     const QList<QPalette::ColorRole> roles = m_background
-        ? QList<QPalette::ColorRole>{QPalette::Base}
-        : QList<QPalette::ColorRole>{QPalette::WindowText, QPalette::Text, QPalette::ButtonText};
+        ? QList<QPalette::ColorRole> {QPalette::Base}
+        : QList<QPalette::ColorRole> {QPalette::WindowText, QPalette::Text, QPalette::ButtonText};
     bool changed = false;
     for (QPalette::ColorRole role : roles) {
         for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {

@@ -16,7 +16,7 @@ namespace {
 // pixel ratio it is asked for (no set of pre-rendered sizes to scale from).
 class TintedSvgEngine final : public QIconEngine {
 public:
-    TintedSvgEngine(QString path, QColor tint) : m_path(std::move(path)), m_tint(std::move(tint)) {}
+    TintedSvgEngine(QString path, QColor tint) : m_path(std::move(path)), m_tint(std::move(tint)) { }
 
     QIconEngine *clone() const override { return new TintedSvgEngine(m_path, m_tint); }
     QString key() const override { return QStringLiteral("TintedSvgEngine"); }
@@ -73,33 +73,53 @@ private:
     QColor m_tint;
 };
 
-} // namespace
+}  // namespace
 
 namespace Symbols {
 
 QString themeName(Symbol symbol)
 {
     switch (symbol) {
-    case Symbol::Dashboard: return QStringLiteral("view-grid");
-    case Symbol::UploadFile: return QStringLiteral("document-send");
-    case Symbol::Clipboard: return QStringLiteral("edit-paste");
-    case Symbol::TextEdit: return QStringLiteral("document-edit");
-    case Symbol::Web: return QStringLiteral("web-browser");
-    case Symbol::Settings: return QStringLiteral("preferences-system");
-    case Symbol::Update: return QStringLiteral("view-refresh");
-    case Symbol::Quit: return QStringLiteral("application-exit");
-    case Symbol::Lock: return QStringLiteral("changes-prevent");
-    case Symbol::Uploading: return QString();  // our own, like the idle tray mark
-    case Symbol::Download: return QStringLiteral("folder-download");
-    case Symbol::DownloadDone: return QString();  // drawn in the accent colour
-    case Symbol::DownloadRetry: return QString();  // drawn in the danger colour
-    case Symbol::Trash: return QStringLiteral("edit-delete");
-    case Symbol::Copy: return QStringLiteral("edit-copy");
-    case Symbol::Previous: return QStringLiteral("go-previous");
-    case Symbol::Next: return QStringLiteral("go-next");
-    case Symbol::Link: return QStringLiteral("insert-link");
-    case Symbol::Photo: return QStringLiteral("image-x-generic");
-    case Symbol::QrCode: return QString();  // few themes have one
+    case Symbol::Dashboard:
+        return QStringLiteral("view-grid");
+    case Symbol::UploadFile:
+        return QStringLiteral("document-send");
+    case Symbol::Clipboard:
+        return QStringLiteral("edit-paste");
+    case Symbol::TextEdit:
+        return QStringLiteral("document-edit");
+    case Symbol::Web:
+        return QStringLiteral("web-browser");
+    case Symbol::Settings:
+        return QStringLiteral("preferences-system");
+    case Symbol::Update:
+        return QStringLiteral("view-refresh");
+    case Symbol::Quit:
+        return QStringLiteral("application-exit");
+    case Symbol::Lock:
+        return QStringLiteral("changes-prevent");
+    case Symbol::Uploading:
+        return QString();  // our own, like the idle tray mark
+    case Symbol::Download:
+        return QStringLiteral("folder-download");
+    case Symbol::DownloadDone:
+        return QString();  // drawn in the accent colour
+    case Symbol::DownloadRetry:
+        return QString();  // drawn in the danger colour
+    case Symbol::Trash:
+        return QStringLiteral("edit-delete");
+    case Symbol::Copy:
+        return QStringLiteral("edit-copy");
+    case Symbol::Previous:
+        return QStringLiteral("go-previous");
+    case Symbol::Next:
+        return QStringLiteral("go-next");
+    case Symbol::Link:
+        return QStringLiteral("insert-link");
+    case Symbol::Photo:
+        return QStringLiteral("image-x-generic");
+    case Symbol::QrCode:
+        return QString();  // few themes have one
     }
     return QString();
 }
@@ -107,26 +127,46 @@ QString themeName(Symbol symbol)
 QString resourcePath(Symbol symbol)
 {
     switch (symbol) {
-    case Symbol::Dashboard: return QStringLiteral(":/icons/dashboard.svg");
-    case Symbol::UploadFile: return QStringLiteral(":/icons/upload-file.svg");
-    case Symbol::Clipboard: return QStringLiteral(":/icons/clipboard.svg");
-    case Symbol::TextEdit: return QStringLiteral(":/icons/text-edit.svg");
-    case Symbol::Web: return QStringLiteral(":/icons/web.svg");
-    case Symbol::Settings: return QStringLiteral(":/icons/settings.svg");
-    case Symbol::Update: return QStringLiteral(":/icons/update.svg");
-    case Symbol::Quit: return QStringLiteral(":/icons/quit.svg");
-    case Symbol::Lock: return QStringLiteral(":/icons/lock.svg");
-    case Symbol::Uploading: return QStringLiteral(":/icons/uploading.svg");
-    case Symbol::Download: return QStringLiteral(":/icons/download.svg");
-    case Symbol::DownloadDone: return QStringLiteral(":/icons/download-done.svg");
-    case Symbol::DownloadRetry: return QStringLiteral(":/icons/download-retry.svg");
-    case Symbol::Trash: return QStringLiteral(":/icons/trash.svg");
-    case Symbol::Copy: return QStringLiteral(":/icons/copy.svg");
-    case Symbol::Previous: return QStringLiteral(":/icons/chevron-left.svg");
-    case Symbol::Next: return QStringLiteral(":/icons/chevron-right.svg");
-    case Symbol::Link: return QStringLiteral(":/icons/link.svg");
-    case Symbol::Photo: return QStringLiteral(":/icons/photo.svg");
-    case Symbol::QrCode: return QStringLiteral(":/icons/qr-code.svg");
+    case Symbol::Dashboard:
+        return QStringLiteral(":/icons/dashboard.svg");
+    case Symbol::UploadFile:
+        return QStringLiteral(":/icons/upload-file.svg");
+    case Symbol::Clipboard:
+        return QStringLiteral(":/icons/clipboard.svg");
+    case Symbol::TextEdit:
+        return QStringLiteral(":/icons/text-edit.svg");
+    case Symbol::Web:
+        return QStringLiteral(":/icons/web.svg");
+    case Symbol::Settings:
+        return QStringLiteral(":/icons/settings.svg");
+    case Symbol::Update:
+        return QStringLiteral(":/icons/update.svg");
+    case Symbol::Quit:
+        return QStringLiteral(":/icons/quit.svg");
+    case Symbol::Lock:
+        return QStringLiteral(":/icons/lock.svg");
+    case Symbol::Uploading:
+        return QStringLiteral(":/icons/uploading.svg");
+    case Symbol::Download:
+        return QStringLiteral(":/icons/download.svg");
+    case Symbol::DownloadDone:
+        return QStringLiteral(":/icons/download-done.svg");
+    case Symbol::DownloadRetry:
+        return QStringLiteral(":/icons/download-retry.svg");
+    case Symbol::Trash:
+        return QStringLiteral(":/icons/trash.svg");
+    case Symbol::Copy:
+        return QStringLiteral(":/icons/copy.svg");
+    case Symbol::Previous:
+        return QStringLiteral(":/icons/chevron-left.svg");
+    case Symbol::Next:
+        return QStringLiteral(":/icons/chevron-right.svg");
+    case Symbol::Link:
+        return QStringLiteral(":/icons/link.svg");
+    case Symbol::Photo:
+        return QStringLiteral(":/icons/photo.svg");
+    case Symbol::QrCode:
+        return QStringLiteral(":/icons/qr-code.svg");
     }
     return QString();
 }
@@ -152,4 +192,4 @@ QIcon icon(Symbol symbol, const QColor &tint)
     return bundled(symbol, tint);
 }
 
-} // namespace Symbols
+}  // namespace Symbols

@@ -41,4 +41,4 @@ QIcon icon(Symbol symbol, const QColor &tint);
 // Our drawing alone, tinted; for places whose look must not vary by theme.
 QIcon bundled(Symbol symbol, const QColor &tint);
 
-} // namespace Symbols
+}  // namespace Symbols
