@@ -93,7 +93,6 @@ as "$a_token" POST "/storage/v1/object/user-files/uploads/$a_id/card/p.txt" -F "
 headers=$(curl -s -D - -o /dev/null "$B/storage/v1/object/public/user-files/uploads/$a_id/card/p.txt" | tr -d '\r')
 check "plain text shown inline" "$(grep -ci '^content-disposition' <<<"$headers")" 0
 
-# The active-card limit tells nothing about another user's board: B gets
 # Request lines as long as a head may be (64 KiB) are answered; past that, or
 # with a path longer than 8 KiB, they are refused with 414 and a JSON body.
 values=$(seq -s, 1 10000)
@@ -110,6 +109,7 @@ check "10,000 ids in an in() list (${#uuids} bytes)" "$(head -n1 <<<"$answer" | 
 req GET "/rest/v1/$(printf 'a%.0s' $(seq 1 9000))"
 check "a path of 9,000 bytes" "$status $(jq -r .message <<<"$body")" "414 The request path is too long"
 
+# The active-card limit tells nothing about another user's board: B gets
 # row-level security's refusal whether or not A is at the limit.
 new_user 7310
 sign_in "$user_name" 7310

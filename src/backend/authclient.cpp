@@ -67,6 +67,14 @@ QCoro::Task<void> AuthClient::ensureLoaded()
     Q_EMIT loadFinished();
 }
 
+QCoro::Task<VoidResult> AuthClient::checkStorage()
+{
+    co_await ensureLoaded();
+    if (m_storageUnreadable)
+        co_return storageUnreadable(m_storageStatus);
+    co_return Done {};
+}
+
 QCoro::Task<Result<AuthSession>> AuthClient::session()
 {
     co_await ensureLoaded();

@@ -37,6 +37,9 @@ public:
     QCoro::Task<Result<AuthSession>> session();
     // The last read of the storage failed and nothing settled the session since.
     bool isStorageUnreadable() const { return m_storageUnreadable; }
+    // Reads the storage unless it was read already; fails with the keychain's
+    // error when it cannot be read (no keyring service, a locked keyring).
+    QCoro::Task<VoidResult> checkStorage();
     // The session after a request made with `refusedAccessToken` was refused
     // as unauthorised: refreshed once (callers refused with the same token
     // share the refresh), or the one another caller refreshed meanwhile.

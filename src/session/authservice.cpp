@@ -58,6 +58,11 @@ QCoro::Task<LoginResult> AuthService::login(QString username, QString pin)
     // Copied before the first wait: the service is a value inside its owner,
     // which may be gone when an answer comes back.
     BackendClient *client = m_client;
+    // The session is kept in the keyring: without one that can be read, a
+    // sign-in would spend a PIN attempt and leave nobody signed in.
+    const auto storage = co_await client->auth().checkStorage();
+    if (!storage)
+        co_return LoginResult::failure(storage.error().message, QStringLiteral("keychain_error"));
     const QByteArray body = OrderedJson().add(QStringLiteral("username"), name).add(QStringLiteral("pin"), pin).bytes();
     const auto answer = co_await client->invokeAnonymousFunction(QStringLiteral("pin-login"), body);
     if (!answer) {
