@@ -86,6 +86,12 @@ cpu_ns() {
 }
 # Resident memory in MiB with one decimal.
 rss_mib() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' /proc/"$1"/status; }
+# What the resident memory is made of: the heap and other private pages, the
+# files mapped (libraries, fonts) and shared memory (the X server's images).
+rss_parts() {
+  awk '/^RssAnon:/ { a = $2 } /^RssFile:/ { f = $2 } /^RssShmem:/ { s = $2 }
+       END { printf "anonymous %.1f, files %.1f, shared %.1f MiB", a / 1024, f / 1024, s / 1024 }' /proc/"$1"/status
+}
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)]; else print "-" }'; }
 fail() { echo "startup.sh: $*" >&2; echo "--- the program said:" >&2; tail -20 "$scratch/program.log" >&2; exit 1; }
 
@@ -142,6 +148,7 @@ launch_series() {
   for (( i = 0; i < runs; i++ )); do
     launch
     icons+=("$ICON_MS"); readies+=("$READY_MS"); quiets+=("$QUIET_MS"); rsses+=("$(rss_mib "$pid")")
+    LAST_PARTS=$(rss_parts "$pid")
     quit_program
   done
   printf '%s: tray icon shown %s ms, and the event loop idle %s ms (median of %d; each: %s) (goal <= 300)\n' \
@@ -157,7 +164,7 @@ times_bare() { awk -v a="$1" -v b="$BARE_READY" 'BEGIN { if (b > 0) printf "%.2f
 echo "corvane under Xvfb with trayer; $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 BARE=1 launch_series "bare Qt tray program"
 BARE_RSS=$LAST_RSS BARE_READY=$LAST_READY
-echo "resident memory of the bare Qt tray program: ${BARE_RSS} MiB (median)"
+echo "resident memory of the bare Qt tray program: ${BARE_RSS} MiB (median); last: $LAST_PARTS"
 launch_series "launch signed out"
 echo "  start: $(times_bare "$LAST_READY") (goal <= 1.25x); resident ${LAST_RSS} MiB, $(over "$LAST_RSS")"
 
@@ -181,13 +188,14 @@ for _ in $(seq 1 300); do
 done
 grep -qx "cv.lastUsername=$CORVANE_TEST_DEMO_USER" "$settings" 2>/dev/null || fail "the sign-in did not go through"
 wait_idle 1500
-open_rss=$(rss_mib "$pid")
+open_rss=$(rss_mib "$pid") open_parts=$(rss_parts "$pid")
 xdotool key Escape
 for _ in $(seq 1 100); do dashboard_shown || break; pause 0.05; done
 dashboard_shown && fail "Escape did not close the dashboard"
 wait_idle 1500
-closed_rss=$(rss_mib "$pid")
+closed_rss=$(rss_mib "$pid") closed_parts=$(rss_parts "$pid")
 echo "resident memory signed in: dashboard open ${open_rss} MiB, closed ${closed_rss} MiB (goal <= 60)"
+echo "  open: $open_parts; closed: $closed_parts"
 echo "  dashboard closed: $(over "$closed_rss") (goal <= +16)"
 
 # Idle, signed in, the dashboard closed: first untraced for the CPU time and
@@ -247,4 +255,4 @@ quit_program
 # opened the dashboard.
 launch_series "launch signed in (session restored)"
 echo "  start: $(times_bare "$LAST_READY") (goal <= 1.25x)"
-echo "resident memory signed in, dashboard never opened: ${LAST_RSS} MiB (median), $(over "$LAST_RSS")"
+echo "resident memory signed in, dashboard never opened: ${LAST_RSS} MiB (median), $(over "$LAST_RSS"); last: $LAST_PARTS"
