@@ -72,7 +72,7 @@ QCoro::Task<Result<QByteArray>> BackendClient::exchange(QByteArray verb, QNetwor
     // Storage says 401 inside a 400 answer.
     const BackendError refusal = r.error();
     const QByteArray bearer = request.rawHeader("Authorization");
-    const QByteArray anonymous = "Bearer " + m_config.anonKey.toUtf8();
+    const QByteArray anonymous = "Bearer " + m_config.apiKey().toUtf8();
     if (refusal.kind != BackendError::Kind::Http || refusal.serviceStatus != 401 || !bearer.startsWith("Bearer ")
         || bearer == anonymous)
         co_return refusal;
@@ -154,9 +154,9 @@ QCoro::Task<Result<QByteArray>> BackendClient::invokeFunction(QString name, QByt
 QCoro::Task<Result<QByteArray>> BackendClient::invokeAnonymousFunction(QString name, QByteArray jsonBody)
 {
     QNetworkRequest req(QUrl(m_config.baseText() + QStringLiteral("/functions/v1/") + name));
-    req.setRawHeader("apikey", m_config.anonKey.toUtf8());
+    req.setRawHeader("apikey", m_config.apiKey().toUtf8());
     req.setRawHeader("X-Client-Info", "corvane-linux/" CORVANE_VERSION);
-    req.setRawHeader("Authorization", "Bearer " + m_config.anonKey.toUtf8());
+    req.setRawHeader("Authorization", "Bearer " + m_config.apiKey().toUtf8());
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     auto answer = co_await exchange("POST", req, jsonBody);
     co_return answer;

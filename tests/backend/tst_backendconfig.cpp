@@ -95,12 +95,15 @@ private Q_SLOTS:
         QTEST(config.isLocal(), "local");
     }
 
-    // Through the client: signed out, both headers carry the file's key of the moment.
+    // Through the client: signed out, both headers carry the file's key of
+    // the moment, on the tables and on the sign-in function alike.
     void requestsCarryTheKeyOfTheFile()
     {
         FakeServer server;
         server.on("GET", QStringLiteral("/rest/v1/tier_policies"),
                   {FakeResponse::json(200, QByteArray("[]")), FakeResponse::json(200, QByteArray("[]"))});
+        server.on("POST", QStringLiteral("/functions/v1/pin-login"),
+                  {FakeResponse::json(200, QByteArray("{}")), FakeResponse::json(200, QByteArray("{}"))});
         MemorySessionStorage storage;
         QNetworkAccessManager network;
         BackendConfig config = BackendConfig::fromBuild(server.url().toString(), QString(), server.url().toString());
@@ -112,6 +115,10 @@ private Q_SLOTS:
             const RecordedRequest sent = server.requests().last();
             QCOMPARE(sent.header("apikey"), key);
             QCOMPARE(sent.header("authorization"), QByteArray("Bearer ") + key);
+            QVERIFY(QCoro::waitFor(client.invokeAnonymousFunction(QStringLiteral("pin-login"), "{}")).ok());
+            const RecordedRequest signIn = server.requests().last();
+            QCOMPARE(signIn.header("apikey"), key);
+            QCOMPARE(signIn.header("authorization"), QByteArray("Bearer ") + key);
         }
     }
 };
