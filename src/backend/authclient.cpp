@@ -97,11 +97,7 @@ QCoro::Task<Result<AuthSession>> AuthClient::session()
     // The refresh failed but kept the session: the old token still serves until it expires.
     if (m_session && m_session->expiresAt > m_now())
         co_return AuthSession(*m_session);  // a copy: QCoro 0.8 moves from an lvalue it is given
-    if (!m_session && m_ended)
-        co_return BackendError::sessionEnded();
-    if (m_lastRefreshError)
-        co_return BackendError(*m_lastRefreshError);
-    co_return BackendError::noSession();
+    co_return whyNoSession();
 }
 
 QCoro::Task<Result<AuthSession>> AuthClient::sessionAfterRefusal(QString refusedAccessToken)
@@ -114,11 +110,16 @@ QCoro::Task<Result<AuthSession>> AuthClient::sessionAfterRefusal(QString refused
     }
     if (m_session && m_session->accessToken != refusedAccessToken)
         co_return AuthSession(*m_session);  // a copy: QCoro 0.8 moves from an lvalue it is given
+    co_return whyNoSession();
+}
+
+BackendError AuthClient::whyNoSession() const
+{
     if (!m_session && m_ended)
-        co_return BackendError::sessionEnded();
+        return BackendError::sessionEnded();
     if (m_lastRefreshError)
-        co_return BackendError(*m_lastRefreshError);
-    co_return BackendError::noSession();
+        return *m_lastRefreshError;
+    return BackendError::noSession();
 }
 
 BackendError AuthClient::storageUnreadable(int keychainStatus)

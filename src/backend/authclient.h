@@ -74,6 +74,9 @@ private:
     QCoro::Task<void> forget();
     static bool endsSession(const BackendError &error);
     static BackendError storageUnreadable(int keychainStatus);
+    // Why there is no session to hand out: the server ended it, the last
+    // refresh failed, or nobody signed in.
+    BackendError whyNoSession() const;
 
     BackendConfig m_config;
     QNetworkAccessManager *m_network;

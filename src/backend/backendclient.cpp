@@ -42,21 +42,27 @@ BackendClient::BackendClient(BackendConfig config, QNetworkAccessManager *networ
 
 BackendClient::~BackendClient() = default;
 
-QCoro::Task<Result<QNetworkRequest>> BackendClient::authorizedRequest(QString path, QString query)
+QNetworkRequest BackendClient::anonymousRequest(const QString &path, const QString &query) const
 {
     QUrl url(m_config.baseText() + path);
     if (!query.isEmpty())
         url.setQuery(query, QUrl::StrictMode);
     QNetworkRequest req(url);
-    req.setRawHeader("apikey", m_config.apiKey().toUtf8());
+    const QByteArray key = m_config.apiKey().toUtf8();
+    req.setRawHeader("apikey", key);
     req.setRawHeader("X-Client-Info", "corvane-linux/" CORVANE_VERSION);
-    QByteArray token = m_config.apiKey().toUtf8();
+    req.setRawHeader("Authorization", "Bearer " + key);
+    return req;
+}
+
+QCoro::Task<Result<QNetworkRequest>> BackendClient::authorizedRequest(QString path, QString query)
+{
+    QNetworkRequest req = anonymousRequest(path, query);
     const auto session = co_await m_auth->session();
     if (session)
-        token = session->accessToken.toUtf8();
+        req.setRawHeader("Authorization", "Bearer " + session->accessToken.toUtf8());
     else if (session.error().kind != BackendError::Kind::NoSession)
         co_return session.error();
-    req.setRawHeader("Authorization", "Bearer " + token);
     co_return req;
 }
 
@@ -153,10 +159,7 @@ QCoro::Task<Result<QByteArray>> BackendClient::invokeFunction(QString name, QByt
 
 QCoro::Task<Result<QByteArray>> BackendClient::invokeAnonymousFunction(QString name, QByteArray jsonBody)
 {
-    QNetworkRequest req(QUrl(m_config.baseText() + QStringLiteral("/functions/v1/") + name));
-    req.setRawHeader("apikey", m_config.apiKey().toUtf8());
-    req.setRawHeader("X-Client-Info", "corvane-linux/" CORVANE_VERSION);
-    req.setRawHeader("Authorization", "Bearer " + m_config.apiKey().toUtf8());
+    QNetworkRequest req = anonymousRequest(QStringLiteral("/functions/v1/") + name);
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     auto answer = co_await exchange("POST", req, jsonBody);
     co_return answer;

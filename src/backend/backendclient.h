@@ -60,6 +60,9 @@ public:
     QString storagePublicUrl(const QString &bucket, const QString &path) const;
 
 private:
+    // A request to `path` under the project URL with the anon key of the moment
+    // as both the key and the bearer: every request starts from this one.
+    QNetworkRequest anonymousRequest(const QString &path, const QString &query = {}) const;
     QCoro::Task<Result<QJsonValue>> rest(QByteArray verb, QString path, QString query, QByteArray body, bool single,
                                          bool wantRows);
     QCoro::Task<Result<QByteArray>> restBytes(QByteArray verb, QString path, QString query, QByteArray body,

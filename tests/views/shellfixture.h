@@ -73,6 +73,15 @@ struct ShellFixture {
         QCoro::waitFor(session.restore());
         QVERIFY(session.isSignedIn());
     }
+    // Signed in, the board holding `cards`, the viewer open on `first`.
+    ViewerWindow *openViewer(const QJsonArray &cards, const QString &first)
+    {
+        up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, cards));
+        signIn();
+        QCoro::waitFor(nodes.load(session.user()->id, QStringLiteral("free")));
+        shell->openViewer(first);
+        return shell->viewer();
+    }
     void restoreSignedOut()
     {
         up.backend.storage.items.clear();

@@ -24,11 +24,7 @@ struct ViewerFixture : ShellFixture {
     ViewerWindow *viewer = nullptr;
     void open(const QJsonArray &cards, const QString &first)
     {
-        up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, cards));
-        signIn();
-        QCoro::waitFor(nodes.load(session.user()->id, QStringLiteral("free")));
-        shell->openViewer(first);
-        viewer = shell->viewer();
+        viewer = openViewer(cards, first);
     }
 };
 
