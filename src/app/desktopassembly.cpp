@@ -38,6 +38,9 @@ DesktopAssembly::DesktopAssembly(Outside outside)
     // session was restored, or while signed out, are still to be uploaded.
     QObject::connect(&session, &SessionStore::userChanged, &nodes, &NodeStore::forgetUser);
     QObject::connect(&session, &SessionStore::userSwitched, &uploads, &UploadQueueModel::forgetUser);
+    // A session the server ended keeps the queue for the same user's return.
+    QObject::connect(&session, &SessionStore::userReplacedAfterSessionEnded, &uploads,
+                     &UploadQueueModel::forgetUserWhoseSessionEnded);
     // A screenshot is queued as a clipboard image is; a shortcut pressed
     // anywhere runs its menu entry's command.
     QObject::connect(&screenshots, &ScreenshotUpload::captured, &shell, &ShellController::openFiles);

@@ -38,17 +38,27 @@ QString SessionStore::sessionEndedMessage()
     return BackendError::sessionEnded().message;
 }
 
-void SessionStore::setUser(std::optional<UserDTO> user)
+void SessionStore::setUser(std::optional<UserDTO> user, Leaving leaving)
 {
     if (m_user == user)
         return;
     if (user)
         m_restoreRetry.stop();  // signed in: nothing left to restore
-    const bool switched = m_user && (!user || user->id != m_user->id);
+    const bool left = m_user && (!user || user->id != m_user->id);
+    const bool switched = left && leaving == Leaving::ByChoice;
+    if (left && leaving == Leaving::SessionEnded)
+        m_userWhoseSessionEnded = m_user->id;
+    bool replaced = false;
+    if (user && m_userWhoseSessionEnded) {
+        replaced = *m_userWhoseSessionEnded != user->id;
+        m_userWhoseSessionEnded.reset();
+    }
     m_user = std::move(user);
     Q_EMIT userChanged();
     if (switched)
         Q_EMIT userSwitched();
+    if (replaced)
+        Q_EMIT userReplacedAfterSessionEnded();
 }
 
 void SessionStore::setLoading(bool loading)
@@ -143,9 +153,9 @@ QCoro::Task<void> SessionStore::signOut()
     setErrorMessage(std::nullopt);
 }
 
-void SessionStore::signedOutHere()
+void SessionStore::signedOutHere(Leaving leaving)
 {
-    setUser(std::nullopt);
+    setUser(std::nullopt, leaving);
     if (QSettings *shared = m_settings->shared()) {
         shared->remove(Keys::sharedUserId);
         shared->remove(Keys::sharedTier);
@@ -158,7 +168,7 @@ void SessionStore::onSessionEnded()
 {
     // Also when nobody is signed in yet: a session restored at launch that
     // the server no longer knows is said on the sign-in form all the same.
-    signedOutHere();
+    signedOutHere(Leaving::SessionEnded);
     setErrorMessage(sessionEndedMessage());
     Q_EMIT sessionEnded();
 }

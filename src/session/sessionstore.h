@@ -72,10 +72,15 @@ public:
 
 Q_SIGNALS:
     void userChanged();
-    // A signed-in user left: signed out, the server ended the session, or
-    // another user signed in. Nobody becoming someone (a restored session, a
-    // first sign-in) is no switch: what was gathered meanwhile stays.
+    // A signed-in user left: signed out, or another user signed in. Nobody
+    // becoming someone (a restored session, a first sign-in) is no switch:
+    // what was gathered meanwhile stays. A session the server ended is no
+    // switch yet either: the same user signing in again finds what they
+    // left; another user signing in is `userReplacedAfterSessionEnded`.
     void userSwitched();
+    // Someone other than the user whose session the server ended signed in:
+    // what that user left waiting is not theirs.
+    void userReplacedAfterSessionEnded();
     // The server ended the session: the user is signed out as by a sign-out
     // and the error message says so.
     void sessionEnded();
@@ -86,9 +91,10 @@ Q_SIGNALS:
     void pendingBiometricOfferChanged();
 
 private:
-    void setUser(std::optional<UserDTO> user);
+    enum class Leaving { ByChoice, SessionEnded };
+    void setUser(std::optional<UserDTO> user, Leaving leaving = Leaving::ByChoice);
     // What a sign-out leaves behind on this side, however it came about.
-    void signedOutHere();
+    void signedOutHere(Leaving leaving = Leaving::ByChoice);
     void onSessionEnded();
     void setLoading(bool loading);
     void setErrorMessage(std::optional<QString> message);
@@ -100,6 +106,8 @@ private:
     BiometricAvailability m_biometricAvailable;
 
     std::optional<UserDTO> m_user;
+    // Whose session the server ended, until someone signs in.
+    std::optional<QString> m_userWhoseSessionEnded;
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
     bool m_isRestoringSession = true;

@@ -47,11 +47,17 @@ struct Sink {
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             const int code = status.toInt();
             accepted = status.isValid() && code >= 200 && code < 300;
+            // An error page is not the file, and its length is the server's
+            // to choose: the download ends at its first bytes.
+            if (status.isValid() && code >= 400) {
+                reply->abort();
+                return;
+            }
         }
         while (reply->bytesAvailable() > 0) {
             const QByteArray chunk = reply->read(kChunkBytes);
             if (!accepted || writeFailed)
-                continue;  // an error page is read and dropped
+                continue;  // any other answer that is not the file is read and dropped
             if (file.write(chunk) != chunk.size()) {
                 writeFailed = true;
                 reply->abort();

@@ -101,10 +101,11 @@ QString downloadFileName(const std::optional<QString> &preferred, const QString 
     QString name = (preferred && !preferred->isEmpty()) ? *preferred : fallback;
     name = sanitizedFileName(name);
     // A leading dot would hide the file (and "." and ".." name folders).
-    qsizetype dots = 0;
-    while (dots < name.size() && name.at(dots) == QLatin1Char('.'))
-        ++dots;
-    name = name.mid(dots).trimmed();
+    // Dots and spaces go together: removing one can bare the other (". .").
+    qsizetype start = 0;
+    while (start < name.size() && (name.at(start) == QLatin1Char('.') || name.at(start).isSpace()))
+        ++start;
+    name = name.mid(start).trimmed();
     if (name.isEmpty())
         name = QStringLiteral("download");
     QString ext = pathExtension(name);

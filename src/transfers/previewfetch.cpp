@@ -31,6 +31,7 @@ bool PreviewFetch::start(const QUrl &url, qint64 maxBytes, Overflow overflow)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(m_idleLimitMs);
     m_reply = m_network->get(request);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &PreviewFetch::onMetaDataChanged);
     connect(m_reply, &QNetworkReply::readyRead, this, &PreviewFetch::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &PreviewFetch::onFinished);
     return true;
@@ -47,15 +48,32 @@ void PreviewFetch::cancel()
     m_bytes.clear();
 }
 
+bool PreviewFetch::failedOnErrorStatus()
+{
+    // An error page is not the file, and its length is the server's to
+    // choose: the fetch ends at its head, before the network layer buffers
+    // a body nobody reads.
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status < 400) {
+        return false;
+    }
+    cancel();
+    Q_EMIT failed();
+    return true;
+}
+
+void PreviewFetch::onMetaDataChanged()
+{
+    if (m_reply && sender() == m_reply) {
+        failedOnErrorStatus();
+    }
+}
+
 void PreviewFetch::onReadyRead()
 {
     QNetworkReply *reply = m_reply;
-    if (!reply || sender() != reply) {
+    if (!reply || sender() != reply || failedOnErrorStatus()) {
         return;
-    }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status >= 400) {
-        return;  // the error page is not the file; finished() says it failed
     }
     // A file announced as too large is not read at all.
     const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();

@@ -41,7 +41,10 @@ Q_SIGNALS:
     void failed();
 
 private:
+    void onMetaDataChanged();
     void onReadyRead();
+    // Ends the fetch as failed when the answer's status is an error.
+    bool failedOnErrorStatus();
     void onFinished();
     void finish(bool cut);
 

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 UploadQueueModel::UploadQueueModel(UploadCoordinator coordinator, QObject *parent)
     : QObject(parent), m_coordinator(std::move(coordinator))
@@ -46,6 +47,11 @@ void UploadQueueModel::setQueue(QList<DropItem> queue)
     assign(m_queue, std::move(queue), &UploadQueueModel::queueChanged);
 }
 
+void UploadQueueModel::setWaiting(QList<DropItem> waiting)
+{
+    assign(m_waiting, std::move(waiting), &UploadQueueModel::waitingChanged);
+}
+
 void UploadQueueModel::setMemo(const QString &memo)
 {
     assign(m_memo, memo, &UploadQueueModel::memoChanged);
@@ -76,22 +82,48 @@ void UploadQueueModel::setBoardId(std::optional<QString> boardId)
     assign(m_boardId, std::move(boardId), &UploadQueueModel::boardIdChanged);
 }
 
+namespace {
+// `list` with the items it does not hold yet appended in their order.
+// Compared with everything so far, the new items included: the same file
+// dropped twice at once is still one upload.
+QList<DropItem> joined(QList<DropItem> list, const QList<DropItem> &items)
+{
+    for (const DropItem &item : items) {
+        if (!list.contains(item))
+            list.append(item);
+    }
+    return list;
+}
+}  // namespace
+
 void UploadQueueModel::enqueue(const QList<DropItem> &items)
 {
-    if (items.isEmpty() || m_phase == Phase::Uploading)
+    if (items.isEmpty())
         return;
+    if (m_phase == Phase::Uploading) {
+        // The running upload keeps the files it started with; these are
+        // neither dropped nor slipped into it.
+        setWaiting(joined(m_waiting, items));
+        setBackgrounded(false);
+        return;
+    }
     if (m_phase == Phase::Done || m_phase == Phase::Failed)
         reset();
-    // Compared with everything queued so far, this call's items included: the
-    // same file dropped twice at once is still one upload.
-    QList<DropItem> queue = m_queue;
-    for (const DropItem &item : items) {
-        if (!queue.contains(item))
-            queue.append(item);
-    }
-    setQueue(std::move(queue));
+    setQueue(joined(m_queue, items));
     if (m_phase == Phase::Idle)
         setPhase(Phase::Form);
+}
+
+void UploadQueueModel::takeInWaiting()
+{
+    const QList<DropItem> waiting = std::exchange(m_waiting, {});
+    if (waiting.isEmpty())
+        return;
+    Q_EMIT waitingChanged();
+    if (m_phase == Phase::Failed)
+        setQueue(joined(m_queue, waiting));
+    else
+        enqueue(waiting);
 }
 
 void UploadQueueModel::reset()
@@ -99,6 +131,7 @@ void UploadQueueModel::reset()
     ++m_generation;
     setPhase(Phase::Idle);
     setQueue({});
+    setWaiting({});
     setMemo({});
     setHours(defaultHours());
     setProgress(0);
@@ -113,6 +146,14 @@ void UploadQueueModel::forgetUser()
     setBoardId(std::nullopt);
     setLimits(std::nullopt);
     setHours(defaultHours());
+}
+
+void UploadQueueModel::forgetUserWhoseSessionEnded()
+{
+    const QList<DropItem> items = joined(m_queue, m_waiting);
+    forgetUser();
+    if (!items.isEmpty())
+        Q_EMIT filesLeftBehind(items);
 }
 
 bool UploadQueueModel::canUpload() const
@@ -193,6 +234,7 @@ QCoro::Task<bool> UploadQueueModel::startUpload(QString userId)
             setPhase(Phase::Failed);
             if (i > 0)
                 setQueue(items.mid(i));
+            takeInWaiting();
             co_return false;
         }
         ++running;
@@ -202,5 +244,6 @@ QCoro::Task<bool> UploadQueueModel::startUpload(QString userId)
     }
     setProgress(1.0);
     setPhase(Phase::Done);
+    takeInWaiting();
     co_return true;
 }

@@ -21,6 +21,7 @@ class UploadQueueModel : public QObject {
     Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
     Q_PROPERTY(bool backgrounded READ backgrounded WRITE setBackgrounded NOTIFY backgroundedChanged)
     Q_PROPERTY(int queueCount READ queueCount NOTIFY queueChanged)
+    Q_PROPERTY(int waitingCount READ waitingCount NOTIFY waitingChanged)
     Q_PROPERTY(QString memo READ memo WRITE setMemo NOTIFY memoChanged)
     Q_PROPERTY(int hours READ hours WRITE setHours NOTIFY hoursChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
@@ -37,6 +38,9 @@ public:
     bool backgrounded() const { return m_backgrounded; }
     QList<DropItem> queue() const { return m_queue; }
     int queueCount() const { return int(m_queue.size()); }
+    // Files handed over while an upload runs: they join the queue once it ends.
+    QList<DropItem> waiting() const { return m_waiting; }
+    int waitingCount() const { return int(m_waiting.size()); }
     QString memo() const { return m_memo; }
     int hours() const { return m_hours; }
     double progress() const { return m_progress; }
@@ -55,15 +59,23 @@ public:
     // 3 when offered, else the first choice, else 3.
     int defaultHours() const;
 
-    // Adds the items not queued yet, in their order; ignored while uploading.
+    // Adds the items not queued yet, in their order. While an upload runs
+    // they wait, untouched by it, and join the queue when it ends: a new form
+    // after a finished upload, behind the files left after a failed one; the
+    // upload comes out of the background so that the waiting files are seen.
     // After a finished or failed upload the queue starts afresh.
     void enqueue(const QList<DropItem> &items);
-    // Back to an empty, idle queue; the board and limits stay known.
+    // Back to an empty, idle queue, nothing waiting; the board and limits
+    // stay known.
     void reset();
     // A signed-in user left (signed out, or another signed in): the queue,
     // the board and the limits of the one before are dropped, and a
     // preparation on its way sets nothing.
     Q_SLOT void forgetUser();
+    // Another user signed in after the server ended the session of the one
+    // whose files are queued: they are dropped as by forgetUser, and named
+    // by filesLeftBehind, never dropped without a word.
+    Q_SLOT void forgetUserWhoseSessionEnded();
     // Form or failed, something queued, limits known and the queue within them.
     bool canUpload() const;
 
@@ -78,6 +90,7 @@ Q_SIGNALS:
     void phaseChanged();
     void backgroundedChanged();
     void queueChanged();
+    void waitingChanged();
     void memoChanged();
     void hoursChanged();
     void progressChanged();
@@ -85,12 +98,16 @@ Q_SIGNALS:
     void limitsChanged();
     void boardIdChanged();
     void changed();  // after any of the above
+    void filesLeftBehind(const QList<DropItem> &items);
 
 private:
     // Stores `value` and announces it when it differs from what `field` holds.
     template<typename T> void assign(T &field, T value, void (UploadQueueModel::*notify)());
     void setPhase(Phase phase);
     void setQueue(QList<DropItem> queue);
+    void setWaiting(QList<DropItem> waiting);
+    // The files that waited for the upload that just ended join the queue.
+    void takeInWaiting();
     void setProgress(double progress);
     void setErrorMessage(const QString &message);
     void setLimits(std::optional<TierLimits> limits);
@@ -101,6 +118,7 @@ private:
     Phase m_phase = Phase::Idle;
     bool m_backgrounded = false;
     QList<DropItem> m_queue;
+    QList<DropItem> m_waiting;
     QString m_memo;
     int m_hours = 3;
     double m_progress = 0;

@@ -9,6 +9,7 @@
 #include "viewerwindow.h"
 
 #include "backend/backendconfig.h"
+#include "board/displaytext.h"
 #include "board/nodestore.h"
 #include "common/texts.h"
 #include "session/sessionstore.h"
@@ -49,6 +50,7 @@ ShellController::ShellController(SessionStore *session, NodeStore *nodes, Upload
 {
     connect(m_preferences, &DesktopPreferences::showInTaskbarChanged, this, &ShellController::applyTaskbarVisibility);
     connect(m_session, &SessionStore::userChanged, this, &ShellController::onSignedInChanged);
+    connect(m_uploads, &UploadQueueModel::filesLeftBehind, this, &ShellController::sayFilesLeftBehind);
     m_wasSignedIn = m_session->isSignedIn();
     m_clipboardAfterFocus = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
@@ -154,6 +156,17 @@ void ShellController::openFiles(const QList<QUrl> &urls)
     if (!refused.isEmpty()) {
         m_dialogs->inform(dashboard(), cvTr("올릴 수 없는 파일이 있습니다"), refused.join(QLatin1Char('\n')));
     }
+}
+
+void ShellController::sayFilesLeftBehind(const QList<DropItem> &items)
+{
+    QStringList names;
+    for (const DropItem &item : items) {
+        names << DisplayText::line(item.fileName);
+    }
+    m_dialogs->inform(dashboard(), cvTr("올리지 않은 파일이 있습니다"),
+                      cvTr("로그인 세션이 끝난 사용자가 올리려던 파일이라 목록에서 뺐습니다:\n%1")
+                          .arg(names.join(QLatin1Char('\n'))));
 }
 
 void ShellController::uploadFromClipboard()

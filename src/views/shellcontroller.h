@@ -11,6 +11,7 @@
 
 class ClipboardImageFolder;
 class DesktopShortcuts;
+struct DropItem;
 class ScreenshotUpload;
 class DashboardWindow;
 class DesktopPreferences;
@@ -95,6 +96,7 @@ private:
     void onSignedInChanged();
     void useClipboard(bool dashboardOpenedForIt);
     void giveMemoryBack();
+    void sayFilesLeftBehind(const QList<DropItem> &items);
 
     SessionStore *m_session;
     NodeStore *m_nodes;

@@ -115,6 +115,9 @@ UploadSheet::UploadSheet(SessionStore *session, NodeStore *nodes, UploadQueueMod
     m_background = button(cvTr("백그라운드에서 계속"));
     progress->addWidget(m_progress);
     progress->addWidget(m_percent);
+    m_waiting = Labels::caption(QString(), PaletteRole::SecondaryText);
+    m_waiting->setObjectName(QStringLiteral("waitingFiles"));
+    progress->addWidget(m_waiting);
     progress->addWidget(m_background, 0, Qt::AlignRight);
     m_pages->addWidget(m_progressPage);
 
@@ -238,6 +241,9 @@ void UploadSheet::refresh()
     m_retry->setDefault(phase == Phase::Failed);
     m_progress->setValue(int(std::floor(qBound(0.0, m_uploads->progress(), 1.0) * 1000)));
     m_percent->setText(percentText(m_uploads->progress()));
+    m_waiting->setText(
+        cvTr("파일 %1개가 기다리고 있습니다. 이 업로드가 끝나면 목록에 추가됩니다.").arg(m_uploads->waitingCount()));
+    m_waiting->setVisible(m_uploads->waitingCount() > 0);
     m_failure->setText(m_uploads->errorMessage().isEmpty() ? cvTr("업로드에 실패했습니다") : m_uploads->errorMessage());
     adjustSize();
 }

@@ -72,6 +72,7 @@ private:
     QProgressBar *m_progress;
     QLabel *m_percent;
     QPushButton *m_background;
+    QLabel *m_waiting;  // files handed over while the upload runs
     QWidget *m_done;
     QPushButton *m_closeDone;
     QWidget *m_failed;

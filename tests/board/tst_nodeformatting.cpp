@@ -224,6 +224,9 @@ private Q_SLOTS:
         QTest::newRow("leading dot is no extension, and goes") << QVariant(".profile") << "" << "http://h/x.sh"
                                                                << "profile.sh";
         QTest::newRow("leading dots go") << QVariant("..env.local") << "" << "" << "env.local";
+        // Found by the fuzzer: a space between dots left "." behind.
+        QTest::newRow("dots and spaces") << QVariant(". .") << "" << "" << "download";
+        QTest::newRow("dots and spaces before a name") << QVariant(". . .x.txt") << "" << "" << "x.txt";
         // Cut to the file system's 255 bytes at a character, the extension kept.
         const QString a300(300, QLatin1Char('a'));
         QTest::newRow("too long") << QVariant(a300 + ".pdf") << "" << "" << QString(251, QLatin1Char('a')) + ".pdf";

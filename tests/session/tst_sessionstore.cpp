@@ -10,9 +10,11 @@ namespace {
 const QString kLogin = QStringLiteral("/functions/v1/pin-login");
 const QByteArray kUserRow = R"({"id":"0b6c7f1e-8c3a-4a51-9d0e-3f5a2b1c4d6e","username":"Kim","tier":"pro","email":"kim@example.com"})";
 
-void answerLogin(TestBackend &t)
+const QByteArray kOtherUserRow = R"({"id":"7d1e2f3a-4b5c-4d6e-8f90-a1b2c3d4e5f6","username":"Lee","tier":"free","email":"lee@example.com"})";
+
+void answerLogin(TestBackend &t, const QByteArray &userRow = kUserRow)
 {
-    t.server.on("POST", kLogin, FakeResponse::json(200, QByteArray(R"({"success":true,"tokenHash":"th","user":)") + kUserRow + "}"));
+    t.server.on("POST", kLogin, FakeResponse::json(200, QByteArray(R"({"success":true,"tokenHash":"th","user":)") + userRow + "}"));
     t.server.on("POST", QStringLiteral("/auth/v1/verify"),
                 FakeResponse::json(200, TestBackend::sessionJson(QStringLiteral("a1"), QStringLiteral("r1"),
                                                                  QDateTime::currentSecsSinceEpoch() + 3600)));
@@ -246,6 +248,7 @@ private Q_SLOTS:
         f.t.server.on("POST", QStringLiteral("/auth/v1/token"),
                       FakeResponse::json(400, QByteArray(R"({"code":"refresh_token_not_found","message":"Invalid Refresh Token"})")));
         QSignalSpy switched(f.store.get(), &SessionStore::userSwitched);
+        QSignalSpy replaced(f.store.get(), &SessionStore::userReplacedAfterSessionEnded);
         if (signedInFirst) {
             f.t.storeSession();
             QCoro::waitFor(f.store->restore());
@@ -259,7 +262,8 @@ private Q_SLOTS:
             QCoro::waitFor(f.store->restore());
         }
         QVERIFY(!f.store->isSignedIn());
-        QCOMPARE(switched.count(), signedInFirst ? 1 : 0);
+        // Not a switch yet: what the user left waiting stays for them.
+        QCOMPARE(switched.count(), 0);
         QCOMPARE(f.store->errorMessageText(), QString::fromUtf8("로그인 세션이 끝났습니다. 다시 로그인해 주세요."));
         QVERIFY(f.store->biometricAutoTriggerSuppressed());
         QVERIFY(!f.t.settings->shared()->contains(QStringLiteral("cv.shared.userId")));
@@ -270,6 +274,47 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(f.store->signIn(QStringLiteral("kim"), QStringLiteral("1234"))));
         QVERIFY(!f.store->errorMessage());
         QCOMPARE(f.t.server.requestsTo(kLogin).last().header("authorization"), QByteArray("Bearer ") + TestBackend::kAnonKey);
+        QCOMPARE(switched.count(), 0);
+        QCOMPARE(replaced.count(), 0);
+    }
+
+    // After the server ended a user's session, the next sign-in decides:
+    // the same user keeps what they left, another user replaces them. The
+    // decision is made once; later sign-outs are ordinary switches.
+    void whoSignsInAfterASessionEndedDecides_data()
+    {
+        QTest::addColumn<QByteArray>("nextUser");
+        QTest::addColumn<int>("replacedCount");
+        QTest::newRow("the same user") << kUserRow << 0;
+        QTest::newRow("another user") << kOtherUserRow << 1;
+    }
+    void whoSignsInAfterASessionEndedDecides()
+    {
+        QFETCH(QByteArray, nextUser);
+        QFETCH(int, replacedCount);
+        Fixture f;
+        f.t.server.on("GET", QStringLiteral("/rest/v1/users"), FakeResponse::json(200, kUserRow));
+        f.t.server.on("POST", QStringLiteral("/auth/v1/token"),
+                      FakeResponse::json(400, QByteArray(R"({"code":"session_not_found","message":"Session not found"})")));
+        f.t.storeSession();
+        QCoro::waitFor(f.store->restore());
+        QVERIFY(f.store->isSignedIn());
+        QSignalSpy switched(f.store.get(), &SessionStore::userSwitched);
+        QSignalSpy replaced(f.store.get(), &SessionStore::userReplacedAfterSessionEnded);
+        f.t.server.on("GET", QStringLiteral("/rest/v1/cards"),
+                      FakeResponse::json(401, QByteArray(R"({"code":"PGRST303","message":"JWT expired"})")));
+        (void)QCoro::waitFor(f.t.client->select(PostgrestQuery(QStringLiteral("cards"))));
+        QVERIFY(!f.store->isSignedIn());
+
+        answerLogin(f.t, nextUser);
+        QVERIFY(QCoro::waitFor(f.store->signIn(QStringLiteral("someone"), QStringLiteral("1234"))));
+        QCOMPARE(switched.count(), 0);
+        QCOMPARE(replaced.count(), replacedCount);
+
+        f.t.server.on("POST", QStringLiteral("/auth/v1/logout"), FakeResponse::empty(204));
+        QCoro::waitFor(f.store->signOut());
+        QCOMPARE(switched.count(), 1);
+        QCOMPARE(replaced.count(), replacedCount);
     }
 };
 

@@ -171,27 +171,67 @@ private Q_SLOTS:
                  UploadError::nodeLimitReached("free", 3));
     }
 
-    void whileUploading()
+    // Files handed over while an upload runs leave it alone, are seen at
+    // once, and join the queue when it ends: a fresh form after a success,
+    // behind the failed file after a failure. Never dropped.
+    void handedOverWhileUploading_data()
     {
+        QTest::addColumn<int>("storageStatus");
+        QTest::newRow("upload succeeds") << 200;
+        QTest::newRow("upload fails") << 400;
+    }
+    void handedOverWhileUploading()
+    {
+        QFETCH(int, storageStatus);
         ModelFixture f;
         const DropItem a = f.file(QStringLiteral("a.pdf"), "a");
+        const DropItem b = f.file(QStringLiteral("b.pdf"), "b");
         f.prepared({a});
-        f.backend.server.on("PATCH", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{}).heldBack());
+        // The file's bytes are answered only when the test says so.
+        f.fault = [storageStatus](const RecordedRequest &r) -> std::optional<FakeResponse> {
+            if (r.method != "POST" || !r.path.startsWith(QLatin1String(ModelFixture::kStoragePrefix)))
+                return std::nullopt;
+            return FakeResponse::json(storageStatus, storageStatus < 300 ? QByteArray(R"({"Key":"k"})")
+                                                                         : QByteArray(R"({"statusCode":"403"})"))
+                .heldBack();
+        };
         auto task = f.model->startUpload(BoardFixtures::kUserId);
         QCOMPARE(f.model->phase(), Phase::Uploading);
         f.model->setBackgrounded(true);
-        f.model->enqueue({f.file(QStringLiteral("b.pdf"), "b")});
+        QSignalSpy waiting(f.model.get(), &UploadQueueModel::waitingChanged);
+        f.model->enqueue({b, b});
         QCOMPARE(f.model->queue(), QList<DropItem>{a});
+        QCOMPARE(f.model->waiting(), QList<DropItem>{b});
+        QCOMPARE(waiting.size(), 1);
+        QVERIFY(!f.model->backgrounded());  // the sheet shows what waits
         QVERIFY(!QCoro::waitFor(f.model->startUpload(BoardFixtures::kUserId)));  // one upload at a time
         QTRY_COMPARE(f.backend.server.heldCount(), 1);
         QCOMPARE(f.model->phase(), Phase::Uploading);
         QVERIFY(f.backend.server.release());
-        QVERIFY(QCoro::waitFor(std::move(task)));
-        QCOMPARE(f.model->phase(), Phase::Done);
-        QVERIFY(!f.model->backgrounded());
-        QCOMPARE(f.storageUploads().size(), 1);
 
-        // A new drop after success starts a fresh queue.
+        const bool stored = QCoro::waitFor(std::move(task));
+        QCOMPARE(stored, storageStatus == 200);
+        QCOMPARE(f.storageUploads().size(), 1);  // b did not slip into the running upload
+        QCOMPARE(f.model->waitingCount(), 0);
+        if (stored) {
+            QCOMPARE(f.model->phase(), Phase::Form);
+            QCOMPARE(f.model->queue(), QList<DropItem>{b});
+            QCOMPARE(f.model->progress(), 0.0);
+        } else {
+            QCOMPARE(f.model->phase(), Phase::Failed);
+            QCOMPARE(f.model->queue(), (QList<DropItem>{a, b}));
+        }
+        QVERIFY(f.model->canUpload());
+    }
+
+    // A new drop after success starts a fresh queue.
+    void aDropAfterSuccessStartsAfresh()
+    {
+        ModelFixture f;
+        const DropItem a = f.file(QStringLiteral("a.pdf"), "a");
+        f.prepared({a});
+        QVERIFY(f.upload());
+        QCOMPARE(f.model->phase(), Phase::Done);
         const DropItem c = f.file(QStringLiteral("c.pdf"), "c");
         f.model->enqueue({a, c});
         QCOMPARE(f.model->phase(), Phase::Form);

@@ -349,16 +349,26 @@ private Q_SLOTS:
     }
 
     // Signed out everywhere on another device: no empty or failed board, but
-    // the sign-in form saying the session ended, with the queue dropped.
+    // the sign-in form saying the session ended. The queued file waits for
+    // the same user to sign in again; another user does not get it, and is
+    // told which file was left out.
+    void aSessionTheServerEndedShowsTheFormWithItsLine_data()
+    {
+        QTest::addColumn<QString>("nextUserId");
+        QTest::newRow("the same user returns") << BoardFixtures::kUserId;
+        QTest::newRow("another user signs in") << QStringLiteral("7d1e2f3a-4b5c-4d6e-8f90-a1b2c3d4e5f6");
+    }
     void aSessionTheServerEndedShowsTheFormWithItsLine()
     {
+        QFETCH(QString, nextUserId);
         ShellFixture f;
         f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"),
                                FakeResponse::json(200, QJsonArray{BoardFixtures::cardRow(QStringLiteral("c1"))}));
         f.signIn();
         f.shell->openDashboard();
         QTRY_COMPARE(f.nodes.nodes().size(), 1);
-        f.shell->openFiles({f.up.file(QStringLiteral("a.txt"), "a").url});
+        const DropItem a = f.up.file(QStringLiteral("a.txt"), "a");
+        f.shell->openFiles({a.url});
 
         f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"),
                                FakeResponse::json(401, QByteArray(R"({"code":"PGRST303","message":"JWT expired"})")));
@@ -369,8 +379,25 @@ private Q_SLOTS:
         QVERIFY(!f.session.isSignedIn());
         QVERIFY(f.nodes.nodes().isEmpty());
         QVERIFY(!f.nodes.loadErrorMessage());
-        QVERIFY(f.uploads.queue().isEmpty());
         QVERIFY(showsSessionEndedLine(f));
+        QCOMPARE(queued(f.uploads), QList<QUrl>{a.url});
+
+        const QJsonObject row{{"id", nextUserId}, {"username", "demo"}, {"tier", "free"}, {"email", "d@example.com"}};
+        f.up.backend.server.on("POST", QStringLiteral("/functions/v1/pin-login"),
+                               FakeResponse::json(200, QJsonObject{{"success", true}, {"tokenHash", "th"}, {"user", row}}));
+        f.up.backend.server.on("POST", QStringLiteral("/auth/v1/verify"),
+                               FakeResponse::json(200, TestBackend::sessionJson(QStringLiteral("a2"), QStringLiteral("r2"),
+                                                                                QDateTime::currentSecsSinceEpoch() + 3600)));
+        f.dialogs.notices.clear();
+        QVERIFY(QCoro::waitFor(f.session.signIn(QStringLiteral("demo"), QStringLiteral("1234"))));
+        if (nextUserId == BoardFixtures::kUserId) {
+            QCOMPARE(queued(f.uploads), QList<QUrl>{a.url});
+            QVERIFY(f.dialogs.notices.isEmpty());
+        } else {
+            QVERIFY(f.uploads.queue().isEmpty());
+            QCOMPARE(f.dialogs.notices.size(), 1);
+            QVERIFY(f.dialogs.notices.first().second.contains(QStringLiteral("a.txt")));
+        }
     }
 
     // The same found at launch, before the dashboard was ever opened (the
