@@ -1,5 +1,6 @@
 #include "appcommandline.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 
@@ -9,48 +10,35 @@ AppCommandLine AppCommandLine::parse(const QStringList &arguments, const Backend
     AppCommandLine line;
     line.backend = compiled;
     line.updateFeedUrl = compiledFeed;
-    QString error;
-    const QStringList rest = line.backend.applyOverrides(arguments, &error);
-    if (!error.isEmpty()) {
-        line.error = error;
+
+    QCommandLineParser parser;
+    BackendConfig::addOverrideOptions(parser);
+    const QCommandLineOption feed(QStringLiteral("update-feed-url"), QString(), QStringLiteral("URL"));
+    const QCommandLineOption version(QStringLiteral("version"));
+    const QCommandLineOption help(QStringList {QStringLiteral("h"), QStringLiteral("help")});
+    parser.addOptions({feed, version, help});
+    // Every option is checked before anything starts: a run never half-follows
+    // its command line.
+    if (!parser.parse(QStringList {QStringLiteral("corvane")} + arguments)) {
+        line.error = parser.errorText();
         return line;
     }
-    bool optionsEnded = false;
-    for (int i = 0; i < rest.size(); ++i) {
-        const QString &argument = rest.at(i);
-        if (!optionsEnded && argument == QLatin1String("--")) {
-            optionsEnded = true;
-            continue;
+    line.error = line.backend.applyOverrides(parser);
+    if (!line.error.isEmpty()) {
+        return line;
+    }
+    if (parser.isSet(feed)) {
+        const QString value = parser.value(feed);
+        const QUrl url(value, QUrl::StrictMode);
+        if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+            line.error = QStringLiteral("--update-feed-url: not an http or https address: %1").arg(value);
+            return line;
         }
-        if (!optionsEnded && argument.startsWith(QLatin1Char('-')) && argument != QLatin1String("-")) {
-            if (argument == QLatin1String("--version")) {
-                line.showVersion = true;
-            } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-                line.showHelp = true;
-            } else if (argument == QLatin1String("--update-feed-url")
-                       || argument.startsWith(QLatin1String("--update-feed-url="))) {
-                QString value;
-                if (argument.contains(QLatin1Char('='))) {
-                    value = argument.section(QLatin1Char('='), 1);
-                } else if (i + 1 < rest.size()) {
-                    value = rest.at(++i);
-                } else {
-                    line.error = QStringLiteral("--update-feed-url needs an address");
-                    return line;
-                }
-                const QUrl url(value, QUrl::StrictMode);
-                if (!url.isValid()
-                    || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
-                    line.error = QStringLiteral("--update-feed-url: not an http or https address: %1").arg(value);
-                    return line;
-                }
-                line.updateFeedUrl = url;
-            } else {
-                line.error = QStringLiteral("unknown option: %1").arg(argument);
-                return line;
-            }
-            continue;
-        }
+        line.updateFeedUrl = url;
+    }
+    line.showVersion = parser.isSet(version);
+    line.showHelp = parser.isSet(help);
+    for (const QString &argument : parser.positionalArguments()) {
         const QFileInfo file(QDir(workingDirectory), argument);
         if (!file.exists()) {
             line.error = QStringLiteral("no such file: %1").arg(argument);

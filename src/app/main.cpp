@@ -59,7 +59,7 @@ int main(int argc, char *argv[])
         = AppCommandLine::parse(argumentsOf(argc, argv), BackendConfig::compiled(),
                                 QUrl(QStringLiteral(CORVANE_BUILD_UPDATE_FEED_URL)), QDir::currentPath());
     if (!line.error.isEmpty()) {
-        std::fprintf(stderr, "corvane: %s\n%s", qPrintable(line.error), qPrintable(AppCommandLine::usage()));
+        std::fprintf(stderr, "corvane: %s (see corvane --help)\n", qPrintable(line.error));
         return 2;
     }
     if (line.showHelp) {

@@ -2,26 +2,25 @@
 
 #include "buildconfig.h"
 
+#include <QCommandLineParser>
 #include <QHostAddress>
 #include <QStandardPaths>
 
+#include <optional>
+
 namespace {
-bool takeOption(const QStringList &args, int &i, const QString &name, QString *value, QString *error)
+const QString kBackendUrl = QStringLiteral("backend-url");
+const QString kAnonKey = QStringLiteral("anon-key");
+const QString kSiteUrl = QStringLiteral("site-url");
+
+// An absolute http or https address with a host; none otherwise.
+std::optional<QUrl> webAddress(const QString &text)
 {
-    const QString &arg = args.at(i);
-    if (arg == name) {
-        if (i + 1 >= args.size()) {
-            *error = QStringLiteral("%1 needs a value").arg(name);
-            return true;
-        }
-        *value = args.at(++i);
-        return true;
-    }
-    if (arg.startsWith(name + QLatin1Char('='))) {
-        *value = arg.mid(name.size() + 1);
-        return true;
-    }
-    return false;
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()
+        || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+        return std::nullopt;
+    return url;
 }
 }  // namespace
 
@@ -56,43 +55,38 @@ bool BackendConfig::isLocal() const
     return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
 }
 
-QStringList BackendConfig::applyOverrides(const QStringList &arguments, QString *error)
+void BackendConfig::addOverrideOptions(QCommandLineParser &parser)
 {
-    QStringList rest;
-    for (int i = 0; i < arguments.size(); ++i) {
-        QString value;
-        QString err;
-        if (takeOption(arguments, i, QStringLiteral("--backend-url"), &value, &err)) {
-            const QUrl url(value, QUrl::StrictMode);
-            if (err.isEmpty()
-                && (!url.isValid() || url.host().isEmpty()
-                    || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))))
-                err = QStringLiteral("--backend-url must be an http(s) address");
-            if (err.isEmpty()) {
-                projectUrl = url;
-                anonKeyFile.reset();
-            }
-        } else if (takeOption(arguments, i, QStringLiteral("--anon-key"), &value, &err)) {
-            if (err.isEmpty()) {
-                anonKey = value.trimmed();
-                anonKeyFile.reset();
-            }
-        } else if (takeOption(arguments, i, QStringLiteral("--site-url"), &value, &err)) {
-            const QUrl url(value, QUrl::StrictMode);
-            if (err.isEmpty() && (!url.isValid() || url.host().isEmpty()))
-                err = QStringLiteral("--site-url must be an http(s) address");
-            if (err.isEmpty())
-                siteUrl = url;
-        } else {
-            rest << arguments.at(i);
-        }
-        if (!err.isEmpty()) {
-            if (error)
-                *error = err;
-            return rest;
-        }
+    parser.addOptions({
+        QCommandLineOption(kBackendUrl, QStringLiteral("backend project address for this run"), QStringLiteral("URL")),
+        QCommandLineOption(kAnonKey, QStringLiteral("backend public (anonymous) key for this run"),
+                           QStringLiteral("KEY")),
+        QCommandLineOption(kSiteUrl, QStringLiteral("service web site address for this run"), QStringLiteral("URL")),
+    });
+}
+
+QString BackendConfig::applyOverrides(const QCommandLineParser &parser)
+{
+    BackendConfig changed = *this;
+    if (parser.isSet(kBackendUrl)) {
+        const auto url = webAddress(parser.value(kBackendUrl));
+        if (!url)
+            return QStringLiteral("--backend-url must be an http(s) address");
+        changed.projectUrl = *url;
+        changed.anonKeyFile.reset();
     }
-    return rest;
+    if (parser.isSet(kAnonKey)) {
+        changed.anonKey = parser.value(kAnonKey).trimmed();
+        changed.anonKeyFile.reset();
+    }
+    if (parser.isSet(kSiteUrl)) {
+        const auto url = webAddress(parser.value(kSiteUrl));
+        if (!url)
+            return QStringLiteral("--site-url must be an http(s) address");
+        changed.siteUrl = *url;
+    }
+    *this = std::move(changed);
+    return QString();
 }
 
 bool BackendConfig::isValid() const

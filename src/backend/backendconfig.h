@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class QCommandLineParser;
+
 // Where the backend lives and how the program introduces itself to it.
 // Compiled in; --backend-url, --anon-key and --site-url override the
 // compiled values for one run (development and self-hosting). A build
@@ -33,10 +35,13 @@ struct BackendConfig {
     // True when the backend is on this machine (a loopback address).
     bool isLocal() const;
 
-    // Applies the override options found in `arguments` (both "--opt value" and
-    // "--opt=value"); an address or a key given stops the key file being read. Returns the arguments that were not
-    // ours, in order, or an error text in `error` for a malformed option.
-    QStringList applyOverrides(const QStringList &arguments, QString *error);
+    // The options that point one run at another backend, described once for
+    // both programs: --backend-url URL, --anon-key KEY, --site-url URL.
+    static void addOverrideOptions(QCommandLineParser &parser);
+    // Takes the values of those options that `parser` found; an address or a
+    // key given stops the key file being read. Returns a one-line reason when
+    // a value is unusable, with nothing changed; empty when all is well.
+    QString applyOverrides(const QCommandLineParser &parser);
 
     bool isValid() const;
 

@@ -2,6 +2,7 @@
 
 #include "corvane_version.h"
 
+#include <QCommandLineParser>
 #include <QMap>
 
 namespace {
@@ -17,22 +18,22 @@ const QMap<QString, CommandShape> &commands()
         {QStringLiteral("login"), {1, 1, {}}},
         {QStringLiteral("logout"), {0, 0, {}}},
         {QStringLiteral("whoami"), {0, 0, {}}},
-        {QStringLiteral("ls"), {0, 0, {QStringLiteral("--json")}}},
-        {QStringLiteral("put"), {1, -1, {QStringLiteral("--hours"), QStringLiteral("--memo")}}},
-        {QStringLiteral("note"), {1, 1, {QStringLiteral("--title"), QStringLiteral("--hours")}}},
-        {QStringLiteral("get"), {1, 1, {QStringLiteral("--dir")}}},
+        {QStringLiteral("ls"), {0, 0, {QStringLiteral("json")}}},
+        {QStringLiteral("put"), {1, -1, {QStringLiteral("hours"), QStringLiteral("memo")}}},
+        {QStringLiteral("note"), {1, 1, {QStringLiteral("title"), QStringLiteral("hours")}}},
+        {QStringLiteral("get"), {1, 1, {QStringLiteral("dir")}}},
         {QStringLiteral("rm"), {1, 1, {}}},
-        {QStringLiteral("edit"),
-         {1, 1, {QStringLiteral("--title"), QStringLiteral("--text"), QStringLiteral("--memo")}}},
+        {QStringLiteral("edit"), {1, 1, {QStringLiteral("title"), QStringLiteral("text"), QStringLiteral("memo")}}},
         {QStringLiteral("reactivate"), {1, 1, {}}},
     };
     return shapes;
 }
 
-bool isBackendOption(const QString &name)
+// The options any command takes: the backend's and how the PIN is read.
+bool isGlobalOption(const QString &name)
 {
-    return name == QLatin1String("--backend-url") || name == QLatin1String("--anon-key")
-        || name == QLatin1String("--site-url");
+    return name == QLatin1String("backend-url") || name == QLatin1String("anon-key")
+        || name == QLatin1String("site-url") || name == QLatin1String("pin-stdin");
 }
 }  // namespace
 
@@ -71,125 +72,91 @@ QString CliArguments::usage()
         "                     reactivate a card where its plan allows; asks the PIN again\n");
 }
 
+QString CliArguments::usageError(const QString &reason)
+{
+    return QStringLiteral("corvane-cli: %1 (see corvane-cli --help)\n").arg(reason);
+}
+
 QString CliArguments::versionLine()
 {
     return QStringLiteral("corvane-cli " CORVANE_VERSION);
 }
 
-std::optional<CliArguments> CliArguments::parse(const QStringList &args, QString *error)
+std::optional<CliArguments> CliArguments::parse(const QStringList &args, const BackendConfig &compiled, QString *error)
 {
-    CliArguments out;
-    int i = 0;
-    auto takeValue = [&](const QString &name, QString *value) -> bool {
-        const QString &arg = args.at(i);
-        if (arg.startsWith(name + QLatin1Char('='))) {
-            *value = arg.mid(name.size() + 1);
-            return true;
-        }
-        if (i + 1 >= args.size()) {
-            *error = QStringLiteral("%1 needs a value").arg(name);
-            return false;
-        }
-        *value = args.at(++i);
-        return true;
-    };
-    auto optionName = [](const QString &arg) { return arg.section(QLatin1Char('='), 0, 0); };
-    // Help and version end the parse wherever they stand before a "--", so
-    // that `corvane-cli put --help` explains rather than complains.
-    auto isHelp = [](const QString &arg) { return arg == QLatin1String("-h") || arg == QLatin1String("--help"); };
-    auto versionOnly = [] {
-        CliArguments version;
-        version.showVersion = true;
-        return version;
-    };
-
-    // Global options come before the command.
-    for (; i < args.size(); ++i) {
-        const QString arg = args.at(i);
-        const QString name = optionName(arg);
-        if (isBackendOption(name)) {
-            QString value;
-            if (!takeValue(name, &value))
-                return std::nullopt;
-            out.backendOverrides << name << value;
-        } else if (arg == QLatin1String("--pin-stdin")) {
-            out.pinFromStdin = true;
-        } else if (isHelp(arg)) {
-            error->clear();
-            return std::nullopt;
-        } else if (arg == QLatin1String("--version")) {
-            return versionOnly();
-        } else if (arg.startsWith(QLatin1String("--"))) {
-            *error = QStringLiteral("unknown option %1").arg(arg);
-            return std::nullopt;
-        } else {
-            break;
-        }
+    QCommandLineParser parser;
+    BackendConfig::addOverrideOptions(parser);
+    const QCommandLineOption pinStdin(QStringLiteral("pin-stdin"));
+    const QCommandLineOption help(QStringList {QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringLiteral("version"));
+    const QCommandLineOption json(QStringLiteral("json"));
+    const QCommandLineOption hours(QStringLiteral("hours"), QString(), QStringLiteral("N"));
+    const QCommandLineOption memo(QStringLiteral("memo"), QString(), QStringLiteral("TEXT"));
+    const QCommandLineOption title(QStringLiteral("title"), QString(), QStringLiteral("T"));
+    const QCommandLineOption text(QStringLiteral("text"), QString(), QStringLiteral("T"));
+    const QCommandLineOption dir(QStringLiteral("dir"), QString(), QStringLiteral("DIR"));
+    parser.addOptions({pinStdin, help, version, json, hours, memo, title, text, dir});
+    if (!parser.parse(QStringList {QStringLiteral("corvane-cli")} + args)) {
+        *error = parser.errorText();
+        return std::nullopt;
     }
-    if (i >= args.size()) {
+    // Help and version answer wherever they stand before a "--", so that
+    // `corvane-cli put --help` explains rather than complains.
+    if (parser.isSet(help)) {
+        error->clear();
+        return std::nullopt;
+    }
+    CliArguments out;
+    if (parser.isSet(version)) {
+        out.showVersion = true;
+        return out;
+    }
+
+    out.positional = parser.positionalArguments();
+    if (out.positional.isEmpty()) {
         *error = QStringLiteral("no command");
         return std::nullopt;
     }
-    out.command = args.at(i++);
+    out.command = out.positional.takeFirst();
     const auto shape = commands().constFind(out.command);
     if (shape == commands().constEnd()) {
         *error = QStringLiteral("unknown command %1").arg(out.command);
         return std::nullopt;
     }
-
-    bool endOfOptions = false;
-    for (; i < args.size(); ++i) {
-        const QString arg = args.at(i);
-        const QString name = optionName(arg);
-        if (endOfOptions || !arg.startsWith(QLatin1String("--")) || arg == QLatin1String("-")) {
-            out.positional << arg;
-            continue;
-        }
-        if (arg == QLatin1String("--")) {
-            endOfOptions = true;
-            continue;
-        }
-        if (isHelp(arg)) {
-            error->clear();
+    for (const QString &name : parser.optionNames()) {
+        if (!isGlobalOption(name) && !shape->options.contains(name)) {
+            *error = QStringLiteral("%1 does not take --%2").arg(out.command, name);
             return std::nullopt;
-        }
-        if (arg == QLatin1String("--version"))
-            return versionOnly();
-        if (!shape->options.contains(name)) {
-            *error = QStringLiteral("%1 does not take %2").arg(out.command, name);
-            return std::nullopt;
-        }
-        if (name == QLatin1String("--json")) {
-            out.json = true;
-            continue;
-        }
-        QString value;
-        if (!takeValue(name, &value))
-            return std::nullopt;
-        if (name == QLatin1String("--hours")) {
-            bool ok = false;
-            const qint64 hours = value.toLongLong(&ok);
-            if (!ok || hours <= 0) {
-                *error = QStringLiteral("--hours needs a whole number of hours");
-                return std::nullopt;
-            }
-            out.hours = hours;
-        } else if (name == QLatin1String("--memo")) {
-            out.memo = value;
-        } else if (name == QLatin1String("--title")) {
-            out.title = value;
-        } else if (name == QLatin1String("--text")) {
-            out.text = value;
-        } else if (name == QLatin1String("--dir")) {
-            out.dir = value;
         }
     }
-
     if (out.positional.size() < shape->minPositional
         || (shape->maxPositional >= 0 && out.positional.size() > shape->maxPositional)) {
         *error = QStringLiteral("wrong number of arguments for %1").arg(out.command);
         return std::nullopt;
     }
+
+    out.backend = compiled;
+    *error = out.backend.applyOverrides(parser);
+    if (!error->isEmpty())
+        return std::nullopt;
+    out.pinFromStdin = parser.isSet(pinStdin);
+    out.json = parser.isSet(json);
+    if (parser.isSet(hours)) {
+        bool ok = false;
+        const qint64 value = parser.value(hours).toLongLong(&ok);
+        if (!ok || value <= 0) {
+            *error = QStringLiteral("--hours needs a whole number of hours");
+            return std::nullopt;
+        }
+        out.hours = value;
+    }
+    const auto optional = [&parser](const QCommandLineOption &option) {
+        return parser.isSet(option) ? std::optional(parser.value(option)) : std::nullopt;
+    };
+    out.memo = optional(memo);
+    out.title = optional(title);
+    out.text = optional(text);
+    out.dir = optional(dir);
     if (out.command == QLatin1String("edit") && out.text && out.memo) {
         *error = QStringLiteral("edit takes --text or --memo, not both");
         return std::nullopt;

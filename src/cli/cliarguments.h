@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backend/backendconfig.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,7 +10,7 @@
 // The command line of corvane-cli, read strictly: scripts rely on it, so an
 // unknown option or a missing value is a usage error, never a guess.
 struct CliArguments {
-    QStringList backendOverrides;  // --backend-url / --anon-key / --site-url, handed to BackendConfig
+    BackendConfig backend;  // the compiled one with --backend-url / --anon-key / --site-url applied
     bool pinFromStdin = false;
     QString command;
     bool showVersion = false;  // --version: versionLine() on stdout, nothing else runs
@@ -21,10 +23,13 @@ struct CliArguments {
     std::optional<QString> text;  // edit
     std::optional<QString> dir;  // get
 
-    // Parses `args` (without the program name). On a usage error returns none
-    // and puts the reason in `error`; --help returns none with `error` empty.
-    // --version returns arguments with no command, only showVersion.
-    static std::optional<CliArguments> parse(const QStringList &args, QString *error);
+    // Parses `args` (without the program name), every option checked,
+    // options before or after the command. On a usage error returns none and
+    // puts the reason, one line, in `error`; --help returns none with `error`
+    // empty. --version returns arguments with no command, only showVersion.
+    static std::optional<CliArguments> parse(const QStringList &args, const BackendConfig &compiled, QString *error);
     static QString usage();
+    // A usage error as printed: one line naming `reason` and where help is.
+    static QString usageError(const QString &reason);
     static QString versionLine();  // "corvane-cli x.y.z"
 };

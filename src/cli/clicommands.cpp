@@ -77,7 +77,7 @@ int CliCommands::fail(const QString &message)
 
 int CliCommands::usage(const QString &reason)
 {
-    m_err << "corvane-cli: " << reason << Qt::endl << CliArguments::usage();
+    m_err << CliArguments::usageError(reason);
     m_err.flush();
     return 2;
 }

@@ -30,23 +30,16 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("corvane"));
 
     QString error;
-    const auto args = CliArguments::parse(QCoreApplication::arguments().mid(1), &error);
-    if (!args) {
-        if (!error.isEmpty())
-            std::fprintf(stderr, "corvane-cli: %s\n", qPrintable(error));
-        std::fputs(qPrintable(CliArguments::usage()), error.isEmpty() ? stdout : stderr);
-        return error.isEmpty() ? 0 : 2;
-    }
-    if (args->showVersion)
-        return std::puts(qPrintable(CliArguments::versionLine())) == EOF ? 1 : 0;
-
-    BackendConfig config = BackendConfig::compiled();
-    config.applyOverrides(args->backendOverrides, &error);
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "corvane-cli: %s\n", qPrintable(error));
-        std::fputs(qPrintable(CliArguments::usage()), stderr);
+    const auto args = CliArguments::parse(QCoreApplication::arguments().mid(1), BackendConfig::compiled(), &error);
+    if (!args && !error.isEmpty()) {
+        std::fputs(qPrintable(CliArguments::usageError(error)), stderr);
         return 2;
     }
+    if (!args)
+        return std::fputs(qPrintable(CliArguments::usage()), stdout) == EOF ? 1 : 0;
+    if (args->showVersion)
+        return std::puts(qPrintable(CliArguments::versionLine())) == EOF ? 1 : 0;
+    const BackendConfig config = args->backend;
 
     // What the terminal client is made of. The network manager lives as long
     // as the application (QCoro wants it long-lived, never on the stack).

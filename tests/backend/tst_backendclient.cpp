@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
+#include <QCommandLineParser>
 #include <QtTest>
 #include <qcoro/qcorotask.h>
 
@@ -457,6 +458,9 @@ private Q_SLOTS:
         QTest::newRow("equals") << QStringList{QStringLiteral("--backend-url=http://127.0.0.1:1")} << "http://127.0.0.1:1" << "" << QStringList{} << false;
         QTest::newRow("missing value") << QStringList{QStringLiteral("--anon-key")} << "" << "" << QStringList{} << true;
         QTest::newRow("not a url") << QStringList{QStringLiteral("--backend-url"), QStringLiteral("ftp://x")} << "" << "" << QStringList{} << true;
+        QTest::newRow("site not http") << QStringList{QStringLiteral("--site-url=ftp://example.org")} << "" << "" << QStringList{} << true;
+        QTest::newRow("after the command") << QStringList{QStringLiteral("ls"), QStringLiteral("--anon-key"), QStringLiteral("k")}
+                                           << "" << "k" << QStringList{QStringLiteral("ls")} << false;
     }
     void configOverrides()
     {
@@ -465,12 +469,16 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(bool, error);
         BackendConfig c;
-        QString err;
-        const QStringList rest = c.applyOverrides(args, &err);
+        QCommandLineParser parser;
+        BackendConfig::addOverrideOptions(parser);
+        const bool parsed = parser.parse(QStringList{QStringLiteral("corvane")} + args);
+        const QString err = parsed ? c.applyOverrides(parser) : parser.errorText();
         QCOMPARE(!err.isEmpty(), error);
-        if (error)
+        if (error) {
+            QVERIFY(c.projectUrl.isEmpty());  // nothing taken from a refused command line
             return;
-        QTEST(rest, "rest");
+        }
+        QTEST(parser.positionalArguments(), "rest");
         QCOMPARE(c.projectUrl.toString(), url);
         QCOMPARE(c.anonKey, key);
     }

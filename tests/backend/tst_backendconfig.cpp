@@ -5,6 +5,7 @@
 
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
+#include <QCommandLineParser>
 #include <QtTest>
 #include <qcoro/qcorotask.h>
 
@@ -70,9 +71,10 @@ private Q_SLOTS:
         writeKey(m_keyPath, "key-in-file");
         BackendConfig config = BackendConfig::fromBuild(QStringLiteral("http://127.0.0.1:54321"), compiledKey,
                                                         QStringLiteral("http://127.0.0.1:54321"));
-        QString error;
-        config.applyOverrides(options, &error);
-        QCOMPARE(error, QString());
+        QCommandLineParser parser;
+        BackendConfig::addOverrideOptions(parser);
+        QVERIFY(parser.parse(QStringList{QStringLiteral("corvane")} + options));
+        QCOMPARE(config.applyOverrides(parser), QString());
         QTEST(config.apiKey(), "sent");
     }
 

@@ -106,13 +106,18 @@ private Q_SLOTS:
         QTest::newRow("hours not a number") << QStringList{QStringLiteral("note"), QStringLiteral("x"), QStringLiteral("--hours"), QStringLiteral("soon")};
         QTest::newRow("missing file") << QStringList{QStringLiteral("put"), QStringLiteral("/nonexistent/file.txt")};
         QTest::newRow("text and memo") << QStringList{QStringLiteral("edit"), QStringLiteral("id"), QStringLiteral("--text"), QStringLiteral("a"), QStringLiteral("--memo"), QStringLiteral("b")};
+        QTest::newRow("site not http") << QStringList{QStringLiteral("--site-url"), QStringLiteral("ftp://example.org"), QStringLiteral("whoami")};
+        QTest::newRow("option without its value") << QStringList{QStringLiteral("whoami"), QStringLiteral("--backend-url")};
     }
+    // One line naming the mistake, before anything starts (no keyring, no network).
     void usageErrors()
     {
         QFETCH(QStringList, args);
         const Run r = cli(args);
         QCOMPARE(r.exit, 2);
-        QVERIFY2(r.err.contains(QStringLiteral("Usage: corvane-cli")), qPrintable(r.err));
+        QVERIFY2(r.err.startsWith(QStringLiteral("corvane-cli: ")) && r.err.endsWith(QStringLiteral(" (see corvane-cli --help)\n"))
+                     && r.err.count(QLatin1Char('\n')) == 1,
+                 qPrintable(r.err));
     }
 
     // Help and version answer wherever they stand, with nothing on stderr.

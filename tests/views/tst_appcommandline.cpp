@@ -24,6 +24,8 @@ private Q_SLOTS:
                                        << QStringList{};
         QTest::newRow("feed without value") << QStringList{"--update-feed-url"} << false << QStringList{};
         QTest::newRow("bad backend url") << QStringList{"--backend-url", "ftp://x"} << false << QStringList{};
+        QTest::newRow("site url not http") << QStringList{"--site-url", "ftp://example.org"} << false << QStringList{};
+        QTest::newRow("options after a file") << QStringList{"a.txt", "--anon-key", "k"} << true << QStringList{"a.txt"};
     }
     void parse()
     {
