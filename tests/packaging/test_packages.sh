@@ -107,8 +107,10 @@ for program in "${programs[@]}"; do
     [ "$status" -eq 0 ] && head -n1 "$scratch/out" | grep -q "^Usage: $program " && [ ! -s "$scratch/err" ] ||
         fail "$program --help: exit $status, err '$(cat "$scratch/err")'"
     status=0 && run "$program" --bogus || status=$?
-    [ "$status" -eq 2 ] && grep -q "^Usage: $program " "$scratch/err" && [ ! -s "$scratch/out" ] ||
-        fail "$program --bogus: exit $status, out '$(cat "$scratch/out")'"
+    # A usage error is one line naming the mistake and where help is.
+    [ "$status" -eq 2 ] && [ "$(wc -l <"$scratch/err")" -eq 1 ] && grep -q "^$program: .*bogus.* (see $program --help)$" "$scratch/err" \
+        && [ ! -s "$scratch/out" ] ||
+        fail "$program --bogus: exit $status, out '$(cat "$scratch/out")', err '$(cat "$scratch/err")'"
 done
 
 # localbase answers --help and --version without a data folder or a database.
