@@ -111,7 +111,7 @@ private Q_SLOTS:
         BackendConfig config = BackendConfig::fromBuild(server.url().toString(), QString(), server.url().toString());
         BackendClient client(config, &network, &storage);
         const PostgrestQuery query(QStringLiteral("tier_policies"));
-        for (const QByteArray key : {QByteArray("key-one"), QByteArray("key-number-two")}) {
+        for (const QByteArray &key : {QByteArray("key-one"), QByteArray("key-number-two")}) {
             writeKey(m_keyPath, key);
             QVERIFY(QCoro::waitFor(client.select(query)).ok());
             const RecordedRequest sent = server.requests().last();

@@ -589,7 +589,10 @@ private Q_SLOTS:
     void loadIfNotLoadedLoadsOncePerUser()
     {
         serveBoard({cardRow("a")}, FakeResponse::json(200, policyRow("pro", 10, {3, 24}, 7)));
-        UserDTO user{kUser, std::nullopt, QStringLiteral("demo"), QStringLiteral("pro")};
+        UserDTO user;
+        user.id = kUser;
+        user.username = QStringLiteral("demo");
+        user.tier = QStringLiteral("pro");
         const auto cardLoads = [this] { return b->server.countOf("GET", kCardsPath); };
         store->loadIfNotLoaded(std::nullopt);
         QVERIFY(!store->isLoading());

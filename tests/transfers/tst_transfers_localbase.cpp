@@ -50,7 +50,8 @@ class TestTransfersLocalbase : public QObject {
 private Q_SLOTS:
     void init()
     {
-        REQUIRE_LOCALBASE(env);
+        if (!LocalbaseEnv::fromEnvironment())
+            QSKIP("localbase is not running (run the tests through scripts/test.sh)");
         QVERIFY2(start(), "could not sign a new user in");
     }
     void cleanup() { user.reset(); }
