@@ -369,7 +369,7 @@ QCoro::Task<int> CliCommands::edit()
         co_return usage(QStringLiteral("a text card has --text, not --memo"));
     if (!node->isText && m_args.text)
         co_return usage(QStringLiteral("a file card has --memo, not --text"));
-    if (!NodeActionPolicy::availableActions(*node).contains(NodeActionPolicy::Action::Edit))
+    if (!NodeActionPolicy::offers(*node, NodeActionPolicy::Action::Edit))
         co_return fail(NodeActionModel::editFailedMessage());
 
     // The edit form's rules: a title of at most kTitleLimit UTF-16 units, both
@@ -404,7 +404,7 @@ QCoro::Task<int> CliCommands::reactivate()
     if (!node)
         co_return 1;
     // The dashboard offers reactivation only where the card's rules allow it.
-    if (!NodeActionPolicy::availableActions(*node).contains(NodeActionPolicy::Action::Reactivate))
+    if (!NodeActionPolicy::offers(*node, NodeActionPolicy::Action::Reactivate))
         co_return fail(NodeStore::reactivationWindowMessage());
 
     m_actions.requestReactivate(*node, &m_nodes, &m_session);

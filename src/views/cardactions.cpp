@@ -2,7 +2,6 @@
 
 #include "dialogs.h"
 #include "downloadpresenter.h"
-#include "noderowlayout.h"
 #include "qrcodewindow.h"
 
 #include "board/displaytext.h"
@@ -50,25 +49,22 @@ QList<CardActions::Action> CardActions::available(const QString &cardId) const
     if (!node) {
         return {};
     }
-    const QSet<NodeActionPolicy::Action> guarded = NodeActionPolicy::availableActions(*node);
-    QList<Action> actions {Action::Open};
-    if (node->canCopyText()) {
-        actions << Action::Copy;
+    // The menu's order, each entry shown when the card offers it.
+    using Offer = NodeActionPolicy::Action;
+    static constexpr std::pair<Offer, Action> kOrder[] {
+        {Offer::Open, Action::Open},         {Offer::CopyText, Action::Copy}, {Offer::CopyLink, Action::CopyLink},
+        {Offer::QrCode, Action::QrCode},     {Offer::Edit, Action::Edit},     {Offer::Reactivate, Action::Reactivate},
+        {Offer::Download, Action::Download}, {Offer::Delete, Action::Delete},
+    };
+    const QSet<Offer> offered = NodeActionPolicy::availableActions(*node);
+    const bool downloaded
+        = DownloadPresenter::of(m_downloads->state(cardId)).command == DownloadPresenter::Command::Reveal;
+    QList<Action> actions;
+    for (const auto &[offer, action] : kOrder) {
+        if (offered.contains(offer)) {
+            actions << (action == Action::Download && downloaded ? Action::Reveal : action);
+        }
     }
-    if (TextCopyModel::linkOf(*node)) {
-        actions << Action::CopyLink << Action::QrCode;
-    }
-    if (guarded.contains(NodeActionPolicy::Action::Edit)) {
-        actions << Action::Edit;
-    }
-    if (guarded.contains(NodeActionPolicy::Action::Reactivate)) {
-        actions << Action::Reactivate;
-    }
-    if (NodeRowLayout::showsDownload(*node)) {
-        const DownloadPresenter look = DownloadPresenter::of(m_downloads->state(cardId));
-        actions << (look.command == DownloadPresenter::Command::Reveal ? Action::Reveal : Action::Download);
-    }
-    actions << Action::Delete;
     return actions;
 }
 

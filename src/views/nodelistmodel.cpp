@@ -1,7 +1,5 @@
 #include "nodelistmodel.h"
 
-#include "noderowlayout.h"
-
 #include "board/displaytext.h"
 #include "board/nodeactionpolicy.h"
 #include "board/nodestore.h"
@@ -101,9 +99,9 @@ QVariant NodeListModel::data(const QModelIndex &index, int role) const
     case FileKindRole:
         return int(node.kind);
     case ShowsDownloadRole:
-        return NodeRowLayout::showsDownload(node);
+        return NodeActionPolicy::offers(node, NodeActionPolicy::Action::Download);
     case OffersReactivationRole:
-        return NodeActionPolicy::availableActions(node).contains(NodeActionPolicy::Action::Reactivate);
+        return NodeActionPolicy::offers(node, NodeActionPolicy::Action::Reactivate);
     default:
         return QVariant();
     }

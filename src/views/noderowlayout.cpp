@@ -1,7 +1,5 @@
 #include "noderowlayout.h"
 
-#include "board/nodevm.h"
-
 NodeRowLayout NodeRowLayout::of(const QRect &row, bool showsDownload, int capsuleWidth)
 {
     NodeRowLayout l;
@@ -24,9 +22,4 @@ NodeRowLayout NodeRowLayout::of(const QRect &row, bool showsDownload, int capsul
     const int textLeft = l.badge.right() + 1 + kGap;
     l.texts = QRect(textLeft, row.top() + 6, qMax(0, right - textLeft), row.height() - 12);
     return l;
-}
-
-bool NodeRowLayout::showsDownload(const NodeVM &node)
-{
-    return node.status == NodeStatus::Active && !node.isExpired && !node.isText && node.fileURL().has_value();
 }

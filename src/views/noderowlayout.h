@@ -2,8 +2,6 @@
 
 #include <QRect>
 
-class NodeVM;
-
 // Where the parts of one dashboard row go, worked out once for painting and
 // again for hit-testing so the two always agree: the badge, the texts, and on
 // the right the download control, the reactivate capsule and the trash.
@@ -23,5 +21,4 @@ struct NodeRowLayout {
     // `capsuleWidth`: the reactivate label's width with its padding, 0 when
     // the row offers no reactivation.
     static NodeRowLayout of(const QRect &row, bool showsDownload, int capsuleWidth);
-    static bool showsDownload(const NodeVM &node);
 };

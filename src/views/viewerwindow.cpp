@@ -8,7 +8,6 @@
 #include "imagepreview.h"
 #include "monotextview.h"
 #include "nodeeditform.h"
-#include "noderowlayout.h"
 #include "windowplace.h"
 #include "design/labels.h"
 #include "design/palette.h"
@@ -319,18 +318,18 @@ void ViewerWindow::refreshHeader(const NodeVM &node)
     m_busy->setVisible(m_actions->isBusy());
 
     const QColor tint = Palette::color(PaletteRole::SecondaryText, this);
-    m_copyButton->setVisible(node.canCopyText());
+    const QSet<NodeActionPolicy::Action> offered = NodeActionPolicy::availableActions(node);
+    m_copyButton->setVisible(offered.contains(NodeActionPolicy::Action::CopyText));
     m_copyButton->setIcon(Symbols::bundled(copied ? Symbol::DownloadDone : Symbol::Copy,
                                            copied ? Palette::color(PaletteRole::Success, this) : tint));
     m_copyButton->setToolTip(copied ? TextCopyModel::feedbackText() : cvTr("본문 전체를 클립보드에 복사"));
-    m_link->setVisible(TextCopyModel::linkOf(node).has_value());
+    m_link->setVisible(offered.contains(NodeActionPolicy::Action::CopyLink));
     m_link->setIcon(Symbols::bundled(linkCopied ? Symbol::DownloadDone : Symbol::Link,
                                      linkCopied ? Palette::color(PaletteRole::Success, this) : tint));
     m_link->setToolTip(linkCopied ? TextCopyModel::linkFeedbackText() : cvTr("링크 복사"));
-    m_qr->setVisible(TextCopyModel::linkOf(node).has_value());
+    m_qr->setVisible(offered.contains(NodeActionPolicy::Action::QrCode));
     m_qr->setIcon(Symbols::bundled(Symbol::QrCode, tint));
-    const bool editable = NodeActionPolicy::availableActions(node).contains(NodeActionPolicy::Action::Edit);
-    m_editButton->setVisible(editable);
+    m_editButton->setVisible(offered.contains(NodeActionPolicy::Action::Edit));
     m_editButton->setIcon(Symbols::bundled(Symbol::TextEdit, tint));
     m_editButton->setToolTip(node.isText ? cvTr("제목·내용 수정") : cvTr("제목·메모 수정"));
     refreshDownload(node);
@@ -344,7 +343,7 @@ void ViewerWindow::refreshDownload(const NodeVM &node)
 {
     // As in the list: a download only for a file that can be had now. An
     // expired card's content stays locked until it is reactivated.
-    const bool fileCard = NodeRowLayout::showsDownload(node);
+    const bool fileCard = NodeActionPolicy::offers(node, NodeActionPolicy::Action::Download);
     const std::optional<DownloadState> state = m_downloads->state(node.id());
     const bool downloading = fileCard && state && state->isDownloading();
     m_downloading->setVisible(downloading);
@@ -401,8 +400,7 @@ void ViewerWindow::refreshBody(const NodeVM &node)
         break;
     case NodeVM::PreviewContent::Kind::Locked:
         m_bodies->setCurrentWidget(m_lockPage);
-        m_reactivate->setVisible(
-            NodeActionPolicy::availableActions(node).contains(NodeActionPolicy::Action::Reactivate));
+        m_reactivate->setVisible(NodeActionPolicy::offers(node, NodeActionPolicy::Action::Reactivate));
         m_image->clear();
         break;
     case NodeVM::PreviewContent::Kind::Placeholder:

@@ -53,26 +53,37 @@ QJsonObject archivedRow(const QString &id, const QString &type)
 class TestNodeActions : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Every action a card offers, decided in one place for the row, its menu,
+    // the viewer and the terminal client.
     void policy_data()
     {
+        using A = NodeActionPolicy::Action;
         QTest::addColumn<QJsonObject>("row");
-        QTest::addColumn<bool>("edit");
-        QTest::addColumn<bool>("reactivate");
-        QTest::newRow("active") << cardRow(QStringLiteral("a")) << true << false;
-        QTest::newRow("archived within the window") << archivedRow(QStringLiteral("b"), QStringLiteral("file")) << false << true;
+        QTest::addColumn<QSet<NodeActionPolicy::Action>>("offered");
+        const QSet<A> always {A::Open, A::Delete};
+        QTest::newRow("active note") << cardRow(QStringLiteral("a")) << (always + QSet<A> {A::CopyText, A::Edit});
+        QJsonObject file = cardRow(QStringLiteral("f"), QStringLiteral("file"));
+        file.insert(QStringLiteral("file_url"), QStringLiteral("https://cdn.example/u/f.png"));
+        QTest::newRow("active file")
+            << file << (always + QSet<A> {A::Download, A::CopyLink, A::QrCode, A::Edit});
+        QJsonObject localFile = file;
+        localFile.insert(QStringLiteral("file_url"), QStringLiteral("file:///etc/passwd"));
+        QTest::newRow("file whose address is not the web's") << localFile << (always + QSet<A> {A::Edit});
+        QTest::newRow("file not stored yet") << cardRow(QStringLiteral("g"), QStringLiteral("file")) << (always + QSet<A> {A::Edit});
+        QTest::newRow("archived within the window") << archivedRow(QStringLiteral("b"), QStringLiteral("file"))
+                                                    << (always + QSet<A> {A::Reactivate});
         QJsonObject expiredActive = cardRow(QStringLiteral("c"), QStringLiteral("text"), 7200, -60);
-        QTest::newRow("active but expired") << expiredActive << false << false;
+        QTest::newRow("active but expired") << expiredActive << always;
         QJsonObject old = archivedRow(QStringLiteral("d"), QStringLiteral("text"));
         old.insert(QStringLiteral("archived_at"), pgTime(testNow().addDays(-4)));
-        QTest::newRow("archived too long ago") << old << false << false;
+        QTest::newRow("archived too long ago") << old << always;
     }
     void policy()
     {
         QFETCH(QJsonObject, row);
+        QFETCH(QSet<NodeActionPolicy::Action>, offered);
         const NodeVM node(card(row), testNow());
-        const auto actions = NodeActionPolicy::availableActions(node);
-        QTEST(actions.contains(NodeActionPolicy::Action::Edit), "edit");
-        QTEST(actions.contains(NodeActionPolicy::Action::Reactivate), "reactivate");
+        QCOMPARE(NodeActionPolicy::availableActions(node), offered);
     }
 
     void reactivateAtTheCachedLimitShowsANoticeAndAsksNoPin()

@@ -11,6 +11,8 @@
 #include "views/noderowlayout.h"
 #include "views/uploadsheet.h"
 
+#include "board/nodeactionpolicy.h"
+
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -164,7 +166,7 @@ private Q_SLOTS:
         f.open(QJsonArray{row});
         NodeListView *list = f.view->listView();
         const NodeListModel *model = f.view->listModel();
-        QCOMPARE(NodeRowLayout::showsDownload(model->node(0)), download);
+        QCOMPARE(NodeActionPolicy::offers(model->node(0), NodeActionPolicy::Action::Download), download);
         const QRect rect = list->visualRect(model->index(0));
         const NodeRowLayout layout = NodeRowLayout::of(
             rect, download, reactivate ? NodeRowDelegate::capsuleWidth(list->font()) : 0);
