@@ -7,7 +7,10 @@
 #include <QPointer>
 #include <QTimer>
 
-NodeActionModel::NodeActionModel(QObject *parent) : QObject(parent) { }
+NodeActionModel::NodeActionModel(NodeStore *nodes, SessionStore *session, QObject *parent)
+    : QObject(parent), m_nodes(nodes), m_session(session)
+{
+}
 
 QString NodeActionModel::limitNoticeTitle()
 {
@@ -26,9 +29,9 @@ QString NodeActionModel::editFailedMessage()
     return cvTr("수정에 실패했습니다.");
 }
 
-void NodeActionModel::requestEdit(const NodeVM &node, NodeStore *nodes)
+void NodeActionModel::requestEdit(const NodeVM &node)
 {
-    nodes->setErrorMessage(std::nullopt);
+    m_nodes->setErrorMessage(std::nullopt);
     QPointer<NodeActionModel> self(this);
     setPinRequest(PinRequest {QUuid::createUuid(), [self, node] {
                                   if (self)
@@ -36,32 +39,32 @@ void NodeActionModel::requestEdit(const NodeVM &node, NodeStore *nodes)
                               }});
 }
 
-void NodeActionModel::requestReactivate(const NodeVM &node, NodeStore *nodes, SessionStore *session)
+void NodeActionModel::requestReactivate(const NodeVM &node)
 {
-    if (!session->user())
+    if (!m_session->user())
         return;
-    nodes->setErrorMessage(std::nullopt);
-    const TierLimits &cached = nodes->limits();
+    m_nodes->setErrorMessage(std::nullopt);
+    const TierLimits &cached = m_nodes->limits();
     if (cached.currentActiveNodes >= cached.maxActiveNodes) {
         setNotice(Notice {QUuid::createUuid(), limitNoticeTitle(),
                           NodeStore::activeLimitMessage(cached.currentActiveNodes, cached.maxActiveNodes)});
         return;
     }
-    const QString userId = session->user()->id;
-    const QString tier = TierLimits::effectiveTier(session->user());
+    // The user asked for it, not whoever is signed in when the PIN comes.
+    const QString userId = m_session->user()->id;
+    const QString tier = TierLimits::effectiveTier(m_session->user());
     QPointer<NodeActionModel> self(this);
-    QPointer<NodeStore> store(nodes);
-    setPinRequest(PinRequest {QUuid::createUuid(), [self, store, node, userId, tier] {
-                                  if (self && store)
-                                      self->runReactivation(node, store, userId, tier);
+    setPinRequest(PinRequest {QUuid::createUuid(), [self, node, userId, tier] {
+                                  if (self && self->m_nodes)
+                                      self->runReactivation(node, userId, tier);
                               }});
 }
 
-QCoro::Task<void> NodeActionModel::runReactivation(NodeVM node, NodeStore *nodes, QString userId, QString tier)
+QCoro::Task<void> NodeActionModel::runReactivation(NodeVM node, QString userId, QString tier)
 {
     QPointer<NodeActionModel> self(this);
     setBusy(true);
-    co_await nodes->reactivate(node, userId, tier);
+    co_await m_nodes->reactivate(node, userId, tier);
     if (self)
         setBusy(false);
 }
@@ -91,18 +94,32 @@ void NodeActionModel::handlePinResult(const PinConfirmResult &result)
     }
 }
 
-QCoro::Task<void> NodeActionModel::save(NodeVM node, QString title, QString text, NodeStore *nodes, QString userId,
-                                        QString tier)
+QCoro::Task<void> NodeActionModel::saveEditing(QString title, QString text)
 {
+    if (!m_editing)
+        co_return;
+    const NodeVM node = *m_editing;
+    clearEditing();
+    co_await save(node, title, text);
+}
+
+QCoro::Task<void> NodeActionModel::save(NodeVM node, QString title, QString text)
+{
+    const auto &user = m_session->user();
+    if (!user || !m_nodes)
+        co_return;
+    // The board reloaded afterwards is the one of the user who saved.
+    const QString userId = user->id;
+    const QString tier = TierLimits::effectiveTier(user);
     QPointer<NodeActionModel> self(this);
-    QPointer<NodeStore> store(nodes);
+    QPointer<NodeStore> store(m_nodes);
     setBusy(true);
-    nodes->setErrorMessage(std::nullopt);
+    store->setErrorMessage(std::nullopt);
     const bool isText = node.isText;
     const CardContent content
         = NodeService::makeEditedContent(node.card.content, isText ? std::optional<QString>(text) : std::nullopt,
                                          isText ? std::nullopt : std::optional<QString>(text));
-    const VoidResult edited = co_await nodes->nodeService().editCard(node.card.id, title, content);
+    const VoidResult edited = co_await store->nodeService().editCard(node.card.id, title, content);
     if (!store) {
         if (self)
             setBusy(false);

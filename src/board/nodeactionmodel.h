@@ -4,6 +4,7 @@
 #include "nodevm.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QUuid>
 #include <qcoro/qcorotask.h>
 
@@ -35,7 +36,9 @@ public:
         std::function<void()> onConfirmed;
     };
 
-    explicit NodeActionModel(QObject *parent = nullptr);
+    // The actions work on `nodes` for the user signed in to `session`, whose
+    // id and plan they read when they run.
+    NodeActionModel(NodeStore *nodes, SessionStore *session, QObject *parent = nullptr);
 
     const std::optional<PinRequest> &pinRequest() const { return m_pinRequest; }
     const std::optional<NodeVM> &editing() const { return m_editing; }
@@ -46,14 +49,17 @@ public:
     bool isBusy() const { return m_isBusy; }
 
     // Asks for the PIN, then opens the editor for `node`.
-    void requestEdit(const NodeVM &node, NodeStore *nodes);
+    void requestEdit(const NodeVM &node);
     // Checks the cached active-card limit, asks for the PIN, then reactivates.
-    void requestReactivate(const NodeVM &node, NodeStore *nodes, SessionStore *session);
+    void requestReactivate(const NodeVM &node);
     // Ends the PIN request with the sheet's answer.
     void handlePinResult(const PinConfirmResult &result);
     // Writes an edit and reloads the board; `text` is a text card's body or a
     // file card's memo.
-    QCoro::Task<void> save(NodeVM node, QString title, QString text, NodeStore *nodes, QString userId, QString tier);
+    // Nothing while nobody is signed in.
+    QCoro::Task<void> save(NodeVM node, QString title, QString text);
+    // The edit form's answer: closes the editor and saves the card it was on.
+    QCoro::Task<void> saveEditing(QString title, QString text);
 
     void clearEditing() { setEditing(std::nullopt); }
     void clearNotice() { setNotice(std::nullopt); }
@@ -69,12 +75,14 @@ Q_SIGNALS:
     void isBusyChanged();
 
 private:
-    QCoro::Task<void> runReactivation(NodeVM node, NodeStore *nodes, QString userId, QString tier);
+    QCoro::Task<void> runReactivation(NodeVM node, QString userId, QString tier);
     void setPinRequest(std::optional<PinRequest> request);
     void setEditing(std::optional<NodeVM> node);
     void setNotice(std::optional<Notice> notice);
     void setBusy(bool busy);
 
+    QPointer<NodeStore> m_nodes;
+    SessionStore *m_session;
     std::optional<PinRequest> m_pinRequest;
     std::optional<NodeVM> m_editing;
     std::optional<Notice> m_notice;

@@ -46,7 +46,8 @@ CliCommands::CliCommands(CliArguments args, CliContext context)
       m_out(stdout),
       m_err(stderr),
       m_session(AuthService(context.client, context.settings), context.settings),
-      m_nodes(NodeService(context.client, context.clock), TierService(context.client, context.clock), context.clock)
+      m_nodes(NodeService(context.client, context.clock), TierService(context.client, context.clock), context.clock),
+      m_actions(&m_nodes, &m_session)
 {
     QObject::connect(&m_session, &SessionStore::userChanged, &m_nodes, &NodeStore::forgetUser);
     QObject::connect(&m_session, &SessionStore::sessionEnded, &m_session, [this] { m_sessionEnded = true; });
@@ -384,15 +385,13 @@ QCoro::Task<int> CliCommands::edit()
     if (node->isText && text.isEmpty())
         co_return usage(QStringLiteral("a text card's text must not be empty"));
 
-    m_actions.requestEdit(*node, &m_nodes);
+    m_actions.requestEdit(*node);
     const bool confirmed = co_await answerPinRequest();
     if (!confirmed)
         co_return 1;
     if (!m_actions.editing())
         co_await qCoro(&m_actions, &NodeActionModel::editingChanged);
-    const NodeVM editing = *m_actions.editing();
-    m_actions.clearEditing();
-    co_await m_actions.save(editing, title, text, &m_nodes, userId(), tier());
+    co_await m_actions.saveEditing(title, text);
     if (m_nodes.errorMessage())
         co_return fail(*m_nodes.errorMessage());
     co_return 0;
@@ -407,7 +406,7 @@ QCoro::Task<int> CliCommands::reactivate()
     if (!NodeActionPolicy::offers(*node, NodeActionPolicy::Action::Reactivate))
         co_return fail(NodeStore::reactivationWindowMessage());
 
-    m_actions.requestReactivate(*node, &m_nodes, &m_session);
+    m_actions.requestReactivate(*node);
     if (m_actions.notice())
         co_return fail(m_actions.notice()->message);
     const bool confirmed = co_await answerPinRequest();

@@ -5,9 +5,7 @@
 #include "pinconfirmsheet.h"
 
 #include "board/nodeactionmodel.h"
-#include "board/nodestore.h"
 #include "board/pinconfirmresult.h"
-#include "board/tierlimits.h"
 
 #include "common/texts.h"
 #include "session/sessionstore.h"
@@ -15,11 +13,10 @@
 #include <QDialog>
 #include <QVBoxLayout>
 
-ActionPresenters::ActionPresenters(NodeActionModel *actions, NodeStore *nodes, SessionStore *session, Dialogs *dialogs,
-                                   QWidget *host, Editing editing)
+ActionPresenters::ActionPresenters(NodeActionModel *actions, SessionStore *session, Dialogs *dialogs, QWidget *host,
+                                   Editing editing)
     : QObject(host),
       m_actions(actions),
-      m_nodes(nodes),
       m_session(session),
       m_dialogs(dialogs),
       m_host(host),
@@ -89,14 +86,7 @@ void ActionPresenters::followEditing()
     layout->addWidget(form);
     connect(form, &NodeEditForm::cancelled, m_actions, &NodeActionModel::clearEditing);
     connect(sheet, &QDialog::rejected, m_actions, &NodeActionModel::clearEditing);
-    connect(form, &NodeEditForm::saved, this, [this, node](const QString &title, const QString &text) {
-        m_actions->clearEditing();
-        const auto &user = m_session->user();
-        if (!user) {
-            return;
-        }
-        m_actions->save(node, title, text, m_nodes, user->id, TierLimits::effectiveTier(m_session->user()));
-    });
+    connect(form, &NodeEditForm::saved, m_actions, &NodeActionModel::saveEditing);
     m_editSheet = sheet;
     sheet->open();
 }

@@ -6,7 +6,6 @@
 
 class Dialogs;
 class NodeActionModel;
-class NodeStore;
 class PinConfirmSheet;
 class QDialog;
 class QWidget;
@@ -22,8 +21,7 @@ public:
     // Where a card is edited: in a sheet of ours, or in the host itself.
     enum class Editing { InSheet, InHost };
 
-    ActionPresenters(NodeActionModel *actions, NodeStore *nodes, SessionStore *session, Dialogs *dialogs, QWidget *host,
-                     Editing editing);
+    ActionPresenters(NodeActionModel *actions, SessionStore *session, Dialogs *dialogs, QWidget *host, Editing editing);
     ~ActionPresenters() override;
 
     PinConfirmSheet *pinSheet() const;
@@ -35,7 +33,6 @@ private:
     void followNotice();
 
     NodeActionModel *m_actions;
-    NodeStore *m_nodes;
     SessionStore *m_session;
     Dialogs *m_dialogs;
     QWidget *m_host;

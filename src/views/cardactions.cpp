@@ -114,10 +114,10 @@ void CardActions::trigger(Action action, const QString &cardId)
         }
         break;
     case Action::Edit:
-        m_guarded->requestEdit(*node, m_nodes);
+        m_guarded->requestEdit(*node);
         break;
     case Action::Reactivate:
-        m_guarded->requestReactivate(*node, m_nodes, m_session);
+        m_guarded->requestReactivate(*node);
         break;
     case Action::Download:
         // Not while it runs; a finished one is shown rather than fetched again.

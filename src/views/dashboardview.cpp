@@ -54,7 +54,7 @@ DashboardView::DashboardView(SessionStore *session, NodeStore *nodes, UploadQueu
       m_nodes(nodes),
       m_uploads(uploads),
       m_clock(clock),
-      m_actions(new NodeActionModel(this)),
+      m_actions(new NodeActionModel(nodes, session, this)),
       m_copy(new TextCopyModel(textClipboard, clock, this)),
       m_model(new NodeListModel(nodes, downloads, m_copy, this)),
       m_cardActions(new CardActions(nodes, session, downloads, m_copy, m_actions, dialogs, this)),
@@ -157,7 +157,7 @@ DashboardView::DashboardView(SessionStore *session, NodeStore *nodes, UploadQueu
         armMinuteTimer();
     });
     // PIN, edit sheet and notices of this view's actions, over the dashboard window.
-    new ActionPresenters(m_actions, nodes, session, dialogs, this, ActionPresenters::Editing::InSheet);
+    new ActionPresenters(m_actions, session, dialogs, this, ActionPresenters::Editing::InSheet);
     refreshHeader();
     refreshStates();
 }

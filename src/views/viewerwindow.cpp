@@ -21,7 +21,6 @@
 #include "board/nodeactionpolicy.h"
 #include "board/nodestore.h"
 #include "board/textcopymodel.h"
-#include "board/tierlimits.h"
 
 #include "common/texts.h"
 #include "session/sessionstore.h"
@@ -49,14 +48,14 @@ ViewerWindow::ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadMode
       m_nodes(nodes),
       m_downloads(downloads),
       m_settings(settings),
-      m_actions(new NodeActionModel(this)),
+      m_actions(new NodeActionModel(nodes, session, this)),
       m_copy(new TextCopyModel(textClipboard, clock, this))
 {
     setWindowTitle(cvTr("미리보기"));
     resize(720, 560);
     setMinimumSize(560, 420);
     setAutoFillBackground(true);
-    m_presenters = new ActionPresenters(m_actions, nodes, session, dialogs, this, ActionPresenters::Editing::InHost);
+    m_presenters = new ActionPresenters(m_actions, session, dialogs, this, ActionPresenters::Editing::InHost);
     m_cardActions = new CardActions(nodes, session, downloads, m_copy, m_actions, dialogs, this);
 
     m_pages = new QStackedWidget;
@@ -427,13 +426,7 @@ void ViewerWindow::refreshEditing()
                                       (node.isText ? node.contentText : node.memo).value_or(QString()));
         m_editPage->layout()->addWidget(m_editForm);
         connect(m_editForm, &NodeEditForm::cancelled, m_actions, &NodeActionModel::clearEditing);
-        connect(m_editForm, &NodeEditForm::saved, this, [this, node](const QString &title, const QString &text) {
-            m_actions->clearEditing();
-            const auto &user = m_session->user();
-            if (user) {
-                m_actions->save(node, title, text, m_nodes, user->id, TierLimits::effectiveTier(user));
-            }
-        });
+        connect(m_editForm, &NodeEditForm::saved, m_actions, &NodeActionModel::saveEditing);
         m_editForm->titleField()->setFocus();
     }
     refresh();

@@ -20,7 +20,7 @@ struct Fixture {
     FakeClock clock{testNow()};
     std::unique_ptr<SessionStore> session;
     std::unique_ptr<NodeStore> nodes;
-    NodeActionModel actions;
+    std::unique_ptr<NodeActionModel> actions;
 
     Fixture()
     {
@@ -29,6 +29,7 @@ struct Fixture {
         session = std::make_unique<SessionStore>(AuthService(t.client.get(), t.settings.get()), t.settings.get());
         QCoro::waitFor(session->restore());
         nodes = std::make_unique<NodeStore>(NodeService(t.client.get(), &clock), TierService(t.client.get(), &clock), &clock);
+        actions = std::make_unique<NodeActionModel>(nodes.get(), session.get());
     }
 
     void setCachedLimits(qint64 current, qint64 max)
@@ -91,12 +92,11 @@ private Q_SLOTS:
         Fixture f;
         f.setCachedLimits(3, 3);
         f.nodes->setErrorMessage(QStringLiteral("old"));
-        f.actions.requestReactivate(NodeVM(card(archivedRow(QStringLiteral("b"), QStringLiteral("file"))), testNow()),
-                                    f.nodes.get(), f.session.get());
-        QVERIFY(!f.actions.pinRequest());
+        f.actions->requestReactivate(NodeVM(card(archivedRow(QStringLiteral("b"), QStringLiteral("file"))), testNow()));
+        QVERIFY(!f.actions->pinRequest());
         QVERIFY(!f.nodes->errorMessage());
-        QCOMPARE(f.actions.notice()->title, QStringLiteral("재활성화할 수 없어요"));
-        QCOMPARE(f.actions.notice()->message,
+        QCOMPARE(f.actions->notice()->title, QStringLiteral("재활성화할 수 없어요"));
+        QCOMPARE(f.actions->notice()->message,
                  QStringLiteral("활성 파일 한도에 도달했습니다 (3/3). 재활성화하려면 다른 파일을 삭제하세요."));
     }
 
@@ -104,22 +104,22 @@ private Q_SLOTS:
     {
         Fixture f;
         const NodeVM node(card(cardRow(QStringLiteral("a"))), testNow());
-        f.actions.requestEdit(node, f.nodes.get());
-        QVERIFY(f.actions.pinRequest());
-        f.actions.handlePinResult(PinConfirmResult::cancelled());
-        QVERIFY(!f.actions.pinRequest());
+        f.actions->requestEdit(node);
+        QVERIFY(f.actions->pinRequest());
+        f.actions->handlePinResult(PinConfirmResult::cancelled());
+        QVERIFY(!f.actions->pinRequest());
         QTest::qWait(0);
-        QVERIFY(!f.actions.editing() && !f.actions.notice() && !f.actions.isBusy());
+        QVERIFY(!f.actions->editing() && !f.actions->notice() && !f.actions->isBusy());
 
-        f.actions.requestEdit(node, f.nodes.get());
-        QSignalSpy notices(&f.actions, &NodeActionModel::noticeChanged);
-        f.actions.handlePinResult(PinConfirmResult::locked(5));
-        QVERIFY(!f.actions.pinRequest());
-        QVERIFY(!f.actions.notice());  // not before a later turn
+        f.actions->requestEdit(node);
+        QSignalSpy notices(f.actions.get(), &NodeActionModel::noticeChanged);
+        f.actions->handlePinResult(PinConfirmResult::locked(5));
+        QVERIFY(!f.actions->pinRequest());
+        QVERIFY(!f.actions->notice());  // not before a later turn
         QVERIFY(notices.wait());
-        QCOMPARE(f.actions.notice()->title, QStringLiteral("PIN 확인"));
-        QCOMPARE(f.actions.notice()->message, QStringLiteral("PIN 입력이 차단되었습니다. 5분 후 다시 시도해주세요."));
-        QVERIFY(!f.actions.editing());
+        QCOMPARE(f.actions->notice()->title, QStringLiteral("PIN 확인"));
+        QCOMPARE(f.actions->notice()->message, QStringLiteral("PIN 입력이 차단되었습니다. 5분 후 다시 시도해주세요."));
+        QVERIFY(!f.actions->editing());
     }
 
     void editOfAFileCardSavesTheMemoAsMemo()
@@ -132,15 +132,16 @@ private Q_SLOTS:
         f.t.server.on("PATCH", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QByteArray("[]")));
         f.t.server.setFallback([](const RecordedRequest &) { return FakeResponse::json(200, QByteArray("[]")); });
 
-        f.actions.requestEdit(node, f.nodes.get());
-        f.actions.handlePinResult(PinConfirmResult::confirmed());
-        QVERIFY(!f.actions.editing());
-        QSignalSpy editing(&f.actions, &NodeActionModel::editingChanged);
+        f.actions->requestEdit(node);
+        f.actions->handlePinResult(PinConfirmResult::confirmed());
+        QVERIFY(!f.actions->editing());
+        QSignalSpy editing(f.actions.get(), &NodeActionModel::editingChanged);
         QVERIFY(editing.wait());
-        QCOMPARE(f.actions.editing()->card.id, QStringLiteral("f"));
+        QCOMPARE(f.actions->editing()->card.id, QStringLiteral("f"));
 
-        QCoro::waitFor(f.actions.save(node, QString(), QStringLiteral("new memo"), f.nodes.get(),
-                                      f.session->user()->id, f.session->user()->tier));
+        // The form's answer saves the card being edited and closes the editor.
+        QCoro::waitFor(f.actions->saveEditing(QString(), QStringLiteral("new memo")));
+        QVERIFY(!f.actions->editing());
         const RecordedRequest patch = f.t.server.requestsTo(QStringLiteral("/rest/v1/cards")).first();
         QCOMPARE(patch.method, QByteArray("PATCH"));
         QCOMPARE(patch.param(QStringLiteral("id")), QStringLiteral("eq.f"));
@@ -150,7 +151,7 @@ private Q_SLOTS:
                  (QJsonObject{{"memo", "new memo"}, {"fileName", "f.png"}, {"fileType", "image/png"}}));
         // The board was reloaded after the save.
         QVERIFY(f.t.server.countOf("GET", QStringLiteral("/rest/v1/boards")) >= 1);
-        QVERIFY(!f.actions.isBusy());
+        QVERIFY(!f.actions->isBusy());
         QVERIFY(!f.nodes->errorMessage());
     }
 
@@ -159,12 +160,11 @@ private Q_SLOTS:
         Fixture f;
         const NodeVM node(card(cardRow(QStringLiteral("t"))), testNow());
         f.t.server.on("PATCH", QStringLiteral("/rest/v1/cards"), FakeResponse::json(500, QByteArray("{}")));
-        QSignalSpy busy(&f.actions, &NodeActionModel::isBusyChanged);
-        QCoro::waitFor(f.actions.save(node, QStringLiteral("t"), QStringLiteral("body"), f.nodes.get(),
-                                      f.session->user()->id, QStringLiteral("free")));
+        QSignalSpy busy(f.actions.get(), &NodeActionModel::isBusyChanged);
+        QCoro::waitFor(f.actions->save(node, QStringLiteral("t"), QStringLiteral("body")));
         QCOMPARE(f.nodes->errorMessageText(), QStringLiteral("수정에 실패했습니다."));
         QCOMPARE(busy.count(), 2);
-        QVERIFY(!f.actions.isBusy());
+        QVERIFY(!f.actions->isBusy());
         // A text card keeps its text as text and gets no memo.
         const QJsonObject content = f.t.server.requestsTo(QStringLiteral("/rest/v1/cards")).first().json().toObject()
                                         .value(QStringLiteral("content")).toObject();
@@ -182,14 +182,14 @@ private Q_SLOTS:
         f.t.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{}));
         f.t.server.on("PATCH", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QByteArray("[]")));
 
-        f.actions.requestReactivate(node, f.nodes.get(), f.session.get());
-        QVERIFY(f.actions.pinRequest());
-        QSignalSpy busy(&f.actions, &NodeActionModel::isBusyChanged);
-        f.actions.handlePinResult(PinConfirmResult::confirmed());
+        f.actions->requestReactivate(node);
+        QVERIFY(f.actions->pinRequest());
+        QSignalSpy busy(f.actions.get(), &NodeActionModel::isBusyChanged);
+        f.actions->handlePinResult(PinConfirmResult::confirmed());
         QVERIFY(busy.wait());
-        QVERIFY(f.actions.isBusy());
+        QVERIFY(f.actions->isBusy());
         QVERIFY(busy.wait());
-        QVERIFY(!f.actions.isBusy());
+        QVERIFY(!f.actions->isBusy());
         QVERIFY2(!f.nodes->errorMessage(), qPrintable(f.nodes->errorMessageText()));
         const QJsonObject body = f.t.server.requestsTo(QStringLiteral("/rest/v1/cards")).at(1).json().toObject();
         QCOMPARE(body.value(QStringLiteral("is_active")).toBool(), true);

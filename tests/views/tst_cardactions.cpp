@@ -116,14 +116,14 @@ private Q_SLOTS:
         ShellFixture f;
         f.signIn();
         QWidget host;
-        NodeActionModel actions;
-        ActionPresenters presenters(&actions, &f.nodes, &f.session, &f.dialogs, &host, ActionPresenters::Editing::InSheet);
+        NodeActionModel actions(&f.nodes, &f.session);
+        ActionPresenters presenters(&actions, &f.session, &f.dialogs, &host, ActionPresenters::Editing::InSheet);
         TierLimits full = f.nodes.limits();
         full.maxActiveNodes = 3;
         full.currentActiveNodes = 3;
         f.nodes.setLimits(full);
         const NodeVM node(BoardFixtures::card(BoardFixtures::cardRow("e")), f.up.clock.now());
-        actions.requestReactivate(node, &f.nodes, &f.session);
+        actions.requestReactivate(node);
         QVERIFY(!presenters.pinSheet());
         QCOMPARE(f.dialogs.questions.size(), 1);
         QCOMPARE(f.dialogs.questions[0].title, QStringLiteral("재활성화할 수 없어요"));
@@ -139,10 +139,10 @@ private Q_SLOTS:
         f.signIn();
         QWidget host;
         host.show();
-        NodeActionModel actions;
-        ActionPresenters presenters(&actions, &f.nodes, &f.session, &f.dialogs, &host, ActionPresenters::Editing::InSheet);
+        NodeActionModel actions(&f.nodes, &f.session);
+        ActionPresenters presenters(&actions, &f.session, &f.dialogs, &host, ActionPresenters::Editing::InSheet);
         const NodeVM node(BoardFixtures::card(BoardFixtures::cardRow("t")), f.up.clock.now());
-        actions.requestEdit(node, &f.nodes);
+        actions.requestEdit(node);
         QVERIFY(presenters.pinSheet() && presenters.pinSheet()->isVisible());
         QTest::keyClick(presenters.pinSheet(), Qt::Key_Escape);
         QVERIFY(!actions.pinRequest());
@@ -150,7 +150,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!presenters.pinSheet());
 
         f.up.backend.server.on("POST", kVerify, FakeResponse::json(200, QByteArray(R"({"success":true})")));
-        actions.requestEdit(node, &f.nodes);
+        actions.requestEdit(node);
         QTest::keyClicks(presenters.pinSheet()->pinField(), QStringLiteral("1234"));
         QTRY_VERIFY(actions.editing().has_value());
         QVERIFY(presenters.editSheet() && presenters.editSheet()->isVisible());
