@@ -45,10 +45,6 @@ public:
     // share the refresh), or the one another caller refreshed meanwhile.
     // Fails when no other token came of it.
     QCoro::Task<Result<AuthSession>> sessionAfterRefusal(QString refusedAccessToken);
-    // The auth server said the session is gone, and nobody signed in since:
-    // requests fail with SessionEnded rather than going out as anonymous.
-    bool hasEnded() const { return m_ended; }
-
     // Exchanges a one-time token hash (type magiclink) for a session and stores it.
     QCoro::Task<Result<AuthSession>> verifyOtp(QString tokenHash);
 
@@ -89,6 +85,8 @@ private:
     bool m_storageUnreadable = false;
     int m_storageStatus = 0;  // the keychain's code when it could not be read
     bool m_refreshing = false;
+    // The auth server said the session is gone, and nobody signed in since:
+    // requests fail with SessionEnded rather than going out as anonymous.
     bool m_ended = false;
     std::optional<BackendError> m_lastRefreshError;
 };

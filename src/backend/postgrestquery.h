@@ -15,25 +15,9 @@ public:
     {
         return filter(column, QStringLiteral("eq"), value);
     }
-    PostgrestQuery &neq(const QString &column, const QString &value)
-    {
-        return filter(column, QStringLiteral("neq"), value);
-    }
     PostgrestQuery &gt(const QString &column, const QString &value)
     {
         return filter(column, QStringLiteral("gt"), value);
-    }
-    PostgrestQuery &gte(const QString &column, const QString &value)
-    {
-        return filter(column, QStringLiteral("gte"), value);
-    }
-    PostgrestQuery &lt(const QString &column, const QString &value)
-    {
-        return filter(column, QStringLiteral("lt"), value);
-    }
-    PostgrestQuery &lte(const QString &column, const QString &value)
-    {
-        return filter(column, QStringLiteral("lte"), value);
     }
     PostgrestQuery &is(const QString &column, const QString &value)
     {

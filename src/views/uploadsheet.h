@@ -32,13 +32,11 @@ public:
 
     QPushButton *uploadButton() const { return m_upload; }
     QPushButton *cancelButton() const { return m_cancel; }
-    QPushButton *backgroundButton() const { return m_background; }
     QPushButton *retryButton() const { return m_retry; }
     QPushButton *closeDoneButton() const { return m_closeDone; }
     QLabel *violationLabel() const { return m_violation; }
     QLabel *percentLabel() const { return m_percent; }
     QLabel *failureLabel() const { return m_failure; }
-    QLineEdit *memoField() const { return m_memo; }
     DurationPicker *durationPicker() const { return m_durations; }
     QWidget *currentPage() const;
     QWidget *formPage() const { return m_form; }
