@@ -4,11 +4,16 @@
 // text file (its first 256 KiB shown) and a 20-page PDF (its first page),
 // and how far the process's peak resident memory (VmHWM) grows while the
 // PDF is first fetched, opened and shown, and what stays resident after.
+// Then hostile files: the longest the UI thread goes without turning its
+// event loop while each costly text is opened and painted, and the peak
+// growth while a PDF whose content inflates to 1 GiB is previewed.
 #include "../transfers/benchsupport.h"
+#include "hostilefiles.h"
 #include "shellfixture.h"
 #include "viewbench.h"
 
 #include "views/filepreviewpane.h"
+#include "views/imagepreview.h"
 #include "views/monotextview.h"
 #include "views/pdfpreview.h"
 #include "views/viewerwindow.h"
@@ -19,6 +24,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -97,15 +103,38 @@ int main(int argc, char **argv)
     const QString base = f.up.backend.server.url().toString();
     f.up.backend.server.on("GET", QStringLiteral("/files/log.txt"), FakeResponse{200, text, {}, {}, false});
     f.up.backend.server.on("GET", QStringLiteral("/files/report.pdf"), FakeResponse{200, pdf, {}, {}, false});
-    f.up.backend.server.on(
-        "GET", QStringLiteral("/rest/v1/cards"),
-        FakeResponse::json(200, QJsonArray{fileRow("text", base + "/files/log.txt", "log.txt", "text/plain", text.size()),
-                                           fileRow("pdf", base + "/files/report.pdf", "report.pdf", "application/pdf",
-                                                   pdf.size()),
-                                           BoardFixtures::cardRow(kNoteId)}));
+    QJsonArray rows{fileRow("text", base + "/files/log.txt", "log.txt", "text/plain", text.size()),
+                    fileRow("pdf", base + "/files/report.pdf", "report.pdf", "application/pdf", pdf.size()),
+                    BoardFixtures::cardRow(kNoteId)};
+    const QList<HostileFiles::CostlyText> costly = HostileFiles::costlyTexts();
+    for (const HostileFiles::CostlyText &file : costly) {
+        const QString name = QString::fromLatin1(file.name);
+        f.up.backend.server.on("GET", "/files/" + name, FakeResponse{200, file.bytes, {}, {}, false});
+        rows.append(fileRow(name, base + "/files/" + name, name, QStringLiteral("application/octet-stream"),
+                            file.bytes.size()));
+    }
+    // The largest picture the image reader's allocation limit (256 MiB) lets
+    // through, in one colour: a PNG of a few hundred KiB.
+    QByteArray bigPicture;
+    {
+        QImage flat(8191, 8191, QImage::Format_ARGB32);
+        flat.fill(QColor(30, 120, 200, 255));
+        QBuffer out(&bigPicture);
+        out.open(QIODevice::WriteOnly);
+        flat.save(&out, "PNG");
+    }
+    f.up.backend.server.on("GET", QStringLiteral("/files/flat.png"), FakeResponse{200, bigPicture, {}, {}, false});
+    QJsonObject pictureRow = fileRow(QStringLiteral("picture"), base + "/files/flat.png", QStringLiteral("flat.png"),
+                                     QStringLiteral("image/png"), bigPicture.size());
+    rows.append(pictureRow);
+    const QByteArray bomb = HostileFiles::flateBombPdf(1024);
+    f.up.backend.server.on("GET", QStringLiteral("/files/bomb.pdf"), FakeResponse{200, bomb, {}, {}, false});
+    rows.append(fileRow(QStringLiteral("bomb"), base + "/files/bomb.pdf", QStringLiteral("bomb.pdf"),
+                        QStringLiteral("application/pdf"), bomb.size()));
+    f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, rows));
     f.signIn();
     QCoro::waitFor(f.nodes.load(f.session.user()->id, QStringLiteral("free")));
-    if (f.nodes.nodes().size() != 3) {
+    if (f.nodes.nodes().size() != rows.size()) {
         std::fprintf(stderr, "bench_viewer_previews: the board did not load\n");
         return 1;
     }
@@ -175,5 +204,84 @@ int main(int argc, char **argv)
                 "%.1f MiB above the text card's viewer\n",
                 pdfPeak, peakReset ? "" : " (peak not reset: measured from the set-up's peak)",
                 residentShown - residentBefore);
+
+    // The UI thread's longest stall: the largest gap between two turns of a
+    // 1 ms timer, from asking for the card until its first paint is done.
+    std::printf("hostile texts: the UI thread's longest stall, card opened to text painted (goal <= 100 ms)\n");
+    double worstStall = 0;
+    for (const HostileFiles::CostlyText &file : costly) {
+        const QString id = QString::fromLatin1(file.name);
+        f.shell->openViewer(kNoteId);
+        QTest::qWait(50);
+        QElapsedTimer sinceTick;
+        qint64 longest = 0;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longest = std::max(longest, sinceTick.nsecsElapsed());
+            sinceTick.restart();
+        });
+        const double before = ViewBench::residentMiB();
+        sinceTick.start();
+        ticker.start();
+        f.shell->openViewer(id);
+        const bool settled = QTest::qWaitFor(
+            [pane] { return pane->state() == FilePreviewPane::State::Shown || pane->state() == FilePreviewPane::State::Failed; },
+            60000);
+        viewer->repaint();
+        QTest::qWait(100);
+        ticker.stop();
+        const double resident = ViewBench::residentMiB() - before;
+        worstStall = std::max(worstStall, ViewBench::ms(longest));
+        std::printf("  %-16s %7.1f KiB: %s, longest stall %.1f ms, resident +%.1f MiB\n", file.name,
+                    double(file.bytes.size()) / 1024,
+                    !settled ? "never settled"
+                             : pane->state() == FilePreviewPane::State::Shown ? "shown" : "placeholder",
+                    ViewBench::ms(longest), resident);
+    }
+    std::printf("  worst: %.1f ms\n", worstStall);
+
+    // The picture: decoded in this process, at most the reader's limit.
+    {
+        f.shell->openViewer(kNoteId);
+        QTest::qWait(50);
+        const double before = ViewBench::residentMiB();
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        const bool peakReset = reset.open(QIODevice::WriteOnly) && reset.write("5") == 1;
+        reset.close();
+        f.shell->openViewer(QStringLiteral("picture"));
+        auto *image = viewer->findChild<ImagePreview *>();
+        const bool settled = image && QTest::qWaitFor([image] {
+            return image->state() == ImagePreview::State::Shown || image->state() == ImagePreview::State::Failed;
+        }, 60000);
+        QTest::qWait(50);
+        std::printf("PNG of %.1f KiB, 8191 x 8191 (the image reader's limit): %s; peak resident growth %.1f MiB%s\n",
+                    double(bigPicture.size()) / 1024,
+                    !settled ? "never settled" : image->state() == ImagePreview::State::Shown ? "shown" : "placeholder",
+                    ViewBench::statusMiB("VmHWM") - before, peakReset ? "" : " (peak not reset)");
+    }
+
+    // The bomb: peak resident growth of this process from opening the card
+    // to the preview settling.
+    f.shell->openViewer(kNoteId);
+    QTest::qWait(50);
+    const double bombBefore = ViewBench::residentMiB();
+    QFile clearAgain(QStringLiteral("/proc/self/clear_refs"));
+    const bool bombReset = clearAgain.open(QIODevice::WriteOnly) && clearAgain.write("5") == 1;
+    clearAgain.close();
+    QElapsedTimer bombClock;
+    bombClock.start();
+    f.shell->openViewer(QStringLiteral("bomb"));
+    const bool bombSettled = QTest::qWaitFor(
+        [pane] { return pane->state() == FilePreviewPane::State::Shown || pane->state() == FilePreviewPane::State::Failed; },
+        120000);
+    const qint64 bombMs = bombClock.elapsed();
+    const double bombPeak = ViewBench::statusMiB("VmHWM") - bombBefore;
+    std::printf("PDF of %.1f KiB inflating to 1 GiB: %s after %lld ms; peak resident growth %.1f MiB (goal <= 256)%s\n",
+                double(bomb.size()) / 1024,
+                !bombSettled ? "never settled"
+                             : pane->state() == FilePreviewPane::State::Shown ? "shown" : "placeholder",
+                bombMs, bombPeak, bombReset ? "" : " (peak not reset)");
     return 0;
 }

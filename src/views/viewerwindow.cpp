@@ -44,7 +44,7 @@
 
 ViewerWindow::ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadModel *downloads, Dialogs *dialogs,
                            TextClipboard *textClipboard, Clock *clock, QNetworkAccessManager *network,
-                           QSettings *settings, QWidget *parent)
+                           QSettings *settings, const QString &pdfRenderer, QWidget *parent)
     : QWidget(parent),
       m_session(session),
       m_nodes(nodes),
@@ -136,7 +136,7 @@ ViewerWindow::ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadMode
     m_bodies = new QStackedWidget;
     m_text = new MonoTextView;
     m_image = new ImagePreview(network);
-    m_file = new FilePreviewPane(network);
+    m_file = new FilePreviewPane(network, pdfRenderer);
     m_lockPage = new QWidget;
     auto *lock = new QVBoxLayout(m_lockPage);
     lock->setSpacing(8);
