@@ -6,7 +6,9 @@
 // PDF is first fetched, opened and shown, and what stays resident after.
 // Then hostile files: the longest the UI thread goes without turning its
 // event loop while each costly text is opened and painted, and the peak
-// growth while a PDF whose content inflates to 1 GiB is previewed.
+// growth while a PDF whose content inflates to 1 GiB is previewed. The
+// figures "before" are this program's on the viewer that rendered PDFs in
+// its own process and laid texts out as they came (commit bb472c1).
 #include "../transfers/benchsupport.h"
 #include "hostilefiles.h"
 #include "shellfixture.h"
@@ -197,7 +199,7 @@ int main(int argc, char **argv)
                 "worst %.1f ms (goal <= 200)\n",
                 ViewBench::medianMs(textFrames), ViewBench::ms(textFrames.first()), ViewBench::worstMs(textFrames));
     std::printf("%d-page PDF of %.1f KiB: bytes arrived to first painted page: median %.1f ms, first %.1f ms, worst "
-                "%.1f ms (goal <= 200)\n",
+                "%.1f ms (goal <= 200, helper's start included; rendered in this process before: median 34.4 ms)\n",
                 kPdfPages, double(pdf.size()) / 1024, ViewBench::medianMs(pdfFrames), ViewBench::ms(pdfFrames.first()),
                 ViewBench::worstMs(pdfFrames));
     std::printf("peak memory growth (VmHWM) for the first PDF shown: %.1f MiB (goal <= 64)%s; resident with it shown "
@@ -240,7 +242,7 @@ int main(int argc, char **argv)
                              : pane->state() == FilePreviewPane::State::Shown ? "shown" : "placeholder",
                     ViewBench::ms(longest), resident);
     }
-    std::printf("  worst: %.1f ms\n", worstStall);
+    std::printf("  worst: %.1f ms (before the texts were bounded: 12916.0 ms, accents.md)\n", worstStall);
 
     // The picture: decoded in this process, at most the reader's limit.
     {
@@ -278,7 +280,8 @@ int main(int argc, char **argv)
         120000);
     const qint64 bombMs = bombClock.elapsed();
     const double bombPeak = ViewBench::statusMiB("VmHWM") - bombBefore;
-    std::printf("PDF of %.1f KiB inflating to 1 GiB: %s after %lld ms; peak resident growth %.1f MiB (goal <= 256)%s\n",
+    std::printf("PDF of %.1f KiB inflating to 1 GiB: %s after %lld ms; peak resident growth %.1f MiB (goal <= 256; "
+                "rendered in this process before: shown after 4727 ms, 1033.9 MiB)%s\n",
                 double(bomb.size()) / 1024,
                 !bombSettled ? "never settled"
                              : pane->state() == FilePreviewPane::State::Shown ? "shown" : "placeholder",

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <csignal>
 #include <initializer_list>
-#include <unistd.h>
 
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -65,7 +64,7 @@ bool filterCalls()
 bool apply()
 {
     // Gone with the program: a helper left running would hold its limits' worth.
-    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() == 1) {
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
         return false;
     }
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {

@@ -24,6 +24,7 @@
 #include "board/textcopymodel.h"
 #include "board/tierlimits.h"
 
+#include "common/previewtext.h"
 #include "common/texts.h"
 #include "session/sessionstore.h"
 #include "transfers/downloadmodel.h"
@@ -382,11 +383,12 @@ void ViewerWindow::refreshBody(const NodeVM &node)
     m_file->clear();
     switch (content.kind) {
     case NodeVM::PreviewContent::Kind::Text: {
-        // A note of megabytes would hold the window for seconds: its start only.
+        // A note of megabytes would hold the window for seconds: its start
+        // only, laid out as a text file's preview is (no endless line).
         const QString shown = DisplayText::head(content.text, kShownTextLimit);
         if (shown != m_shownText) {
             m_shownText = shown;
-            m_text->setPlainText(shown);
+            m_text->setPlainText(PreviewText::shown(shown));
         }
         cut = shown.size() < content.text.size();
         m_bodies->setCurrentWidget(m_text);
