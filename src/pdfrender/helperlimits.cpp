@@ -11,7 +11,9 @@
 
 // AddressSanitizer reserves terabytes of address space for its shadow, so an
 // address-space limit would stop the helper before main(); built with it, the
-// sanitizer's own resident-memory ceiling stands in for the limit.
+// sanitizer's own resident-memory ceiling stands in for the limit. Its leak
+// check needs ptrace, which the filter denies, and a helper that renders one
+// page and exits has no leak worth a report.
 #if defined(__SANITIZE_ADDRESS__)
 #define CORVANE_HELPER_ASAN 1
 #elif defined(__has_feature)
@@ -23,7 +25,7 @@
 #ifdef CORVANE_HELPER_ASAN
 extern "C" const char *__asan_default_options()
 {
-    return "hard_rss_limit_mb=1024:allocator_may_return_null=1";
+    return "hard_rss_limit_mb=1024:allocator_may_return_null=1:detect_leaks=0";
 }
 #endif
 

@@ -133,6 +133,14 @@ bool processExists(qint64 id)
     return status.open(QIODevice::ReadOnly) && !status.readAll().contains("State:\tZ");
 }
 
+// Built with AddressSanitizer (as the suite's second run is), the helper
+// cannot have an address-space limit: the sanitizer's shadow needs terabytes.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // "한국어 텍스트" as EUC-KR bytes.
 const QByteArray kEucKr = QByteArray::fromHex("c7d1b1b9beee20c5d8bdbac6ae");
 
@@ -473,7 +481,8 @@ private Q_SLOTS:
         // The limits are set first thing; the seccomp filter last.
         QTRY_VERIFY(proc("status").contains("Seccomp:\t2"));
         const QByteArray limits = proc("limits").simplified();
-        QVERIFY2(limits.contains("Max address space 1073741824 1073741824 bytes"), limits.constData());
+        QVERIFY2(kAddressSanitizer || limits.contains("Max address space 1073741824 1073741824 bytes"),
+                 limits.constData());
         QVERIFY2(limits.contains("Max cpu time 10 10 seconds"), limits.constData());
         QVERIFY2(limits.contains("Max file size 0 0 bytes"), limits.constData());
         QVERIFY(proc("status").contains("NoNewPrivs:\t1"));
