@@ -16,6 +16,14 @@ bool isMark(char32_t c)
         || category == QChar::Mark_Enclosing;
 }
 
+// What a Markdown line can start with to open a container or a heading; a
+// backslash before it makes it text.
+bool opensBlock(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u >= 0x21 && u <= 0x7E && !c.isLetterOrNumber() && u != u'\\';
+}
+
 bool isBlank(QChar c)
 {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
@@ -87,6 +95,9 @@ QString shown(const QString &text, bool markdown)
     qsizetype lineStart = 0;
     qsizetype lastBlank = -1;
     int marks = 0;
+    // A piece of a broken Markdown line is text, whatever it starts with: as a
+    // paragraph of its own it could open a list nested as deep again.
+    bool pieceStarts = false;
     for (qsizetype i = 0; i < text.size();) {
         const QChar unit = text.at(i);
         char32_t c = unit.unicode();
@@ -114,6 +125,10 @@ QString shown(const QString &text, bool markdown)
         } else {
             marks = 0;
         }
+        if (pieceStarts && opensBlock(unit)) {
+            out.append(QLatin1Char('\\'));
+        }
+        pieceStarts = false;
         out.append(point);
         if (c == u' ' || c == u'\t') {
             lastBlank = out.size();
@@ -124,6 +139,10 @@ QString shown(const QString &text, bool markdown)
             out.insert(at, lineBreak);
             lineStart = at + lineBreak.size();
             lastBlank = -1;
+            if (markdown && lineStart < out.size() && opensBlock(out.at(lineStart))) {
+                out.insert(lineStart, QLatin1Char('\\'));
+            }
+            pieceStarts = markdown && lineStart == out.size();
         }
     }
     return out;

@@ -372,6 +372,12 @@ private Q_SLOTS:
                                                                << words.left(1000) + "\n" + words.mid(1000);
         QTest::newRow("Markdown: broken into paragraphs") << words << true
                                                           << words.left(1000) + "\n\n" + words.mid(1000);
+        // Its pieces are text: a marker they start with does not open another list.
+        QTest::newRow("Markdown: a piece's marker escaped")
+            << QStringLiteral("- ").repeated(600) << true
+            << QStringLiteral("- ").repeated(500) + "\n\n\\" + QStringLiteral("- ").repeated(100);
+        QTest::newRow("Markdown: an unbroken piece's marker escaped")
+            << QString(1000, QLatin1Char('w')) + "#x" << true << QString(1000, QLatin1Char('w')) + "\n\n\\#x";
         const QString unbroken(1500, QLatin1Char('w'));
         QTest::newRow("no space: broken at the limit") << unbroken << false
                                                        << unbroken.left(1000) + "\n" + unbroken.mid(1000);
