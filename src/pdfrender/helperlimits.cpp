@@ -6,6 +6,8 @@
 #include <csignal>
 #include <initializer_list>
 
+#include <unistd.h>
+
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
@@ -67,6 +69,11 @@ bool apply()
 {
     // Gone with the program: a helper left running would hold its limits' worth.
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
+        return false;
+    }
+    // Nothing of the program's but the request and the answer: a descriptor
+    // it left open across the start (a socket, a file) is not the helper's.
+    if (close_range(3, ~0U, 0) != 0) {
         return false;
     }
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {

@@ -2,8 +2,9 @@
 
 // The fence around the PDF page helper, put up before it reads a byte of the
 // file: the address space and CPU time a hostile file may make it use, no
-// file written, no network and no program started (a seccomp filter), and
-// death along with the program that started it.
+// file written, no network and no program started (a seccomp filter), no
+// descriptor of the program's but its standard three, and death along with
+// the program that started it.
 namespace HelperLimits {
 
 // Address space: PDFium decompresses whole streams into memory, and a file of

@@ -32,7 +32,9 @@
 #include <QTextList>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -474,6 +476,12 @@ private Q_SLOTS:
     // answers with the page.
     void helperRendersUnderLimits()
     {
+        // A descriptor the program leaves open across a start is not the helper's.
+        QTemporaryDir dir;
+        const QByteArray secret = QFile::encodeName(dir.filePath(QStringLiteral("secret")));
+        const int leaked = ::open(secret.constData(), O_CREAT | O_WRONLY, 0600);
+        QVERIFY(leaked >= 0);
+        const auto closeLeaked = qScopeGuard([leaked] { ::close(leaked); });
         QProcess helper;
         helper.start(QStringLiteral(CORVANE_TEST_PDF_RENDERER));
         QVERIFY(helper.waitForStarted());
@@ -492,6 +500,8 @@ private Q_SLOTS:
         QVERIFY2(limits.contains("Max cpu time 10 10 seconds"), limits.constData());
         QVERIFY2(limits.contains("Max file size 0 0 bytes"), limits.constData());
         QVERIFY(proc("status").contains("NoNewPrivs:\t1"));
+        QVERIFY(QFileInfo(QStringLiteral("/proc/%1/fd/%2").arg(helper.processId()).arg(leaked)).symLinkTarget()
+                != QFile::decodeName(secret));
         helper.write(request.mid(10));
         helper.closeWriteChannel();
         QVERIFY(helper.waitForFinished(30000));
