@@ -115,20 +115,35 @@ int main(int argc, char **argv)
         rows.append(fileRow(name, base + "/files/" + name, name, QStringLiteral("application/octet-stream"),
                             file.bytes.size()));
     }
-    // The largest picture the image reader's allocation limit (256 MiB) lets
-    // through, in one colour: a PNG of a few hundred KiB.
-    QByteArray bigPicture;
+    // The largest pictures the image reader's allocation limit (128 MiB, at
+    // four bytes a pixel) lets through, in one colour: a PNG of a few hundred
+    // KiB (read scaled, a row at a time, so its size is not held against the
+    // limit) and a run-length BMP (read whole, then scaled).
+    struct Picture {
+        QString name;
+        QString mime;
+        QByteArray bytes;
+        const char *what;
+    };
+    QList<Picture> pictures;
     {
         QImage flat(8191, 8191, QImage::Format_ARGB32);
         flat.fill(QColor(30, 120, 200, 255));
-        QBuffer out(&bigPicture);
+        QByteArray png;
+        QBuffer out(&png);
         out.open(QIODevice::WriteOnly);
         flat.save(&out, "PNG");
+        pictures.append({QStringLiteral("flat.png"), QStringLiteral("image/png"), png, "PNG, 8191 x 8191, 32 bits (at the image reader's limit)"});
     }
-    f.up.backend.server.on("GET", QStringLiteral("/files/flat.png"), FakeResponse{200, bigPicture, {}, {}, false});
-    QJsonObject pictureRow = fileRow(QStringLiteral("picture"), base + "/files/flat.png", QStringLiteral("flat.png"),
-                                     QStringLiteral("image/png"), bigPicture.size());
-    rows.append(pictureRow);
+    pictures.append({QStringLiteral("flat.bmp"), QStringLiteral("image/bmp"), HostileFiles::rleBitmap(5792, 5792),
+                     "BMP, 5792 x 5792, 8 bits (at the image reader's limit)"});
+    pictures.append({QStringLiteral("bound.bmp"), QStringLiteral("image/bmp"), HostileFiles::rleBitmap(3464, 3464),
+                     "BMP, 3464 x 3464, 8 bits (the most read whole)"});
+    for (const Picture &picture : pictures) {
+        f.up.backend.server.on("GET", "/files/" + picture.name, FakeResponse{200, picture.bytes, {}, {}, false});
+        rows.append(fileRow(picture.name, base + "/files/" + picture.name, picture.name, picture.mime,
+                            picture.bytes.size()));
+    }
     const QByteArray bomb = HostileFiles::flateBombPdf(1024);
     f.up.backend.server.on("GET", QStringLiteral("/files/bomb.pdf"), FakeResponse{200, bomb, {}, {}, false});
     rows.append(fileRow(QStringLiteral("bomb"), base + "/files/bomb.pdf", QStringLiteral("bomb.pdf"),
@@ -244,25 +259,26 @@ int main(int argc, char **argv)
     }
     std::printf("  worst: %.1f ms (before the texts were bounded: 12916.0 ms, accents.md)\n", worstStall);
 
-    // The picture: decoded in this process, at most the reader's limit.
-    {
+    // The pictures: decoded in this process, at most the reader's limit.
+    for (const Picture &picture : pictures) {
         f.shell->openViewer(kNoteId);
         QTest::qWait(50);
         const double before = ViewBench::residentMiB();
         QFile reset(QStringLiteral("/proc/self/clear_refs"));
         const bool peakReset = reset.open(QIODevice::WriteOnly) && reset.write("5") == 1;
         reset.close();
-        f.shell->openViewer(QStringLiteral("picture"));
+        f.shell->openViewer(picture.name);
         auto *image = viewer->findChild<ImagePreview *>();
         const bool settled = image && QTest::qWaitFor([image] {
             return image->state() == ImagePreview::State::Shown || image->state() == ImagePreview::State::Failed;
         }, 60000);
         QTest::qWait(50);
-        std::printf("PNG of %.1f KiB, 8191 x 8191 (the image reader's limit): %s; peak resident growth %.1f MiB%s\n",
-                    double(bigPicture.size()) / 1024,
+        std::printf("%s, %.1f KiB: %s; peak resident growth %.1f MiB%s\n",
+                    picture.what, double(picture.bytes.size()) / 1024,
                     !settled ? "never settled" : image->state() == ImagePreview::State::Shown ? "shown" : "placeholder",
                     ViewBench::statusMiB("VmHWM") - before, peakReset ? "" : " (peak not reset)");
     }
+    std::printf("  (before pictures read whole were bounded: the BMP shown, peak resident growth 192.4 MiB)\n");
 
     // The bomb: peak resident growth of this process from opening the card
     // to the preview settling.

@@ -81,6 +81,36 @@ inline QByteArray flateBombPdf(int mebibytes)
     });
 }
 
+// A BMP of one colour, run-length encoded (8 bits a pixel): 255 pixels in two
+// bytes, so a picture of tens of megabytes is a file of a few hundred KiB.
+// Decoders without a scaled read hold it whole.
+inline QByteArray rleBitmap(int width, int height)
+{
+    QByteArray pixels;
+    for (int y = 0; y < height; ++y) {
+        for (int left = width; left > 0; left -= 255) {
+            pixels += char(qMin(left, 255));
+            pixels += char(1);
+        }
+        pixels += QByteArray("\0\0", 2);  // end of the row
+    }
+    pixels += QByteArray("\0\1", 2);  // end of the picture
+    QByteArray palette(256 * 4, '\0');
+    palette[4] = char(200), palette[5] = char(120), palette[6] = char(30);  // colour 1, blue-green-red
+    const auto le32 = [](qint64 value) {
+        QByteArray bytes(4, '\0');
+        for (int i = 0; i < 4; ++i) {
+            bytes[i] = char((value >> (8 * i)) & 0xFF);
+        }
+        return bytes;
+    };
+    const qint64 offset = 14 + 40 + palette.size();
+    QByteArray bmp = "BM" + le32(offset + pixels.size()) + le32(0) + le32(offset);
+    bmp += le32(40) + le32(width) + le32(height) + QByteArray("\1\0\x08\0", 4) + le32(1 /* RLE8 */)
+        + le32(pixels.size()) + le32(2835) + le32(2835) + le32(256) + le32(0);
+    return bmp + palette + pixels;
+}
+
 // Text files whose layout is the costly part, each within what a preview
 // shows (256 KiB): the file's name says how it is previewed.
 struct CostlyText {

@@ -4,6 +4,7 @@
 #include "views/dashboardview.h"
 #include "views/dashboardwindow.h"
 #include "views/filepreviewpane.h"
+#include "views/imagepreview.h"
 #include "views/markdownview.h"
 #include "views/monotextview.h"
 #include "views/nodelistview.h"
@@ -419,6 +420,33 @@ private Q_SLOTS:
         QFETCH(QString, source);
         QFETCH(QString, capped);
         QCOMPARE(PreviewText::cappedMarkdown(source), capped);
+    }
+
+    // Pictures stay in the program: PNG and JPEG are read at the size shown;
+    // a format read whole is read only up to a size that costs little.
+    void picturesReadWholeAreBounded_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("shown");
+        QImage photo(3000, 2000, QImage::Format_RGB32);
+        photo.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer out(&png);
+        out.open(QIODevice::WriteOnly);
+        photo.save(&out, "PNG");
+        QTest::newRow("PNG, read scaled") << png << true;
+        QTest::newRow("BMP of 2 megapixels") << HostileFiles::rleBitmap(1600, 1250) << true;
+        QTest::newRow("BMP of 33 megapixels in 270 KiB") << HostileFiles::rleBitmap(5792, 5792) << false;
+    }
+    void picturesReadWholeAreBounded()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, shown);
+        const QImage image = ImagePreview::decode(bytes, QSize(400, 400));
+        QCOMPARE(!image.isNull(), shown);
+        if (shown) {
+            QVERIFY(image.width() <= 400 && image.height() <= 400);
+        }
     }
 
     void anEarlierCardsFileNeverLands()
