@@ -13,6 +13,8 @@ include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME corvane)
 
 install(TARGETS corvane corvane-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT corvane)
+# The viewer's PDF page helper is started by the program only: out of the PATH.
+install(TARGETS corvane-pdf-render RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/corvane COMPONENT corvane)
 if(TARGET localbase)
   # Its SQL is compiled into the binary (localbase/embed_sql.cmake): the
   # program is the whole package.

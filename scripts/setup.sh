@@ -15,7 +15,7 @@ packages=(
   libcpp-httplib-dev nlohmann-json3-dev libssl-dev jq openssl
   xvfb xauth x11-utils weston at-spi2-core python3-pyatspi fonts-noto-cjk tzdata
   trayer xdotool strace x11-xserver-utils x11-apps
-  qt6-pdf-dev libqrencode-dev zbar-tools
+  qt6-pdf-dev libqrencode-dev zbar-tools zlib1g-dev libseccomp-dev
   libxcb1-dev libxcb-keysyms1-dev
   desktop-file-utils
   dpkg-dev lintian help2man librsvg2-bin appstream systemd

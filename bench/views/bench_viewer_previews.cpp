@@ -4,11 +4,18 @@
 // text file (its first 256 KiB shown) and a 20-page PDF (its first page),
 // and how far the process's peak resident memory (VmHWM) grows while the
 // PDF is first fetched, opened and shown, and what stays resident after.
+// Then hostile files: the longest the UI thread goes without turning its
+// event loop while each costly text is opened and painted, and the peak
+// growth while a PDF whose content inflates to 1 GiB is previewed. The
+// figures "before" are this program's on the viewer that rendered PDFs in
+// its own process and laid texts out as they came (commit bb472c1).
 #include "../transfers/benchsupport.h"
+#include "hostilefiles.h"
 #include "shellfixture.h"
 #include "viewbench.h"
 
 #include "views/filepreviewpane.h"
+#include "views/imagepreview.h"
 #include "views/monotextview.h"
 #include "views/pdfpreview.h"
 #include "views/viewerwindow.h"
@@ -19,6 +26,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -97,15 +105,53 @@ int main(int argc, char **argv)
     const QString base = f.up.backend.server.url().toString();
     f.up.backend.server.on("GET", QStringLiteral("/files/log.txt"), FakeResponse{200, text, {}, {}, false});
     f.up.backend.server.on("GET", QStringLiteral("/files/report.pdf"), FakeResponse{200, pdf, {}, {}, false});
-    f.up.backend.server.on(
-        "GET", QStringLiteral("/rest/v1/cards"),
-        FakeResponse::json(200, QJsonArray{fileRow("text", base + "/files/log.txt", "log.txt", "text/plain", text.size()),
-                                           fileRow("pdf", base + "/files/report.pdf", "report.pdf", "application/pdf",
-                                                   pdf.size()),
-                                           BoardFixtures::cardRow(kNoteId)}));
+    QJsonArray rows{fileRow("text", base + "/files/log.txt", "log.txt", "text/plain", text.size()),
+                    fileRow("pdf", base + "/files/report.pdf", "report.pdf", "application/pdf", pdf.size()),
+                    BoardFixtures::cardRow(kNoteId)};
+    const QList<HostileFiles::CostlyText> costly = HostileFiles::costlyTexts();
+    for (const HostileFiles::CostlyText &file : costly) {
+        const QString name = QString::fromLatin1(file.name);
+        f.up.backend.server.on("GET", "/files/" + name, FakeResponse{200, file.bytes, {}, {}, false});
+        rows.append(fileRow(name, base + "/files/" + name, name, QStringLiteral("application/octet-stream"),
+                            file.bytes.size()));
+    }
+    // The largest pictures the image reader's allocation limit (128 MiB, at
+    // four bytes a pixel) lets through, in one colour: a PNG of a few hundred
+    // KiB (read scaled, a row at a time, so its size is not held against the
+    // limit) and a run-length BMP (read whole, then scaled).
+    struct Picture {
+        QString name;
+        QString mime;
+        QByteArray bytes;
+        const char *what;
+    };
+    QList<Picture> pictures;
+    {
+        QImage flat(8191, 8191, QImage::Format_ARGB32);
+        flat.fill(QColor(30, 120, 200, 255));
+        QByteArray png;
+        QBuffer out(&png);
+        out.open(QIODevice::WriteOnly);
+        flat.save(&out, "PNG");
+        pictures.append({QStringLiteral("flat.png"), QStringLiteral("image/png"), png, "PNG, 8191 x 8191, 32 bits (at the image reader's limit)"});
+    }
+    pictures.append({QStringLiteral("flat.bmp"), QStringLiteral("image/bmp"), HostileFiles::rleBitmap(5792, 5792),
+                     "BMP, 5792 x 5792, 8 bits (at the image reader's limit)"});
+    pictures.append({QStringLiteral("bound.bmp"), QStringLiteral("image/bmp"), HostileFiles::rleBitmap(3464, 3464),
+                     "BMP, 3464 x 3464, 8 bits (the most read whole)"});
+    for (const Picture &picture : pictures) {
+        f.up.backend.server.on("GET", "/files/" + picture.name, FakeResponse{200, picture.bytes, {}, {}, false});
+        rows.append(fileRow(picture.name, base + "/files/" + picture.name, picture.name, picture.mime,
+                            picture.bytes.size()));
+    }
+    const QByteArray bomb = HostileFiles::flateBombPdf(1024);
+    f.up.backend.server.on("GET", QStringLiteral("/files/bomb.pdf"), FakeResponse{200, bomb, {}, {}, false});
+    rows.append(fileRow(QStringLiteral("bomb"), base + "/files/bomb.pdf", QStringLiteral("bomb.pdf"),
+                        QStringLiteral("application/pdf"), bomb.size()));
+    f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, rows));
     f.signIn();
     QCoro::waitFor(f.nodes.load(f.session.user()->id, QStringLiteral("free")));
-    if (f.nodes.nodes().size() != 3) {
+    if (f.nodes.nodes().size() != rows.size()) {
         std::fprintf(stderr, "bench_viewer_previews: the board did not load\n");
         return 1;
     }
@@ -168,12 +214,93 @@ int main(int argc, char **argv)
                 "worst %.1f ms (goal <= 200)\n",
                 ViewBench::medianMs(textFrames), ViewBench::ms(textFrames.first()), ViewBench::worstMs(textFrames));
     std::printf("%d-page PDF of %.1f KiB: bytes arrived to first painted page: median %.1f ms, first %.1f ms, worst "
-                "%.1f ms (goal <= 200)\n",
+                "%.1f ms (goal <= 200, helper's start included; rendered in this process before: median 34.4 ms)\n",
                 kPdfPages, double(pdf.size()) / 1024, ViewBench::medianMs(pdfFrames), ViewBench::ms(pdfFrames.first()),
                 ViewBench::worstMs(pdfFrames));
     std::printf("peak memory growth (VmHWM) for the first PDF shown: %.1f MiB (goal <= 64)%s; resident with it shown "
                 "%.1f MiB above the text card's viewer\n",
                 pdfPeak, peakReset ? "" : " (peak not reset: measured from the set-up's peak)",
                 residentShown - residentBefore);
+
+    // The UI thread's longest stall: the largest gap between two turns of a
+    // 1 ms timer, from asking for the card until its first paint is done.
+    std::printf("hostile texts: the UI thread's longest stall, card opened to text painted (goal <= 100 ms)\n");
+    double worstStall = 0;
+    for (const HostileFiles::CostlyText &file : costly) {
+        const QString id = QString::fromLatin1(file.name);
+        f.shell->openViewer(kNoteId);
+        QTest::qWait(50);
+        QElapsedTimer sinceTick;
+        qint64 longest = 0;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longest = std::max(longest, sinceTick.nsecsElapsed());
+            sinceTick.restart();
+        });
+        const double before = ViewBench::residentMiB();
+        sinceTick.start();
+        ticker.start();
+        f.shell->openViewer(id);
+        const bool settled = QTest::qWaitFor(
+            [pane] { return pane->state() == FilePreviewPane::State::Shown || pane->state() == FilePreviewPane::State::Failed; },
+            60000);
+        viewer->repaint();
+        QTest::qWait(100);
+        ticker.stop();
+        const double resident = ViewBench::residentMiB() - before;
+        worstStall = std::max(worstStall, ViewBench::ms(longest));
+        std::printf("  %-16s %7.1f KiB: %s, longest stall %.1f ms, resident +%.1f MiB\n", file.name,
+                    double(file.bytes.size()) / 1024,
+                    !settled ? "never settled"
+                             : pane->state() == FilePreviewPane::State::Shown ? "shown" : "placeholder",
+                    ViewBench::ms(longest), resident);
+    }
+    std::printf("  worst: %.1f ms (before the texts were bounded: 12916.0 ms, accents.md)\n", worstStall);
+
+    // The pictures: decoded in this process, at most the reader's limit.
+    for (const Picture &picture : pictures) {
+        f.shell->openViewer(kNoteId);
+        QTest::qWait(50);
+        const double before = ViewBench::residentMiB();
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        const bool peakReset = reset.open(QIODevice::WriteOnly) && reset.write("5") == 1;
+        reset.close();
+        f.shell->openViewer(picture.name);
+        auto *image = viewer->findChild<ImagePreview *>();
+        const bool settled = image && QTest::qWaitFor([image] {
+            return image->state() == ImagePreview::State::Shown || image->state() == ImagePreview::State::Failed;
+        }, 60000);
+        QTest::qWait(50);
+        std::printf("%s, %.1f KiB: %s; peak resident growth %.1f MiB%s\n",
+                    picture.what, double(picture.bytes.size()) / 1024,
+                    !settled ? "never settled" : image->state() == ImagePreview::State::Shown ? "shown" : "placeholder",
+                    ViewBench::statusMiB("VmHWM") - before, peakReset ? "" : " (peak not reset)");
+    }
+    std::printf("  (before pictures read whole were bounded: the BMP shown, peak resident growth 192.4 MiB)\n");
+
+    // The bomb: peak resident growth of this process from opening the card
+    // to the preview settling.
+    f.shell->openViewer(kNoteId);
+    QTest::qWait(50);
+    const double bombBefore = ViewBench::residentMiB();
+    QFile clearAgain(QStringLiteral("/proc/self/clear_refs"));
+    const bool bombReset = clearAgain.open(QIODevice::WriteOnly) && clearAgain.write("5") == 1;
+    clearAgain.close();
+    QElapsedTimer bombClock;
+    bombClock.start();
+    f.shell->openViewer(QStringLiteral("bomb"));
+    const bool bombSettled = QTest::qWaitFor(
+        [pane] { return pane->state() == FilePreviewPane::State::Shown || pane->state() == FilePreviewPane::State::Failed; },
+        120000);
+    const qint64 bombMs = bombClock.elapsed();
+    const double bombPeak = ViewBench::statusMiB("VmHWM") - bombBefore;
+    std::printf("PDF of %.1f KiB inflating to 1 GiB: %s after %lld ms; peak resident growth %.1f MiB (goal <= 256; "
+                "rendered in this process before: shown after 4727 ms, 1033.9 MiB)%s\n",
+                double(bomb.size()) / 1024,
+                !bombSettled ? "never settled"
+                             : pane->state() == FilePreviewPane::State::Shown ? "shown" : "placeholder",
+                bombMs, bombPeak, bombReset ? "" : " (peak not reset)");
     return 0;
 }

@@ -80,5 +80,5 @@ TextUploadWindow *DesktopAssembly::makeTextUpload()
 ViewerWindow *DesktopAssembly::makeViewer()
 {
     return new ViewerWindow(&session, &nodes, &downloads, m_outside.dialogs, m_outside.textClipboard, m_outside.clock,
-                            m_outside.network, &m_outside.settings->standard());
+                            m_outside.network, &m_outside.settings->standard(), m_outside.pdfRenderer);
 }

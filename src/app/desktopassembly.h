@@ -58,6 +58,9 @@ public:
         ScreenshotUpload::PickerFactory areaPicker;
         GlobalShortcutsPortal *shortcutsPortal = nullptr;
         X11KeyGrab *keyGrab = nullptr;
+        // The PDF page helper program; empty when it is missing (PDFs then
+        // show the placeholder).
+        QString pdfRenderer;
     };
 
     explicit DesktopAssembly(Outside outside);

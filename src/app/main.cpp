@@ -32,12 +32,29 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QSystemTrayIcon>
 
 #include <cstdio>
 
 namespace {
+
+// The PDF page helper: installed in a folder of its own out of the PATH
+// (CORVANE_HELPER_DIR, relative to the program's), or beside the program in
+// the build tree.
+QString pdfRenderer()
+{
+    const QString dir = QCoreApplication::applicationDirPath();
+    for (const QString &candidate : {dir + QStringLiteral("/" CORVANE_HELPER_DIR "/corvane-pdf-render"),
+                                     dir + QStringLiteral("/corvane-pdf-render")}) {
+        const QFileInfo helper(candidate);
+        if (helper.isFile() && helper.isExecutable()) {
+            return helper.canonicalFilePath();
+        }
+    }
+    return QString();
+}
 
 QStringList argumentsOf(int argc, char *argv[])
 {
@@ -134,6 +151,7 @@ int main(int argc, char *argv[])
     outside.areaPicker = ScreenshotUpload::platformPicker();
     outside.shortcutsPortal = &shortcutsPortal;
     outside.keyGrab = keyGrab.get();
+    outside.pdfRenderer = pdfRenderer();
     DesktopAssembly desktop(outside);
     SessionStore &session = desktop.session;
     UpdatePresenter &updates = desktop.updates;

@@ -8,6 +8,7 @@
 #include "design/labels.h"
 
 #include "common/offthread.h"
+#include "common/previewtext.h"
 #include "common/textfiledecoder.h"
 #include "common/texts.h"
 #include "transfers/previewfetch.h"
@@ -20,16 +21,18 @@
 
 namespace {
 
-// A text or Markdown file, read on a worker: its text, and for Markdown the
-// parsed document, so the window only shows what is ready.
+// A text or Markdown file, read on a worker: its text as shown, and for
+// Markdown the parsed document, so the window only shows what is ready;
+// nothing when the file is not text at all.
 struct ReadText {
+    bool isText = false;
     QString text;
     std::unique_ptr<SealedTextDocument> markdown;
 };
 
 }  // namespace
 
-FilePreviewPane::FilePreviewPane(QNetworkAccessManager *network, QWidget *parent)
+FilePreviewPane::FilePreviewPane(QNetworkAccessManager *network, const QString &pdfRenderer, QWidget *parent)
     : QWidget(parent),
       m_fetch(new PreviewFetch(network, this)),
       m_stack(new QStackedWidget),
@@ -39,7 +42,7 @@ FilePreviewPane::FilePreviewPane(QNetworkAccessManager *network, QWidget *parent
       m_cut(Labels::text(cvTr("파일이 길어 앞부분 256 KiB만 보여 줍니다."), 11, QFont::Normal,
                          PaletteRole::SecondaryText)),
       m_markdown(new MarkdownView),
-      m_pdf(new PdfPreview),
+      m_pdf(new PdfPreview(pdfRenderer)),
       m_placeholder(Labels::text(QString(), 12, QFont::Normal, PaletteRole::SecondaryText, Labels::Face::Fixed))
 {
     auto *outer = new QVBoxLayout(this);
@@ -136,15 +139,27 @@ void FilePreviewPane::onFetched(const QByteArray &bytes, bool cut)
     OffThread::run(
         this,
         [bytes, markdown] {
-            ReadText read {TextFileDecoder::decode(bytes).text, nullptr};
+            const TextFileDecoder::Result decoded = TextFileDecoder::decode(bytes);
+            ReadText read;
+            read.isText = decoded.isText();
+            if (!read.isText) {
+                return read;
+            }
             if (markdown) {
-                read.markdown = MarkdownView::parse(read.text);
+                read.markdown
+                    = MarkdownView::parse(PreviewText::cappedMarkdown(PreviewText::shown(decoded.text, true)));
+            } else {
+                read.text = PreviewText::shown(decoded.text);
             }
             return read;
         },
         [this, generation, cut](ReadText read) {
             if (generation != m_generation) {
                 return;  // another card by now
+            }
+            if (!read.isText) {
+                fail();
+                return;
             }
             m_cut->setVisible(cut);
             if (read.markdown) {

@@ -30,7 +30,8 @@ public:
     // Larger PDFs are not previewed.
     static constexpr qint64 kPdfBytes = 32LL * 1024 * 1024;
 
-    explicit FilePreviewPane(QNetworkAccessManager *network, QWidget *parent = nullptr);
+    // `pdfRenderer`: the PDF page helper's path (see PdfPageRenderer).
+    FilePreviewPane(QNetworkAccessManager *network, const QString &pdfRenderer, QWidget *parent = nullptr);
 
     void show(FilePreview::Kind kind, const QUrl &url, const QString &placeholderText);
     void clear();

@@ -93,6 +93,10 @@ QImage ImagePreview::decode(const QByteArray &bytes, const QSize &bounds)
         full.transpose();
     }
     if (full.width() > bounds.width() || full.height() > bounds.height()) {
+        if (!reader.supportsOption(QImageIOHandler::ScaledSize)
+            && qint64(full.width()) * full.height() > kMaxWholePixels) {
+            return QImage();
+        }
         QSize scaled = full.scaled(bounds, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
         if (reader.transformation().testFlag(QImageIOHandler::TransformationRotate90)) {
             scaled.transpose();

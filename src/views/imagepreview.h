@@ -23,6 +23,12 @@ public:
 
     // Bytes beyond this are not an image anyone previews; the fetch stops.
     static constexpr qint64 kMaxBytes = 256LL * 1024 * 1024;
+    // The most pixels of a picture whose format cannot be read scaled (BMP,
+    // GIF, ICO, PPM: read whole, then scaled): a run-length BMP of 270 KiB at
+    // the image reader's own limit grew the program by 192 MiB; at this bound
+    // it grows by 69 MiB. PNG, JPEG and SVG are read at the size shown,
+    // whatever their size.
+    static constexpr qint64 kMaxWholePixels = 12'000'000;
 
     ImagePreview(QNetworkAccessManager *network, QWidget *parent = nullptr);
     ~ImagePreview() override;
@@ -40,7 +46,8 @@ public:
     const QImage &image() const { return m_image; }
 
     // Decodes `bytes` to fit within `bounds` (device pixels), never larger
-    // than the image itself; a null image when the bytes are not an image.
+    // than the image itself; a null image when the bytes are not an image, or
+    // one too large to read whole that would have to be.
     static QImage decode(const QByteArray &bytes, const QSize &bounds);
 
 Q_SIGNALS:

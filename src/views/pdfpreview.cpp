@@ -2,15 +2,12 @@
 
 #include "design/palette.h"
 
-#include "common/offthread.h"
 #include "common/texts.h"
 
-#include <QBuffer>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPdfDocument>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -21,8 +18,9 @@ constexpr int kPadding = 16;
 
 }  // namespace
 
-PdfPreview::PdfPreview(QWidget *parent)
+PdfPreview::PdfPreview(const QString &renderer, QWidget *parent)
     : QWidget(parent),
+      m_renderer(new PdfPageRenderer(renderer, this)),
       m_canvas(new QWidget),
       m_previous(new QPushButton(cvTr("이전 페이지"))),
       m_next(new QPushButton(cvTr("다음 페이지"))),
@@ -51,6 +49,7 @@ PdfPreview::PdfPreview(QWidget *parent)
     m_canvas->installEventFilter(this);
     m_canvas->setMinimumSize(80, 80);
 
+    connect(m_renderer, &PdfPageRenderer::rendered, this, &PdfPreview::accept);
     connect(m_previous, &QPushButton::clicked, this, [this] { step(-1); });
     connect(m_next, &QPushButton::clicked, this, [this] { step(+1); });
     // Wherever the focus is in the window, as the arrow keys step the cards.
@@ -73,7 +72,7 @@ void PdfPreview::setState(State state)
 
 void PdfPreview::clear()
 {
-    ++m_generation;
+    m_renderer->stop();
     m_bytes.clear();
     m_image = QImage();
     m_renderedFor = QSize();
@@ -102,27 +101,6 @@ void PdfPreview::step(int offset)
     renderPage();
 }
 
-PdfPreview::Page PdfPreview::render(const QByteArray &bytes, int page, const QSize &bounds)
-{
-    QByteArray data = bytes;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument document;
-    document.load(&buffer);
-    // A password-protected file stays in the error state: no password is asked for.
-    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1) {
-        return {};
-    }
-    const int count = document.pageCount();
-    const int index = qBound(0, page, count - 1);
-    const QSize size = document.pagePointSize(index).scaled(QSizeF(bounds), Qt::KeepAspectRatio).toSize();
-    QImage image = document.render(index, size.expandedTo(QSize(1, 1)));
-    if (image.isNull()) {
-        return {};
-    }
-    return {image, count};
-}
-
 QSize PdfPreview::deviceBounds() const
 {
     const QRect area = m_canvas->rect().adjusted(kPadding, kPadding, -kPadding, -kPadding);
@@ -134,21 +112,14 @@ void PdfPreview::renderPage()
     if (m_bytes.isEmpty()) {
         return;
     }
-    const quint64 generation = ++m_generation;
-    const QByteArray bytes = m_bytes;
-    const int page = m_page;
     const QSize bounds = deviceBounds();
     m_renderedFor = bounds;
-    OffThread::run(
-        this, [bytes, page, bounds] { return render(bytes, page, bounds); },
-        [this, generation](Page result) { accept(generation, result); });
+    // The page asked for before, if it is still coming, is not wanted now.
+    m_renderer->render(m_bytes, m_page, bounds);
 }
 
-void PdfPreview::accept(quint64 generation, const Page &page)
+void PdfPreview::accept(const Page &page)
 {
-    if (generation != m_generation) {
-        return;
-    }
     if (page.image.isNull()) {
         m_bytes.clear();
         m_image = QImage();

@@ -4,25 +4,26 @@
 #include <QImage>
 #include <QWidget>
 
+#include "pdfpagerenderer.h"
+
 class QLabel;
 class QPushButton;
 
 // A PDF, one page at a time, fitted to the space it has: "이전 페이지" and
 // "다음 페이지" (and Page Up / Page Down) step through it, "N / M" says
-// where. Each page is rendered on a worker thread at the size it is shown;
-// only the file's bytes and the page on screen are held. A file that cannot
-// be opened (broken, or locked with a password) is reported as failed.
+// where. Each page is rendered by the page helper (PdfPageRenderer) at the
+// size it is shown; only the file's bytes and the page on screen are held. A
+// file that cannot be opened (broken, locked with a password, or one that
+// makes the helper fail) is reported as failed.
 class PdfPreview : public QWidget {
     Q_OBJECT
 public:
     enum class State { Empty, Loading, Shown, Failed };
 
-    struct Page {
-        QImage image;  // null when the document could not be opened
-        int pageCount = 0;
-    };
+    using Page = PdfPageRenderer::Page;
 
-    explicit PdfPreview(QWidget *parent = nullptr);
+    // `renderer`: the page helper's path (see PdfPageRenderer).
+    explicit PdfPreview(const QString &renderer, QWidget *parent = nullptr);
 
     void show(const QByteArray &bytes);
     void clear();
@@ -36,10 +37,7 @@ public:
     QPushButton *nextButton() const { return m_next; }
     QLabel *indicator() const { return m_indicator; }
     QWidget *canvas() const { return m_canvas; }
-
-    // Opens `bytes` and renders `page` to fit within `bounds` (device
-    // pixels). Any thread.
-    static Page render(const QByteArray &bytes, int page, const QSize &bounds);
+    PdfPageRenderer *renderer() const { return m_renderer; }
 
 Q_SIGNALS:
     void stateChanged(State state);
@@ -50,11 +48,12 @@ protected:
 
 private:
     void renderPage();
-    void accept(quint64 generation, const Page &page);
+    void accept(const Page &page);
     void setState(State state);
     void refreshControls();
     QSize deviceBounds() const;
 
+    PdfPageRenderer *m_renderer;
     QWidget *m_canvas;
     QPushButton *m_previous;
     QPushButton *m_next;
@@ -65,5 +64,4 @@ private:
     State m_state = State::Empty;
     int m_page = 0;
     int m_pageCount = 0;
-    quint64 m_generation = 0;
 };

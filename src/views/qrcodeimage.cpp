@@ -15,9 +15,16 @@ Code encode(const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
     // 8-bit mode with medium error correction: a link stays readable with
-    // some glare on a screen; the version grows with the text.
-    return Code(QRcode_encodeData(int(utf8.size()), reinterpret_cast<const unsigned char *>(utf8.constData()), 0,
-                                  QR_ECLEVEL_M));
+    // some glare on a screen; the version grows with the text. A link too
+    // long for that gets low correction, which holds more (2,953 bytes).
+    for (const QRecLevel level : {QR_ECLEVEL_M, QR_ECLEVEL_L}) {
+        Code code(
+            QRcode_encodeData(int(utf8.size()), reinterpret_cast<const unsigned char *>(utf8.constData()), 0, level));
+        if (code) {
+            return code;
+        }
+    }
+    return nullptr;
 }
 
 QImage draw(const QRcode &code, int modulePixels)

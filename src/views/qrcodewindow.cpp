@@ -21,6 +21,8 @@ QrCodeWindow::QrCodeWindow(QWidget *parent)
     column->setContentsMargins(20, 20, 20, 16);
     column->setSpacing(12);
     m_code->setAlignment(Qt::AlignCenter);
+    m_code->setTextFormat(Qt::PlainText);
+    m_code->setWordWrap(true);
     m_code->setAccessibleName(cvTr("QR 코드"));
     column->addWidget(m_code, 0, Qt::AlignHCenter);
 
@@ -71,8 +73,16 @@ void QrCodeWindow::setAddress(const QUrl &address)
     const QString text = address.toString(QUrl::FullyEncoded);
     const qreal ratio = devicePixelRatioF();
     QImage code = QrCodeImage::render(text, qCeil(kCodePixels * ratio));
-    code.setDevicePixelRatio(ratio);
-    m_code->setPixmap(QPixmap::fromImage(code));
+    if (code.isNull()) {
+        // Said where the code would be, rather than an empty code that a
+        // phone cannot read.
+        m_code->setText(cvTr("주소가 너무 길어 QR 코드로 만들 수 없습니다."));
+        m_code->setAccessibleName(m_code->text());
+    } else {
+        code.setDevicePixelRatio(ratio);
+        m_code->setPixmap(QPixmap::fromImage(code));
+        m_code->setAccessibleName(cvTr("QR 코드"));
+    }
     m_text->setPlainText(text);
     adjustSize();
 }

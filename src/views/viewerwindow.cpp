@@ -22,6 +22,7 @@
 #include "board/nodestore.h"
 #include "board/textcopymodel.h"
 
+#include "common/previewtext.h"
 #include "common/texts.h"
 #include "session/sessionstore.h"
 #include "transfers/downloadmodel.h"
@@ -42,7 +43,7 @@
 
 ViewerWindow::ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadModel *downloads, Dialogs *dialogs,
                            TextClipboard *textClipboard, Clock *clock, QNetworkAccessManager *network,
-                           QSettings *settings, QWidget *parent)
+                           QSettings *settings, const QString &pdfRenderer, QWidget *parent)
     : QWidget(parent),
       m_session(session),
       m_nodes(nodes),
@@ -134,7 +135,7 @@ ViewerWindow::ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadMode
     m_bodies = new QStackedWidget;
     m_text = new MonoTextView;
     m_image = new ImagePreview(network);
-    m_file = new FilePreviewPane(network);
+    m_file = new FilePreviewPane(network, pdfRenderer);
     m_lockPage = new QWidget;
     auto *lock = new QVBoxLayout(m_lockPage);
     lock->setSpacing(8);
@@ -380,11 +381,12 @@ void ViewerWindow::refreshBody(const NodeVM &node)
     m_file->clear();
     switch (content.kind) {
     case NodeVM::PreviewContent::Kind::Text: {
-        // A note of megabytes would hold the window for seconds: its start only.
+        // A note of megabytes would hold the window for seconds: its start
+        // only, laid out as a text file's preview is (no endless line).
         const QString shown = DisplayText::head(content.text, kShownTextLimit);
         if (shown != m_shownText) {
             m_shownText = shown;
-            m_text->setPlainText(shown);
+            m_text->setPlainText(PreviewText::shown(shown));
         }
         cut = shown.size() < content.text.size();
         m_bodies->setCurrentWidget(m_text);

@@ -38,10 +38,11 @@ public:
     // note shows its start with a line saying so (copying still copies all).
     static constexpr qsizetype kShownTextLimit = 100'000;
 
-    // Image previews are fetched through `network`; the window's place is kept in `settings`.
+    // Previews are fetched through `network`, PDF pages rendered by the
+    // helper program `pdfRenderer`; the window's place is kept in `settings`.
     ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadModel *downloads, Dialogs *dialogs,
                  TextClipboard *textClipboard, Clock *clock, QNetworkAccessManager *network, QSettings *settings,
-                 QWidget *parent = nullptr);
+                 const QString &pdfRenderer, QWidget *parent = nullptr);
     ~ViewerWindow() override;
 
     // Shows the card and brings the window to the front.

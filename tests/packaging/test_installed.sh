@@ -44,6 +44,7 @@ cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 || {
     exit 1
 }
 [ -f "$prefix/lib/systemd/user/corvane-localbase.service" ] || fail "no user unit under lib/systemd/user"
+[ -x "$prefix/libexec/corvane/corvane-pdf-render" ] || fail "no PDF page helper under libexec/corvane"
 "$prefix/bin/localbase" --help | grep -q '^Usage: localbase ' || fail "localbase --help"
 
 # A home of its own: the default data folder and the programs' settings in it.

@@ -28,7 +28,7 @@ dpkg-deb -x "$desktop_deb" "$root"
 dpkg-deb -x "$backend_deb" "$backend_root"
 
 # What each package holds.
-for f in usr/bin/corvane usr/bin/corvane-cli \
+for f in usr/bin/corvane usr/bin/corvane-cli usr/libexec/corvane/corvane-pdf-render \
     usr/share/applications/io.corvane.Corvane.desktop \
     usr/share/metainfo/io.corvane.Corvane.metainfo.xml \
     usr/share/icons/hicolor/scalable/apps/io.corvane.Corvane.svg \

@@ -65,6 +65,7 @@ struct ShellFixture {
         world.siteUrl = QUrl(QStringLiteral("https://corvane.example"));
         world.version = QVersionNumber(1, 0);
         world.trayAvailable = trayAvailable;
+        world.pdfRenderer = QStringLiteral(CORVANE_TEST_PDF_RENDERER);
         return world;
     }
     // Restores the stored session: signed in as "demo".

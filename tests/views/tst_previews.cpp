@@ -1,16 +1,22 @@
+#include "hostilefiles.h"
 #include "shellfixture.h"
 
 #include "views/dashboardview.h"
 #include "views/dashboardwindow.h"
 #include "views/filepreviewpane.h"
+#include "views/imagepreview.h"
 #include "views/markdownview.h"
 #include "views/monotextview.h"
 #include "views/nodelistview.h"
 #include "views/pdfpreview.h"
+#include "views/qrcodeimage.h"
 #include "views/qrcodewindow.h"
+#include "views/sealedtextdocument.h"
 #include "views/viewerwindow.h"
 
 #include "board/filepreview.h"
+#include "common/pdfpagewire.h"
+#include "common/previewtext.h"
 #include "common/textfiledecoder.h"
 
 #include <QBuffer>
@@ -23,6 +29,13 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextList>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -92,6 +105,45 @@ QByteArray lockedPdf()
     return pdf;
 }
 
+// The bytes of `text` in UTF-16 of the given order, without a byte order mark.
+QByteArray utf16(const QString &text, bool little)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+        bytes += little ? QByteArray{&low, 1} + QByteArray{&high, 1} : QByteArray{&high, 1} + QByteArray{&low, 1};
+    }
+    return bytes;
+}
+
+// A stand-in for the PDF page helper: a shell script doing `body`.
+QString fakeHelper(const QTemporaryDir &dir, const QByteArray &body)
+{
+    const QString path = dir.filePath(QStringLiteral("helper.sh"));
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly) || script.write("#!/bin/sh\n" + body + "\n") < 0) {
+        return QString();
+    }
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+bool processExists(qint64 id)
+{
+    // Reaped, a killed process is gone from /proc; a zombie says so in its state.
+    QFile status(QStringLiteral("/proc/%1/status").arg(id));
+    return status.open(QIODevice::ReadOnly) && !status.readAll().contains("State:\tZ");
+}
+
+// Built with AddressSanitizer (as the suite's second run is), the helper
+// cannot have an address-space limit: the sanitizer's shadow needs terabytes.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // "한국어 텍스트" as EUC-KR bytes.
 const QByteArray kEucKr = QByteArray::fromHex("c7d1b1b9beee20c5d8bdbac6ae");
 
@@ -116,6 +168,16 @@ private Q_SLOTS:
         // A file shown in part can end inside a character: it is left out.
         QTest::newRow("UTF-8 cut in a character") << korean.toUtf8().chopped(1) << QStringLiteral("한국어 텍스")
                                                   << QByteArray("UTF-8");
+        const QString hello = QStringLiteral("Hello, 세계\n");
+        QTest::newRow("UTF-16LE without a mark") << utf16(hello, true) << hello << QByteArray("UTF-16LE");
+        QTest::newRow("UTF-16BE without a mark") << utf16(hello, false) << hello << QByteArray("UTF-16BE");
+        // Not text: no garbage is shown for these.
+        QTest::newRow("a PDF's bytes") << twoPagePdf() << QString() << QByteArray();
+        QTest::newRow("NULs in ASCII") << QByteArrayLiteral("text\0with\0NULs\0in it") << QString() << QByteArray();
+        QTest::newRow("neither UTF-8 nor CP949") << QByteArray("\xFF abc \xFF def") << QString()
+                                                 << QByteArray();
+        QTest::newRow("control characters") << QByteArray("\x01\x02\x03\x04 abc \x05\x06\x07\x08") << QString()
+                                            << QByteArray();
     }
     void decodesTextFiles()
     {
@@ -123,8 +185,9 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QByteArray, encoding);
         const TextFileDecoder::Result result = TextFileDecoder::decode(bytes);
-        QCOMPARE(result.text, text);
         QCOMPARE(result.encoding, encoding);
+        QCOMPARE(result.isText(), !encoding.isEmpty());
+        QCOMPARE(result.text, text);
     }
 
     void kindsByTypeAndName_data()
@@ -162,8 +225,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("length");
         QTest::addColumn<bool>("cut");
         QTest::newRow("EUC-KR") << kEucKr << QStringLiteral("한국어 텍스트") << 7 << false;
-        QTest::newRow("UTF-8, 300 KiB") << QByteArray(300 * 1024, 'x') << QString() << 256 * 1024 << true;
-        QTest::newRow("UTF-8, exactly 256 KiB") << QByteArray(256 * 1024, 'y') << QString() << 256 * 1024 << false;
+        QTest::newRow("UTF-8, 300 KiB") << QByteArray("xxxxxxx\n").repeated(300 * 128) << QString() << 256 * 1024 << true;
+        QTest::newRow("UTF-8, exactly 256 KiB, in lines") << QByteArray("yyyyyyy\n").repeated(32 * 1024) << QString()
+                                                        << 256 * 1024 << false;
+        QTest::newRow("direction override and isolate") << QStringLiteral("evil\u202Etxt.exe \u2067x\u2069").toUtf8()
+                                                        << QStringLiteral("eviltxt.exe x") << 13 << false;
     }
     void textFileShownDecoded()
     {
@@ -209,12 +275,178 @@ private Q_SLOTS:
         // Painting lays the images out, the moment a document would load them.
         f.viewer->resize(800, 600);
         (void)f.viewer->grab();
-        QVERIFY(view->document()->resource(QTextDocument::ImageResource, localUrl).isNull());
+        QCOMPARE(view->document()->resource(QTextDocument::ImageResource, localUrl).value<QImage>(),
+                 SealedTextDocument::imageStandIn());
         QCOMPARE(f.up.backend.server.requestsTo(QStringLiteral("/files/pic.png")).size(), 0);
         // Links open only on a click, and only toward the web.
         QVERIFY(MarkdownView::opens(QUrl(QStringLiteral("https://example.org"))));
         QVERIFY(!MarkdownView::opens(localUrl));
         QVERIFY(!MarkdownView::opens(QUrl(QStringLiteral("javascript:alert(1)"))));
+    }
+
+    // Qt's image handler opens a name the document does not answer as a local
+    // file, and blocks in open() on a FIFO: the test would then hang until the
+    // suite's time limit for a test function stops it.
+    void localImagesNeverRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO by path") << "fifo";
+        QTest::newRow("FIFO as a file: address") << "fifo-url";
+        QTest::newRow("picture by absolute path") << "picture";
+        QTest::newRow("picture as a file: address") << "picture-url";
+    }
+    void localImagesNeverRead()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("fifo"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString picture = dir.filePath(QStringLiteral("red.png"));
+        QImage red(40, 40, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(picture));
+        const QString path = kind.startsWith(QLatin1String("fifo")) ? fifo : picture;
+        const QString name
+            = kind.endsWith(QLatin1String("-url")) ? QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) : path;
+        PreviewFixture f;
+        f.serve(QStringLiteral("/files/local.md"), "before ![shown as a frame](" + name.toUtf8() + ") after\n");
+        f.open(QJsonArray{f.fileCard("m", "/files/local.md", "local.md", "text/markdown")}, QStringLiteral("m"));
+        QTRY_COMPARE(f.pane()->state(), FilePreviewPane::State::Shown);
+        f.viewer->resize(800, 600);
+        const QImage shown = f.viewer->grab().toImage();
+        const QTextDocument *document = f.pane()->markdownView()->document();
+        QCOMPARE(document->resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>(),
+                 SealedTextDocument::imageStandIn());
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                QVERIFY2(shown.pixel(x, y) != qRgb(255, 0, 0), "the local picture was drawn");
+            }
+        }
+    }
+
+    // Texts whose layout would hold the window up are shown in pieces that
+    // cost little each: no line past the limit, no pile of accents, no
+    // Markdown nested past the cap. (bench_viewer_previews times them.)
+    void costlyTextsShownBounded_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");
+        for (const HostileFiles::CostlyText &file : HostileFiles::costlyTexts()) {
+            QTest::newRow(file.name) << file.bytes << QString::fromLatin1(file.name);
+        }
+    }
+    void costlyTextsShownBounded()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        PreviewFixture f;
+        f.serve("/files/" + name, bytes);
+        f.open(QJsonArray{f.fileCard("t", "/files/" + name, name, "application/octet-stream")}, QStringLiteral("t"));
+        QTRY_COMPARE(f.pane()->state(), FilePreviewPane::State::Shown);
+        const bool markdown = name.endsWith(QLatin1String(".md"));
+        const QTextDocument *document
+            = markdown ? f.pane()->markdownView()->document() : f.pane()->textView()->document();
+        QVERIFY(!document->isEmpty());
+        int marks = 0;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            QVERIFY2(block.length() <= PreviewText::kLineLimit + 1, qPrintable(QString::number(block.length())));
+            if (block.textList()) {
+                QVERIFY(block.textList()->format().indent() <= PreviewText::kMarkdownDepth);
+            }
+            QVERIFY(block.blockFormat().intProperty(QTextFormat::BlockQuoteLevel) <= PreviewText::kMarkdownDepth);
+            for (const QChar c : block.text()) {
+                marks = c.category() == QChar::Mark_NonSpacing ? marks + 1 : 0;
+                QVERIFY(marks <= PreviewText::kMarksPerCharacter);
+            }
+        }
+    }
+
+    void previewTextBounds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("markdown");
+        QTest::addColumn<QString>("shown");
+        const QString words = QStringLiteral("word ").repeated(300);  // 1,500 units
+        QTest::newRow("short lines unchanged") << "a\nb c\n\n한국어" << false << "a\nb c\n\n한국어";
+        QTest::newRow("overrides and isolates dropped")
+            << QStringLiteral("a\u202Ab\u202Bc\u202Cd\u202De\u202Ef\u2066g\u2067h\u2068i\u2069") << false
+            << "abcdefghi";
+        QTest::newRow("long line broken after its last space") << words << false
+                                                               << words.left(1000) + "\n" + words.mid(1000);
+        QTest::newRow("Markdown: broken into paragraphs") << words << true
+                                                          << words.left(1000) + "\n\n" + words.mid(1000);
+        // Its pieces are text: a marker they start with does not open another list.
+        QTest::newRow("Markdown: a piece's marker escaped")
+            << QStringLiteral("- ").repeated(600) << true
+            << QStringLiteral("- ").repeated(500) + "\n\n\\" + QStringLiteral("- ").repeated(100);
+        QTest::newRow("Markdown: an unbroken piece's marker escaped")
+            << QString(1000, QLatin1Char('w')) + "#x" << true << QString(1000, QLatin1Char('w')) + "\n\n\\#x";
+        const QString unbroken(1500, QLatin1Char('w'));
+        QTest::newRow("no space: broken at the limit") << unbroken << false
+                                                       << unbroken.left(1000) + "\n" + unbroken.mid(1000);
+        // 999 units, then a character of two: it is not cut in half.
+        const QString astral = QString(999, QLatin1Char('x')) + QStringLiteral("\U0001F600") + "y";
+        QTest::newRow("a surrogate pair stays whole") << astral << false
+                                                      << astral.left(1001) + "\n" + astral.mid(1001);
+        QTest::newRow("accents cut to eight") << "a" + QString(20, QChar(0x0301)) + "b" << false
+                                              << "a" + QString(8, QChar(0x0301)) + "b";
+    }
+    void previewTextBounds()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, markdown);
+        QFETCH(QString, shown);
+        QCOMPARE(PreviewText::shown(text, markdown), shown);
+    }
+
+    void markdownNestingCapped_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("capped");
+        const QString sixteen = QStringLiteral("- ").repeated(16);
+        QTest::newRow("ordinary Markdown unchanged")
+            << "# T\n\n- a\n  - b\n    1. c\n> q\n>> qq\n\n    code\n*not* a list\n---\n"
+            << "# T\n\n- a\n  - b\n    1. c\n> q\n>> qq\n\n    code\n*not* a list\n---\n";
+        QTest::newRow("sixteen levels kept") << sixteen + "x" << sixteen + "x";
+        QTest::newRow("the seventeenth on is text") << sixteen + "- - x" << sixteen + "\\- - x";
+        QTest::newRow("quotes") << QStringLiteral(">").repeated(20) << QStringLiteral(">").repeated(16) + "\\>>>>";
+        QTest::newRow("ordered") << QStringLiteral("1. ").repeated(17) + "x"
+                                 << QStringLiteral("1. ").repeated(16) + "\\1. x";
+        QTest::newRow("indentation past the cap dropped")
+            << QString(100, QLatin1Char(' ')) + "- x" << QString(PreviewText::kMarkdownIndent, QLatin1Char(' ')) + "- x";
+    }
+    void markdownNestingCapped()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, capped);
+        QCOMPARE(PreviewText::cappedMarkdown(source), capped);
+    }
+
+    // Pictures stay in the program: PNG and JPEG are read at the size shown;
+    // a format read whole is read only up to a size that costs little.
+    void picturesReadWholeAreBounded_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("shown");
+        QImage photo(3000, 2000, QImage::Format_RGB32);
+        photo.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer out(&png);
+        out.open(QIODevice::WriteOnly);
+        photo.save(&out, "PNG");
+        QTest::newRow("PNG, read scaled") << png << true;
+        QTest::newRow("BMP of 2 megapixels") << HostileFiles::rleBitmap(1600, 1250) << true;
+        QTest::newRow("BMP of 33 megapixels in 270 KiB") << HostileFiles::rleBitmap(5792, 5792) << false;
+    }
+    void picturesReadWholeAreBounded()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, shown);
+        const QImage image = ImagePreview::decode(bytes, QSize(400, 400));
+        QCOMPARE(!image.isNull(), shown);
+        if (shown) {
+            QVERIFY(image.width() <= 400 && image.height() <= 400);
+        }
     }
 
     void anEarlierCardsFileNeverLands()
@@ -267,6 +499,109 @@ private Q_SLOTS:
         QCOMPARE(pdf->indicator()->text(), QStringLiteral("1 / 2"));
     }
 
+    // The helper is fenced before it reads the file: caught waiting for the
+    // rest of its request, its limits are what it set; given the rest, it
+    // answers with the page.
+    void helperRendersUnderLimits()
+    {
+        // A descriptor the program leaves open across a start is not the helper's.
+        QTemporaryDir dir;
+        const QByteArray secret = QFile::encodeName(dir.filePath(QStringLiteral("secret")));
+        const int leaked = ::open(secret.constData(), O_CREAT | O_WRONLY, 0600);
+        QVERIFY(leaked >= 0);
+        const auto closeLeaked = qScopeGuard([leaked] { ::close(leaked); });
+        QProcess helper;
+        helper.start(QStringLiteral(CORVANE_TEST_PDF_RENDERER));
+        QVERIFY(helper.waitForStarted());
+        const QByteArray request = PdfPageWire::encode(PdfPageWire::Request{1, QSize(300, 300), twoPagePdf()});
+        helper.write(request.left(10));
+        QVERIFY(helper.waitForBytesWritten());
+        const auto proc = [&helper](const char *file) {
+            QFile f(QStringLiteral("/proc/%1/%2").arg(helper.processId()).arg(QLatin1String(file)));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        // The limits are set first thing; the seccomp filter last.
+        QTRY_VERIFY(proc("status").contains("Seccomp:\t2"));
+        const QByteArray limits = proc("limits").simplified();
+        QVERIFY2(kAddressSanitizer || limits.contains("Max address space 1073741824 1073741824 bytes"),
+                 limits.constData());
+        QVERIFY2(limits.contains("Max cpu time 10 10 seconds"), limits.constData());
+        QVERIFY2(limits.contains("Max file size 0 0 bytes"), limits.constData());
+        QVERIFY(proc("status").contains("NoNewPrivs:\t1"));
+        QVERIFY(QFileInfo(QStringLiteral("/proc/%1/fd/%2").arg(helper.processId()).arg(leaked)).symLinkTarget()
+                != QFile::decodeName(secret));
+        helper.write(request.mid(10));
+        helper.closeWriteChannel();
+        QVERIFY(helper.waitForFinished(30000));
+        QCOMPARE(helper.exitCode(), 0);
+        const std::optional<PdfPageWire::Answer> answer
+            = PdfPageWire::decodeAnswer(helper.readAllStandardOutput(), QSize(300, 300));
+        QVERIFY(answer);
+        QCOMPARE(answer->pageCount, 2);
+        QVERIFY(answer->size.width() == 300 || answer->size.height() == 300);
+    }
+
+    // Whatever goes wrong in the helper, the page is the placeholder.
+    void helperFailuresShowThePlaceholder_data()
+    {
+        QTest::addColumn<QByteArray>("script");  // empty: no helper program at all
+        QTest::newRow("no helper") << QByteArray();
+        QTest::newRow("crashes") << QByteArray("kill -SEGV $$");
+        QTest::newRow("exits with an error") << QByteArray("exit 1");
+        QTest::newRow("answers garbage") << QByteArray("cat");
+        QTest::newRow("answers a page larger than asked for")
+            << QByteArray("cat >/dev/null; printf 'CVPA\\001\\000\\000\\000\\377\\377\\000\\000\\001\\000\\000\\000'");
+        QTest::newRow("killed") << QByteArray("kill -KILL $$");
+    }
+    void helperFailuresShowThePlaceholder()
+    {
+        QFETCH(QByteArray, script);
+        QTemporaryDir dir;
+        PdfPreview preview(script.isEmpty() ? QString() : fakeHelper(dir, script));
+        preview.resize(400, 400);
+        preview.show(twoPagePdf());
+        QCOMPARE(preview.state(), PdfPreview::State::Loading);
+        QTRY_COMPARE(preview.state(), PdfPreview::State::Failed);
+        QVERIFY(preview.image().isNull());
+        QCOMPARE(preview.renderer()->helperId(), 0);
+    }
+
+    // A helper whose page is no longer wanted is killed: when the viewer
+    // clears the preview (another card, the window closed) and when another
+    // page is asked for; one that is killed from outside shows the placeholder.
+    void helperKilledWhenNotWanted()
+    {
+        QTemporaryDir dir;
+        PdfPreview preview(fakeHelper(dir, "exec sleep 600"));
+        preview.resize(400, 400);
+        preview.show(twoPagePdf());
+        const qint64 first = preview.renderer()->helperId();
+        QVERIFY(first > 0);
+        preview.clear();
+        QTRY_VERIFY(!processExists(first));
+        QCOMPARE(preview.state(), PdfPreview::State::Empty);
+
+        preview.show(twoPagePdf());
+        const qint64 second = preview.renderer()->helperId();
+        QTRY_VERIFY(processExists(second));
+        QVERIFY(::kill(pid_t(second), SIGKILL) == 0);
+        QTRY_COMPARE(preview.state(), PdfPreview::State::Failed);
+        QTRY_VERIFY(!processExists(second));
+    }
+
+    // A megabyte whose one content stream inflates to a gigabyte: the helper
+    // meets its address-space limit, and the window shows the placeholder
+    // without the program's memory taking the gigabyte (bench_viewer_previews
+    // measures it).
+    void flateBombShowsThePlaceholder()
+    {
+        PreviewFixture f;
+        f.serve(QStringLiteral("/files/bomb.pdf"), HostileFiles::flateBombPdf(1024));
+        f.open(QJsonArray{f.fileCard("b", "/files/bomb.pdf", "bomb.pdf", "application/pdf")}, QStringLiteral("b"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.pane()->state(), FilePreviewPane::State::Failed, 60000);
+        QVERIFY(f.pane()->placeholder()->isVisibleTo(f.viewer));
+    }
+
     void failuresShowThePlaceholder_data()
     {
         QTest::addColumn<QString>("name");
@@ -277,6 +612,10 @@ private Q_SLOTS:
         QTest::newRow("password-protected PDF") << "locked.pdf" << "application/pdf" << lockedPdf() << 200;
         QTest::newRow("404 text") << "gone.txt" << "text/plain" << QByteArray("Not Found") << 404;
         QTest::newRow("404 PDF") << "gone.pdf" << "application/pdf" << QByteArray() << 404;
+        QTest::newRow("a PDF's bytes in a text card") << "not-text.txt" << "text/plain" << twoPagePdf() << 200;
+        QTest::newRow("UTF-16 with a broken surrogate") << "broken.txt" << "text/plain"
+                                                        << utf16(QStringLiteral("abcdefghij"), true) + QByteArray("\x00\xD8", 2)
+                                                               + utf16(QStringLiteral("klmnopqrst"), true) << 200;
     }
     void failuresShowThePlaceholder()
     {
@@ -355,6 +694,48 @@ private Q_SLOTS:
         QCOMPARE(f.viewer->findChildren<QrCodeWindow *>().size(), 1);
         QTest::mouseClick(window->closeButton(), Qt::LeftButton);
         QTRY_VERIFY(f.viewer->findChildren<QrCodeWindow *>().isEmpty());
+    }
+
+    // Level M holds 2,331 bytes, level L 2,953; past that the window says so.
+    void qrCodeOfLongAddresses_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("coded");
+        QTest::newRow("past level M") << 2600 << true;
+        QTest::newRow("level L's most") << QrCodeImage::kMaxBytes << true;
+        QTest::newRow("past level L") << QrCodeImage::kMaxBytes + 1 << false;
+    }
+    void qrCodeOfLongAddresses()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, coded);
+        const QString start = QStringLiteral("https://files.example/");
+        const QString address = start + QString(length - start.size(), QLatin1Char('a'));
+        PreviewFixture f;
+        f.open(QJsonArray{f.fileCard("q", address, "q.pdf", "application/pdf")}, QStringLiteral("q"));
+        QTest::mouseClick(f.viewer->qrButton(), Qt::LeftButton);
+        auto *window = f.viewer->findChild<QrCodeWindow *>();
+        QVERIFY(window);
+        QCOMPARE(window->addressText()->toPlainText(), address);
+        const QImage code = window->codeLabel()->pixmap().toImage();
+        QCOMPARE(!code.isNull(), coded);
+        if (!coded) {
+            QCOMPARE(window->codeLabel()->text(), QStringLiteral("주소가 너무 길어 QR 코드로 만들 수 없습니다."));
+            QVERIFY(window->codeLabel()->isVisibleTo(window));
+            return;
+        }
+        QVERIFY(window->codeLabel()->text().isEmpty());
+        const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
+        if (zbarimg.isEmpty()) {
+            QSKIP("zbarimg (zbar-tools) is not installed");
+        }
+        QTemporaryDir dir;
+        const QString png = dir.filePath(QStringLiteral("code.png"));
+        QVERIFY(code.scaled(code.size() * 2).save(png));
+        QProcess zbar;
+        zbar.start(zbarimg, {QStringLiteral("--raw"), QStringLiteral("-q"), png});
+        QVERIFY(zbar.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), address);
     }
 
     void rowMenuOpensTheCode()

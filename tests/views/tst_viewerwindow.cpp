@@ -9,6 +9,7 @@
 #include "views/busyindicator.h"
 
 #include "board/displaytext.h"
+#include "common/previewtext.h"
 
 #include <QBuffer>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
 
 namespace {
 
@@ -283,7 +285,11 @@ private Q_SLOTS:
         const QString note = QString(ViewerWindow::kShownTextLimit + 5000, QLatin1Char('n'));
         const QString title(DisplayText::kTitleLimit * 50, QLatin1Char('t'));
         f.open(QJsonArray{noteRow(title, note), BoardFixtures::cardRow("a", "text", 20)}, QString::fromLatin1(kCardId));
-        QCOMPARE(f.viewer->textBody()->toPlainText().size(), ViewerWindow::kShownTextLimit);
+        // Shown in lines that each cost little to lay out.
+        QCOMPARE(f.viewer->textBody()->toPlainText().remove(QLatin1Char('\n')).size(), ViewerWindow::kShownTextLimit);
+        for (QTextBlock block = f.viewer->textBody()->document()->begin(); block.isValid(); block = block.next()) {
+            QVERIFY(block.length() <= PreviewText::kLineLimit + 1);
+        }
         QVERIFY(f.viewer->textCutNotice()->isVisibleTo(f.viewer));
         QVERIFY(f.viewer->windowTitle().size() <= DisplayText::kTitleLimit);
         QVERIFY(f.viewer->titleLabel()->accessibleName().size() <= DisplayText::kTitleLimit);
