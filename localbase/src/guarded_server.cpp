@@ -204,12 +204,15 @@ GuardedHttpServer::GuardedHttpServer(GuardLimits limits, BodyLimit bodyLimit)
     ev.data.fd = wake_[0];
     ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_[0], &ev);
     httplib::Server::set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
-        if (longQuery && !longQuery->empty()) {
-            // The request object is the library's own, handed on as const.
-            auto &whole = const_cast<httplib::Request &>(req);
+        // The request object is the library's own, handed on as const.
+        auto &whole = const_cast<httplib::Request &>(req);
+        if (longQuery && !longQuery->empty())
             whole.target += "?" + *longQuery;
-            httplib::detail::parse_query_text(*longQuery, whole.params);
-        }
+        // The library cuts a value at its last "=" and drops repeated pairs;
+        // the query is read again as the hosted service reads it.
+        whole.params.clear();
+        if (auto question = whole.target.find('?'); question != std::string::npos)
+            parseQuery(std::string_view(whole.target).substr(question + 1), whole.params);
         return preRouting_ ? preRouting_(req, res) : HandlerResponse::Unhandled;
     });
     workers_ = std::make_unique<WorkerPool>(limits_.keepWorkers, limits_.mostWorkers);

@@ -57,6 +57,27 @@ std::variant<std::string, RestError> conflictClause(const Table &table, const Ta
     return " on conflict (" + target + ") " + (merge ? "do update set " + sets : std::string("do nothing"));
 }
 
+// The listed columns of each object, in the body's order, where a key the
+// object lacks takes the column's default, as the hosted layer does it: each
+// object is laid over an object of the defaults. Column names in the JSON are
+// bound values; the defaults are the catalog's own expressions.
+std::string defaultedColumns(const Table &table, const TableRequest &request, std::vector<Param> &params)
+{
+    std::string defaults, list;
+    for (const auto &k : request.keys) {
+        list += (list.empty() ? "_b." : ", _b.") + quoteIdent(k);
+        const Column *c = table.column(k);
+        if (c->defaultExpr.empty())
+            continue;
+        params.emplace_back(k);
+        defaults += (defaults.empty() ? "" : ", ") + ("$" + std::to_string(params.size())) + "::text, ("
+                    + c->defaultExpr + ")";
+    }
+    std::string name = "public." + quoteIdent(table.name);
+    return list + " from jsonb_array_elements($1::jsonb) with ordinality _e(_v, _n) cross join lateral"
+                  " jsonb_populate_record(null::" + name + ", jsonb_build_object(" + defaults + ") || _e._v) _b";
+}
+
 } // namespace
 
 std::variant<TableStatement, RestError> buildTableStatement(const Table &table, const TableRequest &request)
@@ -112,7 +133,10 @@ std::variant<TableStatement, RestError> buildTableStatement(const Table &table, 
             insert = "insert into " + target + " select * from " + name + " where false";
         else if (request.keys.empty())
             insert = "insert into " + target + " default values";
-        else
+        else if (request.columnsGiven && request.missingDefault)
+            insert = "insert into " + target + " (" + cols + ") select " + defaultedColumns(table, request, st.params)
+                     + " order by _e._n";
+        else // a key an object lacks reads as null
             insert = "insert into " + target + " (" + cols + ") select " + cols + " from json_populate_recordset(null::"
                      + name + ", $1::json)";
         st.sql = wrap(insert + std::get<std::string>(conflict) + returning, q.rowJson());

@@ -21,7 +21,9 @@ enum class Resolution { Refuse, Merge, Ignore };
 struct TableRequest {
     std::string method;                   // GET, HEAD, POST, PATCH or DELETE
     const nlohmann::json *rows = nullptr; // POST and PATCH: an array of objects (PATCH uses the first)
-    std::vector<std::string> keys;        // the objects' keys; each must be a column
+    std::vector<std::string> keys;        // the objects' keys, or the `columns` asked for; each must be a column
+    bool columnsGiven = false;            // keys come from `columns=`: an object may lack some of them
+    bool missingDefault = false;          // Prefer: missing=default: a key an object lacks takes the column's default
     httplib::Params query;                // an insert reads only its select list from it
     bool counted = false;                 // a read also counts every row its filters match
     Resolution resolution = Resolution::Refuse;

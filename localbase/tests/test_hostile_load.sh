@@ -25,12 +25,13 @@ check "server memory stays flat (peak grew ${grown} kB)" "$(( grown < 32 * 1024 
 
 # The anon key uploading 300 MiB into another user's folder: refused before
 # the body, nothing written by the server.
-# The same for an update (PUT), which replaces an object under an upload's checks.
+# The same for an update (PUT), which changes only an object it may change.
 for method in POST PUT; do
   written_before=$(proc_field wchar io)
   code=$(chunked_zeros "$method" "/storage/v1/object/user-files/uploads/$victim/x/big.bin" -H 'Content-Type: application/octet-stream')
+  want="400 403 AccessDenied "; [ "$method" == PUT ] && want="400 404 NoSuchKey "
   check "anon $method into another user's folder" "$code $(jq -r '.statusCode, .code' < "$scratch/out" | tr '\n' ' ')" \
-    "400 403 AccessDenied "
+    "$want"
   written=$(( $(proc_field wchar io) - written_before ))
   check "nothing written for it (${written} bytes)" "$(( written < 1024 * 1024 ))" 1
 done
