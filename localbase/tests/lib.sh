@@ -144,7 +144,9 @@ start_own() {
     [ -n "${own_port:-}" ] && [ "$attempt" == 1 ] || own_port=$(free_port)
     rm -f "$data_dir/anon-key"
     : > "$scratch/own.start.log"
-    "$lb_bin" --data-dir "$data_dir" --port "$own_port" serve >>"$scratch/own.start.log" 2>&1 &
+    # own_files: an open-file limit for the server (its connection budget follows from it).
+    ( [ -z "${own_files:-}" ] || ulimit -n "$own_files"
+      exec "$lb_bin" --data-dir "$data_dir" --port "$own_port" serve >>"$scratch/own.start.log" 2>&1 ) &
     own_pid=$!
     for _ in $(seq 1 300); do
       [ -s "$data_dir/anon-key" ] && curl -s -o /dev/null "http://127.0.0.1:$own_port/" && break
