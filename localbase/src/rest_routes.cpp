@@ -113,19 +113,26 @@ void runStatement(Context &ctx, const httplib::Request &req, httplib::Response &
                   const std::optional<ReadRange> &range = std::nullopt)
 {
     Shape shape = readShape(req);
+    bool readOnly = req.method == "GET" || req.method == "HEAD";
+    // Only a write asked for one object waits for its result before it
+    // commits (or rolls back); everything else goes out with its commit, in
+    // one round trip with the begin and the caller's claims.
+    bool resultDecides = shape == Shape::Object && !readOnly;
     auto conn = ctx.api.acquire();
     try {
-        Transaction tx(*conn, req.method == "GET" || req.method == "HEAD");
+        Transaction tx(*conn, readOnly);
         enterCallerRole(tx, caller, req);
-        auto r = tx.exec(sql, params);
+        auto r = resultDecides ? tx.exec(sql, params) : tx.execAndCommit(sql, params);
         long long rows = std::stoll(r.get(0, 1));
         if (shape == Shape::Object && rows != 1) {
-            tx.rollback();
+            if (resultDecides)
+                tx.rollback();
             postgrestError(res, 406, "PGRST116", "JSON object requested, multiple (or no) rows returned",
                            "The result contains " + std::to_string(rows) + " rows");
             return;
         }
-        tx.commit();
+        if (resultDecides)
+            tx.commit();
         if (range) {
             std::optional<long long> total;
             if (range->counted)
@@ -250,6 +257,7 @@ void handleTable(Context &ctx, const Catalog &catalog, const httplib::Request &r
     request.method = req.method;
     request.query = req.params;
     request.counted = prefs.count;
+    request.firstRow = readShape(req) == Shape::Object;
     if (req.method == "POST") {
         request.resolution = prefs.resolution;
         request.onConflict = req.get_param_value("on_conflict");

@@ -26,6 +26,7 @@ struct TableRequest {
     bool missingDefault = false;          // Prefer: missing=default: a key an object lacks takes the column's default
     httplib::Params query;                // an insert reads only its select list from it
     bool counted = false;                 // a read also counts every row its filters match
+    bool firstRow = false;                // the answer is one object: the first row's JSON is built too
     Resolution resolution = Resolution::Refuse;
     std::string onConflict; // an upsert's target columns, comma-separated; the primary key when empty
 };
@@ -37,7 +38,8 @@ struct TableStatement {
 };
 
 // The statement renders its rows as PostgreSQL's JSON: columns are the body
-// text, the row count, the first row and, when counted, the total.
+// text, the row count, the first row (null unless firstRow) and, when
+// counted, the total.
 std::variant<TableStatement, RestError> buildTableStatement(const Table &table, const TableRequest &request);
 
 } // namespace lb

@@ -60,10 +60,9 @@ std::optional<std::vector<std::string>> visibleKeys(Context &ctx, const Caller &
     try {
         Transaction tx(*conn, true);
         enterCallerRole(tx, who, req);
-        auto r = tx.exec("select o.name from storage.objects o where o.bucket_id = $1"
-                         " and o.name in (select json_array_elements_text($2::json))",
-                         {bucket, keys.dump()});
-        tx.commit();
+        auto r = tx.execAndCommit("select o.name from storage.objects o where o.bucket_id = $1"
+                                  " and o.name in (select json_array_elements_text($2::json))",
+                                  {bucket, keys.dump()});
         std::vector<std::string> names;
         for (int i = 0; i < r.rows(); ++i)
             names.push_back(r.get(i, 0));
@@ -90,11 +89,9 @@ void authenticatedObject(Context &ctx, const ObjectStore &store, const httplib::
         try {
             Transaction tx(*conn, true);
             enterCallerRole(tx, *who, req);
-            auto row = tx.exec(std::string("select ") + kObjectColumns
-                                   + " from storage.objects o where o.bucket_id = $1 and o.name = $2",
-                               {bucket, key});
-            tx.commit();
-            return row;
+            return tx.execAndCommit(std::string("select ") + kObjectColumns
+                                        + " from storage.objects o where o.bucket_id = $1 and o.name = $2",
+                                    {bucket, key});
         } catch (const PgError &e) {
             sendPgError(res, e);
             return std::nullopt;

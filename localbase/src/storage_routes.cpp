@@ -220,9 +220,8 @@ void list(Context &ctx, const httplib::Request &req, httplib::Response &res, con
     try {
         Transaction tx(*conn, true);
         enterCallerRole(tx, *who, req);
-        auto r = tx.exec(sql, {std::string(req.matches[1]), folder, search.get<std::string>(),
-                               std::to_string(limit.get<long long>()), std::to_string(offset.get<long long>())});
-        tx.commit();
+        auto r = tx.execAndCommit(sql, {std::string(req.matches[1]), folder, search.get<std::string>(),
+                                        std::to_string(limit.get<long long>()), std::to_string(offset.get<long long>())});
         sendJsonText(res, 200, r.get(0, 0));
     } catch (const PgError &e) {
         sendPgError(res, e);
