@@ -652,7 +652,39 @@ GuardedHttpServer::Next GuardedHttpServer::prepare(Connection &c)
     return Next::Wait;
 }
 
+bool GuardedHttpServer::nextRequestSoon(Connection &c)
+{
+    // A client reading a list or a board sends its next request right after
+    // the answer: waiting for it here a moment spares the hand-over to the
+    // poller and back to a worker (two wake-ups and the epoll bookkeeping).
+    auto until = Clock::now() + std::chrono::milliseconds(limits_.lingerMs);
+    for (;;) {
+        if (c.buf.find("\r\n\r\n") != std::string::npos)
+            return prepare(c) == Next::Serve;
+        if (c.buf.size() > limits_.maxHeadBytes)
+            return false; // the poller refuses it
+        char chunk[16 * 1024];
+        ssize_t got = ::recv(c.fd, chunk, sizeof chunk, 0);
+        if (got > 0) {
+            c.buf.append(chunk, static_cast<std::size_t>(got));
+            continue;
+        }
+        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return false; // the poller sees the end too
+        if (!waitFor(c.fd, POLLIN, until))
+            return false;
+    }
+}
+
 void GuardedHttpServer::serve(std::shared_ptr<Connection> c)
+{
+    for (;;) {
+        if (!serveOne(c))
+            return;
+    }
+}
+
+bool GuardedHttpServer::serveOne(std::shared_ptr<Connection> &c)
 {
     const RequestHead h = c->head;
     std::size_t headLen = c->headLen;
@@ -677,8 +709,10 @@ void GuardedHttpServer::serve(std::shared_ptr<Connection> c)
     c->buf = stream.leftover();
     c->started = false;
     if (ok && !closed && !closeAfter && bodyDone) {
+        if (nextRequestSoon(*c))
+            return true;
         park(std::move(c));
-        return;
+        return false;
     }
     if ((ok || stream.gaveUp()) && !bodyDone) {
         // The answer is out; read and drop what the client is still sending for
@@ -687,9 +721,10 @@ void GuardedHttpServer::serve(std::shared_ptr<Connection> c)
         c->buf.clear();
         c->state = Connection::State::Drain;
         park(std::move(c));
-        return;
+        return false;
     }
     release(*c);
+    return false;
 }
 
 } // namespace lb

@@ -52,6 +52,7 @@ struct GuardLimits {
     // came longest ago is answered 408.
     std::size_t bodyWaitersMost = 64;
     std::size_t requestsPerConnection = 100;
+    int lingerMs = 2; // a worker waits this long for a kept-alive connection's next request
 };
 
 class GuardedHttpServer : public httplib::Server {
@@ -105,6 +106,10 @@ private:
     void park(std::shared_ptr<Connection> c);
     void pollLoop();
     void serve(std::shared_ptr<Connection> c);
+    // One request; true when the next one on the connection is here and
+    // ready to be served by the same worker.
+    bool serveOne(std::shared_ptr<Connection> &c);
+    bool nextRequestSoon(Connection &c);
     void release(Connection &c);
     void unreserve(Connection &c);
     // On the poller: closes parked connections to make room for accepted ones.
