@@ -3,6 +3,7 @@
 // may hold only the catalog's identifiers, the builder's own words and
 // placeholders for bound values; every value the client wrote is a bound
 // parameter, and every parameter is used.
+#include "request_head.h"
 #include "rest_statement.h"
 
 #include <cctype>
@@ -17,10 +18,11 @@ const lb::Table &cards()
 {
     static const lb::Table table{
         "cards",
-        {{"id", "uuid"}, {"board_id", "uuid"}, {"type", "text"}, {"title", "text"}, {"content", "jsonb"},
-         {"position", "jsonb"}, {"file_size", "bigint"}, {"expires_at", "timestamp with time zone"},
-         {"is_active", "boolean"}, {"reactivation_count", "integer"}, {"tags", "text[]"},
-         {"created_at", "timestamp with time zone"}}};
+        {{"id", "uuid", true, "gen_random_uuid()"}, {"board_id", "uuid"}, {"type", "text"}, {"title", "text"},
+         {"content", "jsonb"}, {"position", "jsonb", false, "'{\"x\": 0, \"y\": 0}'::jsonb"}, {"file_size", "bigint"},
+         {"expires_at", "timestamp with time zone"}, {"is_active", "boolean", false, "true"},
+         {"reactivation_count", "integer", false, "0"}, {"tags", "text[]"},
+         {"created_at", "timestamp with time zone", false, "now()"}}};
     return table;
 }
 
@@ -33,7 +35,9 @@ const std::set<std::string> &knownWords()
             "public", "where", "and", "or", "not", "is", "null", "true", "false", "unknown", "like", "ilike",
             "any", "order", "by", "asc", "desc", "nulls", "first", "last", "limit", "offset", "bigint", "insert",
             "into", "default", "values", "json_populate_recordset", "json_populate_record", "json", "update",
-            "set", "_b", "delete", "returning", "json_object_agg", "to_json", "_kv", "_k", "_v", "_n"};
+            "set", "_b", "delete", "returning", "json_object_agg", "to_json", "_kv", "_k", "_v", "_n",
+            "jsonb_array_elements", "jsonb", "ordinality", "_e", "cross", "join", "lateral", "jsonb_populate_record",
+            "jsonb_build_object", "on", "conflict", "do", "nothing", "excluded"};
         for (const auto &c : cards().columns) {
             std::string word;
             for (char ch : c.type + " ") {
@@ -56,8 +60,17 @@ const std::set<std::string> &knownWords()
     std::abort();
 }
 
-void checkSql(const std::string &sql, std::size_t paramCount)
+void checkSql(std::string sql, std::size_t paramCount)
 {
+    // The catalog's own default expressions are the one SQL text besides the
+    // builder's: each may appear, in parentheses, and is checked no further.
+    for (const auto &c : cards().columns) {
+        if (c.defaultExpr.empty())
+            continue;
+        std::string quoted = "(" + c.defaultExpr + ")";
+        for (auto at = sql.find(quoted); at != std::string::npos; at = sql.find(quoted, at))
+            sql.replace(at, quoted.size(), "()");
+    }
     std::set<std::size_t> used;
     for (std::size_t i = 0; i < sql.size();) {
         unsigned char c = static_cast<unsigned char>(sql[i]);
@@ -102,7 +115,7 @@ void checkSql(const std::string &sql, std::size_t paramCount)
             if (!knownWords().count(sql.substr(i, j - i)))
                 fail("word the builder does not write", sql, i);
             i = j;
-        } else if (std::isdigit(c) || std::string_view(" (),.=<>:*[]-").find(static_cast<char>(c)) != std::string_view::npos) {
+        } else if (std::isdigit(c) || std::string_view(" (),.=<>:*[]-|").find(static_cast<char>(c)) != std::string_view::npos) {
             ++i;
         } else {
             fail("unexpected character", sql, i);
@@ -116,7 +129,8 @@ void checkSql(const std::string &sql, std::size_t paramCount)
 
 // Input: one byte of method and flags, two bytes choosing body keys among the
 // columns, a key of the input's own up to a newline (when flagged), then the
-// query string as it arrives after "?".
+// query string as it arrives after "?". With the `columns` flag the keys are
+// the columns asked for (an insert's objects may then lack some of them).
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     if (size < 3)
@@ -126,6 +140,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     request.method = methods[data[0] % 5];
     request.counted = data[0] & 0x08;
     bool noRows = data[0] & 0x10, extraKey = data[0] & 0x20;
+    request.columnsGiven = data[0] & 0x40;
+    request.missingDefault = data[0] & 0x80;
+    if (data[0] & 0x40 || data[0] & 0x80)
+        request.resolution = data[0] & 0x01 ? lb::Resolution::Merge : lb::Resolution::Refuse;
     unsigned picked = data[1] | (data[2] << 8);
     std::string rest(reinterpret_cast<const char *>(data) + 3, size - 3);
 
@@ -147,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         request.rows = &rows;
     else
         request.keys.clear();
-    httplib::detail::parse_query_text(rest, request.query);
+    lb::parseQuery(rest, request.query);
 
     auto built = lb::buildTableStatement(cards(), request);
     if (auto *st = std::get_if<lb::TableStatement>(&built)) {

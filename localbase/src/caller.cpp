@@ -25,7 +25,7 @@ Caller callerFromRequest(const httplib::Request &req, const Context &ctx, bool a
         }
         return caller;
     }
-    auto check = verifyJwt(*token, ctx.secret, unixNow());
+    auto check = verifyJwtCached(*token, ctx.secret, unixNow());
     if (check.status == JwtStatus::Expired) {
         caller.status = CallerStatus::Expired;
         return caller;
@@ -53,7 +53,7 @@ Caller callerFromRequest(const httplib::Request &req, const Context &ctx, bool a
 
 void enterCallerRole(Transaction &tx, const Caller &caller, const httplib::Request &req)
 {
-    tx.exec("select set_config('role', $1, true), set_config('request.jwt.claims', $2, true),"
+    tx.queue("select set_config('role', $1, true), set_config('request.jwt.claims', $2, true),"
             " set_config('request.method', $3, true), set_config('request.path', $4, true)",
             {caller.role, caller.claimsJson, req.method, req.path});
 }
@@ -65,7 +65,7 @@ bool hasValidApiKey(const httplib::Request &req, const Context &ctx)
         key = req.get_param_value("apikey");
     if (key.empty())
         return false;
-    auto check = verifyJwt(key, ctx.secret, unixNow());
+    auto check = verifyJwtCached(key, ctx.secret, unixNow());
     if (check.status != JwtStatus::Valid)
         return false;
     auto role = check.claims.value("role", std::string());

@@ -20,7 +20,8 @@ struct Caller {
 // Reads the Bearer JWT. Without one, anonWhenMissing gives the anon role.
 Caller callerFromRequest(const httplib::Request &req, const Context &ctx, bool anonWhenMissing);
 
-// First statement of every API transaction: role and claims, transaction-local.
+// First statement of every API transaction: role and claims, transaction-local
+// (queued: it goes out with the transaction's first statement).
 void enterCallerRole(Transaction &tx, const Caller &caller, const httplib::Request &req);
 
 // True when the request carries a valid API key (a key JWT signed by our secret).

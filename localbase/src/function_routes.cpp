@@ -36,7 +36,7 @@ void pinLogin(Context &ctx, const httplib::Request &req, httplib::Response &res,
         return;
     }
 
-    auto conn = ctx.admin.acquire();
+    auto conn = ctx.pin.acquire();
     Transaction tx(*conn);
     auto r = tx.exec("select a::text, (a ->> 'success')::boolean, (a -> 'user')::text, a -> 'user' ->> 'id'"
                      " from public.pin_login_attempt($1, $2) a",

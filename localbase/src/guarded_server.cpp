@@ -3,6 +3,7 @@
 #include "http_util.h"
 #include "request_head.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -11,6 +12,8 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -31,6 +34,7 @@ struct GuardedHttpServer::Connection {
     std::size_t headLen = 0;
     std::uint64_t reserved = 0; // body bytes counted against the guard's budget
     Clock::time_point deadline;
+    Clock::time_point parkedAt; // since when it waits here (for the choice of whom to close at the budget)
     std::size_t served = 0;
 };
 
@@ -103,17 +107,30 @@ void sendRaw(int fd, int status, const char *reason, const std::string &message)
 // received come first, then the socket under the body's deadline and budget.
 class GuardedStream : public httplib::Stream {
 public:
-    GuardedStream(int fd, std::string &buf, std::size_t headLen, std::uint64_t bodyBudget,
-                  const GuardLimits &limits)
-        : fd_(fd), buf_(buf), headLen_(headLen), budget_(bodyBudget), limits_(limits), bodyStart_(Clock::now())
+    GuardedStream(GuardedHttpServer &server, int fd, std::string &buf, std::size_t headLen,
+                  std::uint64_t bodyBudget, const GuardLimits &limits)
+        : server_(server), fd_(fd), buf_(buf), headLen_(headLen), budget_(bodyBudget), limits_(limits),
+          bodyStart_(Clock::now()), lastByte_(bodyStart_)
     {
+    }
+    ~GuardedStream() override
+    {
+        if (wait_.wake >= 0)
+            ::close(wait_.wake);
     }
 
-    bool is_readable() const override { return pos_ < buf_.size() || waitFor(fd_, POLLIN, deadline()); }
+    bool is_readable() const override
+    {
+        return pos_ < buf_.size() || const_cast<GuardedStream *>(this)->waitForBody();
+    }
     bool is_writable() const override
     {
-        return waitFor(fd_, POLLOUT, Clock::now() + std::chrono::milliseconds(limits_.writeTimeoutMs));
+        return gaveUp_ || waitFor(fd_, POLLOUT, Clock::now() + std::chrono::milliseconds(limits_.writeTimeoutMs));
     }
+
+    // The body did not come in time (or its wait was given to a newer one):
+    // 408 is answered here and whatever the handler answers after it dropped.
+    bool gaveUp() const { return gaveUp_; }
 
     ssize_t read(char *ptr, size_t size) override
     {
@@ -129,13 +146,14 @@ public:
                 ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
                 if (n > 0) {
                     buf_.assign(chunk, static_cast<std::size_t>(n));
+                    lastByte_ = Clock::now();
                     break;
                 }
                 if (n == 0)
                     return 0;
                 if (errno == EINTR)
                     continue;
-                if ((errno != EAGAIN && errno != EWOULDBLOCK) || !waitFor(fd_, POLLIN, deadline()))
+                if ((errno != EAGAIN && errno != EWOULDBLOCK) || !waitForBody())
                     return -1;
             }
         }
@@ -148,6 +166,8 @@ public:
 
     ssize_t write(const char *ptr, size_t size) override
     {
+        if (gaveUp_)
+            return static_cast<ssize_t>(size); // the 408 went out instead
         std::size_t done = 0;
         while (done < size) {
             ssize_t n = ::send(fd_, ptr + done, size - done, MSG_NOSIGNAL);
@@ -180,6 +200,41 @@ private:
         return bodyStart_ + std::chrono::milliseconds(limits_.bodyGraceMs) + earned;
     }
 
+    // Waits for body bytes as one of the server's bounded body waits; false
+    // (with the 408 sent) past the deadline or when the wait was evicted.
+    bool waitForBody()
+    {
+        if (gaveUp_)
+            return false;
+        if (wait_.wake < 0)
+            wait_.wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        wait_.lastByte = lastByte_;
+        server_.startBodyWait(wait_);
+        bool readable = false;
+        auto until = deadline();
+        for (;;) {
+            pollfd p[2] = {{fd_, POLLIN, 0}, {wait_.wake, POLLIN, 0}};
+            int n = ::poll(p, wait_.wake >= 0 ? 2 : 1, msUntil(until));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n > 0 && (p[1].revents & POLLIN))
+                break; // evicted
+            if (n > 0) {
+                readable = true;
+                break;
+            }
+            if (Clock::now() >= until)
+                break;
+        }
+        server_.endBodyWait(wait_);
+        if (readable && !wait_.evicted)
+            return true;
+        gaveUp_ = true;
+        sendRaw(fd_, 408, "Request Timeout", "The request body took too long");
+        return false;
+    }
+
+    GuardedHttpServer &server_;
     int fd_;
     std::string &buf_;
     std::size_t pos_ = 0;
@@ -188,6 +243,9 @@ private:
     std::uint64_t budget_;
     const GuardLimits &limits_;
     Clock::time_point bodyStart_;
+    Clock::time_point lastByte_;
+    GuardedHttpServer::BodyWait wait_;
+    bool gaveUp_ = false;
 };
 
 } // namespace
@@ -204,16 +262,69 @@ GuardedHttpServer::GuardedHttpServer(GuardLimits limits, BodyLimit bodyLimit)
     ev.data.fd = wake_[0];
     ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_[0], &ev);
     httplib::Server::set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
-        if (longQuery && !longQuery->empty()) {
-            // The request object is the library's own, handed on as const.
-            auto &whole = const_cast<httplib::Request &>(req);
+        // The request object is the library's own, handed on as const.
+        auto &whole = const_cast<httplib::Request &>(req);
+        if (longQuery && !longQuery->empty())
             whole.target += "?" + *longQuery;
-            httplib::detail::parse_query_text(*longQuery, whole.params);
-        }
+        // The library cuts a value at its last "=" and drops repeated pairs;
+        // the query is read again as the hosted service reads it.
+        whole.params.clear();
+        if (auto question = whole.target.find('?'); question != std::string::npos)
+            parseQuery(std::string_view(whole.target).substr(question + 1), whole.params);
         return preRouting_ ? preRouting_(req, res) : HandlerResponse::Unhandled;
     });
-    workers_ = std::make_unique<WorkerPool>(limits_.keepWorkers, limits_.mostWorkers);
+    budget_ = limits_.connectionBudget;
+    if (budget_ == 0) {
+        rlimit files{};
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        if (files.rlim_cur < files.rlim_max) {
+            files.rlim_cur = files.rlim_max == RLIM_INFINITY ? 65536 : files.rlim_max;
+            ::setrlimit(RLIMIT_NOFILE, &files);
+            ::getrlimit(RLIMIT_NOFILE, &files);
+        }
+        // Two descriptors a connection (its socket and an object file being
+        // read or written), and room for the database's, the poller's and the
+        // workers' own.
+        std::uint64_t usable = files.rlim_cur > 256 ? (files.rlim_cur - 256) / 2 : 16;
+        budget_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(usable, 16, 4096));
+    }
+    workers_ = std::make_unique<WorkerPool>(limits_.keepWorkers, std::min(limits_.mostWorkers, budget_));
     poller_ = std::thread([this] { pollLoop(); });
+}
+
+void GuardedHttpServer::startBodyWait(BodyWait &w)
+{
+    std::lock_guard lock(waitsMutex_);
+    w.evicted = false;
+    if (waits_.size() >= limits_.bodyWaitersMost) {
+        // The wait whose last byte came longest ago gives way: a body that
+        // keeps arriving, however large, is never the one.
+        auto stalest = std::min_element(waits_.begin(), waits_.end(),
+                                        [](const BodyWait *a, const BodyWait *b) { return a->lastByte < b->lastByte; });
+        BodyWait *victim = *stalest;
+        waits_.erase(stalest);
+        victim->evicted = true;
+        std::uint64_t one = 1;
+        (void)!::write(victim->wake, &one, sizeof one);
+    }
+    waits_.push_back(&w);
+}
+
+void GuardedHttpServer::endBodyWait(BodyWait &w)
+{
+    std::lock_guard lock(waitsMutex_);
+    auto it = std::find(waits_.begin(), waits_.end(), &w);
+    if (it != waits_.end())
+        waits_.erase(it);
+    if (w.evicted && w.wake >= 0) {
+        std::uint64_t drained = 0;
+        (void)!::read(w.wake, &drained, sizeof drained);
+    }
+}
+
+void GuardedHttpServer::wakePoller()
+{
+    (void)!::write(wake_[1], "x", 1);
 }
 
 GuardedHttpServer::~GuardedHttpServer()
@@ -237,7 +348,7 @@ void GuardedHttpServer::closeConnections()
             return;
         stopping_ = true;
     }
-    (void)!::write(wake_[1], "x", 1);
+    wakePoller();
     poller_.join();
     std::map<int, std::shared_ptr<Connection>> parked;
     {
@@ -257,16 +368,21 @@ bool GuardedHttpServer::process_and_close_socket(socket_t sock)
     addressOf(::getpeername, sock, c->client, port);
     {
         std::lock_guard lock(mutex_);
-        auto &count = perClient_[c->client];
-        if (stopping_ || count >= limits_.connectionsPerClient) {
-            if (count == 0)
-                perClient_.erase(c->client);
+        // At the budget the poller closes a parked connection to make room;
+        // only when every connection is being served is a new one refused.
+        bool full = open_ + evictionsWanted_ >= budget_;
+        if (stopping_ || (full && parked_.size() <= evictionsWanted_)) {
             sendRaw(sock, 503, "Service Unavailable", "Too many connections");
             ::shutdown(sock, SHUT_RDWR);
             ::close(sock);
             return false;
         }
-        ++count;
+        if (full) {
+            ++evictionsWanted_;
+            wakePoller();
+        }
+        ++open_;
+        ++perClient_[c->client];
     }
     ::fcntl(sock, F_SETFL, ::fcntl(sock, F_GETFL) | O_NONBLOCK);
     park(std::move(c));
@@ -289,9 +405,63 @@ void GuardedHttpServer::release(Connection &c)
     std::lock_guard lock(mutex_);
     bufferedBytes_ -= c.reserved;
     c.reserved = 0;
+    --open_;
     auto it = perClient_.find(c.client);
     if (it != perClient_.end() && --it->second == 0)
         perClient_.erase(it);
+}
+
+void GuardedHttpServer::evictForNewcomers()
+{
+    std::vector<std::shared_ptr<Connection>> victims;
+    {
+        std::lock_guard lock(mutex_);
+        for (; evictionsWanted_ > 0 && !parked_.empty(); --evictionsWanted_) {
+            // Of the address holding the most connections, when there are
+            // several; the one that has waited longest, answered ones first,
+            // then idle ones, then those still sending a head or a body.
+            const std::string *hog = nullptr;
+            std::size_t most = 0;
+            for (const auto &[address, count] : perClient_)
+                if (count > most) {
+                    most = count;
+                    hog = &address;
+                }
+            auto rank = [](const Connection &c) {
+                if (c.state == Connection::State::Drain)
+                    return 0;
+                if (c.state == Connection::State::Head)
+                    return c.started ? 2 : 1;
+                return 3;
+            };
+            auto pick = [&](bool ofHog) {
+                std::map<int, std::shared_ptr<Connection>>::iterator best = parked_.end();
+                for (auto it = parked_.begin(); it != parked_.end(); ++it) {
+                    if (ofHog && hog && it->second->client != *hog)
+                        continue;
+                    if (best == parked_.end()
+                        || std::make_pair(rank(*it->second), it->second->parkedAt)
+                               < std::make_pair(rank(*best->second), best->second->parkedAt))
+                        best = it;
+                }
+                return best;
+            };
+            auto victim = pick(perClient_.size() > 1);
+            if (victim == parked_.end())
+                victim = pick(false);
+            victims.push_back(victim->second);
+            parked_.erase(victim);
+        }
+        evictionsWanted_ = 0; // nothing parked is left to close: the budget is over until connections end
+    }
+    for (auto &c : victims) {
+        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c->fd, nullptr);
+        if (c->state == Connection::State::Head && c->started)
+            sendRaw(c->fd, 408, "Request Timeout", "The request head took too long");
+        else if (c->state == Connection::State::Body)
+            sendRaw(c->fd, 408, "Request Timeout", "The request body took too long");
+        release(*c);
+    }
 }
 
 void GuardedHttpServer::park(std::shared_ptr<Connection> c)
@@ -313,6 +483,7 @@ void GuardedHttpServer::park(std::shared_ptr<Connection> c)
         c->started = true;
         c->deadline = now + std::chrono::milliseconds(limits_.headDeadlineMs);
     }
+    c->parkedAt = now;
     std::unique_lock lock(mutex_);
     if (stopping_) {
         lock.unlock();
@@ -339,8 +510,12 @@ void GuardedHttpServer::pollLoop()
         }
         for (int i = 0; i < n; ++i) {
             int fd = events[i].data.fd;
-            if (fd == wake_[0])
+            if (fd == wake_[0]) {
+                char drained[64];
+                while (::read(wake_[0], drained, sizeof drained) > 0) {
+                }
                 continue;
+            }
             std::shared_ptr<Connection> c;
             {
                 std::lock_guard lock(mutex_);
@@ -401,6 +576,7 @@ void GuardedHttpServer::pollLoop()
             }
             release(*c);
         }
+        evictForNewcomers();
         // Connections past their deadline: silent, slow with their head, or done draining.
         auto now = Clock::now();
         std::vector<std::shared_ptr<Connection>> expired;
@@ -476,7 +652,39 @@ GuardedHttpServer::Next GuardedHttpServer::prepare(Connection &c)
     return Next::Wait;
 }
 
+bool GuardedHttpServer::nextRequestSoon(Connection &c)
+{
+    // A client reading a list or a board sends its next request right after
+    // the answer: waiting for it here a moment spares the hand-over to the
+    // poller and back to a worker (two wake-ups and the epoll bookkeeping).
+    auto until = Clock::now() + std::chrono::milliseconds(limits_.lingerMs);
+    for (;;) {
+        if (c.buf.find("\r\n\r\n") != std::string::npos)
+            return prepare(c) == Next::Serve;
+        if (c.buf.size() > limits_.maxHeadBytes)
+            return false; // the poller refuses it
+        char chunk[16 * 1024];
+        ssize_t got = ::recv(c.fd, chunk, sizeof chunk, 0);
+        if (got > 0) {
+            c.buf.append(chunk, static_cast<std::size_t>(got));
+            continue;
+        }
+        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return false; // the poller sees the end too
+        if (!waitFor(c.fd, POLLIN, until))
+            return false;
+    }
+}
+
 void GuardedHttpServer::serve(std::shared_ptr<Connection> c)
+{
+    for (;;) {
+        if (!serveOne(c))
+            return;
+    }
+}
+
+bool GuardedHttpServer::serveOne(std::shared_ptr<Connection> &c)
 {
     const RequestHead h = c->head;
     std::size_t headLen = c->headLen;
@@ -487,7 +695,7 @@ void GuardedHttpServer::serve(std::shared_ptr<Connection> c)
 
     bool closeAfter = ++c->served >= limits_.requestsPerConnection;
     bool closed = false, ok = false;
-    GuardedStream stream(c->fd, c->buf, headLen, budget, limits_);
+    GuardedStream stream(*this, c->fd, c->buf, headLen, budget, limits_);
     longQuery = &h.longQuery;
     try {
         ok = process_request(stream, closeAfter, closed, nullptr);
@@ -501,19 +709,22 @@ void GuardedHttpServer::serve(std::shared_ptr<Connection> c)
     c->buf = stream.leftover();
     c->started = false;
     if (ok && !closed && !closeAfter && bodyDone) {
+        if (nextRequestSoon(*c))
+            return true;
         park(std::move(c));
-        return;
+        return false;
     }
-    if (ok && !bodyDone) {
+    if ((ok || stream.gaveUp()) && !bodyDone) {
         // The answer is out; read and drop what the client is still sending for
         // a moment, so closing does not reset the connection before it reads it.
         ::shutdown(c->fd, SHUT_WR);
         c->buf.clear();
         c->state = Connection::State::Drain;
         park(std::move(c));
-        return;
+        return false;
     }
     release(*c);
+    return false;
 }
 
 } // namespace lb

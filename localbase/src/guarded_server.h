@@ -3,17 +3,24 @@
 // the socket, so a client that sends its headers slowly, or keeps a connection
 // open and silent, holds a worker for as long as it likes. This server keeps
 // every connection out of the workers until a whole request head has arrived
-// (within a deadline, and within a size), bounds the connections per client
-// address, gives bodies a deadline that grows with the bytes received, and
+// (within a deadline, and within a size), keeps all connections within one
+// budget, gives bodies a deadline that grows with the bytes received, and
 // parks kept-alive connections again between requests. Small bodies (JSON
 // writes, sign-ins) are read before a worker is taken; a request whose body
 // the handler reads (uploads, chunked bodies) holds its worker while the body
 // arrives, so workers are started as requests need them (up to mostWorkers)
-// rather than drawn from a fixed pool.
+// rather than drawn from a fixed pool, and only so many of them may wait for
+// body bytes at once.
+//
+// Every local client shares the address 127.0.0.1, so a cap per address
+// would let one of them lock out the rest. At the budget a new connection
+// is taken anyway and a parked one is closed in its place: the longest idle,
+// of the address holding the most connections when there are several.
 #include "worker_pool.h"
 
 #include <httplib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -22,6 +29,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace lb {
 
@@ -36,8 +44,15 @@ struct GuardLimits {
     std::uint64_t guardBodyBudget = 64 << 20; // ...while all such bodies being read stay under this
     int writeTimeoutMs = 60'000;
     std::size_t maxHeadBytes = 64 * 1024;
-    std::size_t connectionsPerClient = 512;
+    // All connections at once; 0: from the open-file limit (raised to its
+    // hard limit), two descriptors a connection (its socket, an object file)
+    // and room for the rest, at most 4096.
+    std::size_t connectionBudget = 0;
+    // Workers waiting for body bytes at once; past it the one whose last byte
+    // came longest ago is answered 408.
+    std::size_t bodyWaitersMost = 64;
     std::size_t requestsPerConnection = 100;
+    int lingerMs = 2; // a worker waits this long for a kept-alive connection's next request
 };
 
 class GuardedHttpServer : public httplib::Server {
@@ -67,6 +82,19 @@ public:
 
     struct Connection;
 
+    // A worker waiting for body bytes: woken through `wake` (an eventfd) when
+    // it is chosen to give up its wait for a newer one.
+    struct BodyWait {
+        int wake = -1;
+        std::chrono::steady_clock::time_point lastByte;
+        bool evicted = false;
+    };
+    // Registers a wait (evicting the stalest one past bodyWaitersMost) and ends it.
+    void startBodyWait(BodyWait &w);
+    void endBodyWait(BodyWait &w);
+
+    std::size_t connectionBudget() const { return budget_; }
+
 private:
     enum class Next { Serve, Wait };
 
@@ -78,8 +106,15 @@ private:
     void park(std::shared_ptr<Connection> c);
     void pollLoop();
     void serve(std::shared_ptr<Connection> c);
+    // One request; true when the next one on the connection is here and
+    // ready to be served by the same worker.
+    bool serveOne(std::shared_ptr<Connection> &c);
+    bool nextRequestSoon(Connection &c);
     void release(Connection &c);
     void unreserve(Connection &c);
+    // On the poller: closes parked connections to make room for accepted ones.
+    void evictForNewcomers();
+    void wakePoller();
 
     GuardLimits limits_;
     BodyLimit bodyLimit_;
@@ -89,8 +124,13 @@ private:
     std::mutex mutex_;
     std::map<int, std::shared_ptr<Connection>> parked_;
     std::map<std::string, std::size_t> perClient_;
+    std::size_t open_ = 0;            // every connection, parked or served
+    std::size_t evictionsWanted_ = 0; // connections accepted past the budget, not yet made room for
+    std::size_t budget_ = 0;
     std::uint64_t bufferedBytes_ = 0; // declared sizes of the bodies the poller is reading
     bool stopping_ = false;
+    std::mutex waitsMutex_;
+    std::vector<BodyWait *> waits_;
     std::unique_ptr<WorkerPool> workers_;
     std::thread poller_;
 };

@@ -3,6 +3,9 @@
 #include "crypto.h"
 #include "json_input.h"
 
+#include <mutex>
+#include <unordered_map>
+
 namespace lb {
 
 std::string signJwt(const nlohmann::json &claims, const std::string &secret)
@@ -43,6 +46,33 @@ JwtCheck verifyJwt(const std::string &token, const std::string &secret, long lon
     result.status = expired ? JwtStatus::Expired : JwtStatus::Valid;
     result.claims = std::move(claims);
     return result;
+}
+
+JwtCheck verifyJwtCached(const std::string &token, const std::string &secret, long long now)
+{
+    static std::mutex mutex;
+    static std::unordered_map<std::string, JwtCheck> valid;
+    auto stillValid = [now](const JwtCheck &check) {
+        auto exp = check.claims.find("exp");
+        return exp == check.claims.end() || exp->get<double>() > static_cast<double>(now);
+    };
+    {
+        std::lock_guard lock(mutex);
+        auto it = valid.find(token);
+        if (it != valid.end()) {
+            if (stillValid(it->second))
+                return it->second;
+            valid.erase(it);
+        }
+    }
+    JwtCheck check = verifyJwt(token, secret, now);
+    if (check.status == JwtStatus::Valid && token.size() <= 8192) {
+        std::lock_guard lock(mutex);
+        if (valid.size() >= 4096)
+            valid.clear(); // simpler than ageing: the live ones come back at their next use
+        valid.emplace(token, check);
+    }
+    return check;
 }
 
 } // namespace lb

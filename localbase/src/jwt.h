@@ -16,4 +16,10 @@ struct JwtCheck {
 std::string signJwt(const nlohmann::json &claims, const std::string &secret);
 JwtCheck verifyJwt(const std::string &token, const std::string &secret, long long now);
 
+// verifyJwt for the keys and access tokens every request carries: a token
+// found valid is remembered (a few thousand at most) and answered from
+// memory until its expiry, so a request does not check the same two
+// signatures again. One secret per process.
+JwtCheck verifyJwtCached(const std::string &token, const std::string &secret, long long now);
+
 } // namespace lb

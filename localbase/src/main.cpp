@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -86,6 +87,15 @@ int serve(const lb::CommandLine &args)
 
     lb::Context ctx(layout, cluster, secret, args.port);
     lb::ObjectStore store(layout.objects);
+    {
+        lb::PgConnection admin(cluster.conninfo("localbase"));
+        auto rows = admin.exec("select version from storage.objects where version is not null");
+        std::unordered_set<std::string> named;
+        for (int i = 0; i < rows.rows(); ++i)
+            named.insert(rows.get(i, 0));
+        if (std::size_t removed = store.removeUnnamed(named))
+            std::cerr << "localbase: removed " << removed << " stored files that no object names" << std::endl;
+    }
     lb::Server server(ctx, catalog, store);
     if (!server.bind(args.port))
         throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(args.port));

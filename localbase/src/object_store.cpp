@@ -84,6 +84,21 @@ ObjectStore::ObjectStore(std::string folder) : folder_(std::move(folder))
     }
 }
 
+std::size_t ObjectStore::removeUnnamed(const std::unordered_set<std::string> &named) const
+{
+    std::size_t removed = 0;
+    DIR *dir = ::opendir(folder_.c_str());
+    if (!dir)
+        return 0;
+    while (dirent *entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (validVersion(name) && !named.count(name) && ::unlinkat(::dirfd(dir), name.c_str(), 0) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
 std::string ObjectStore::pathOf(const std::string &version) const
 {
     if (!validVersion(version))

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 namespace lb {
 
@@ -40,6 +41,12 @@ public:
         std::uint64_t size_ = 0;
         Md5 md5_;
     };
+
+    // Removes the files of versions that no object names (left by a server
+    // stopped between storing a file and committing its row, or between
+    // replacing an object and removing its old file); run before serving.
+    // Returns how many it removed.
+    std::size_t removeUnnamed(const std::unordered_set<std::string> &named) const;
 
     // Opens the bytes of a version for reading (O_NOFOLLOW); -1 when missing.
     int open(const std::string &version) const;

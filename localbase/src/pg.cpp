@@ -64,6 +64,59 @@ PgResult PgConnection::exec(const std::string &sql, const std::vector<Param> &pa
     return PgResult(res);
 }
 
+std::vector<PgResult> PgConnection::pipeline(const std::vector<Statement> &statements)
+{
+    std::vector<PgResult> results;
+    if (statements.size() == 1) {
+        results.push_back(exec(statements[0].sql, statements[0].params));
+        return results;
+    }
+    if (PQenterPipelineMode(conn_) != 1)
+        throwFrom(nullptr, conn_);
+    std::size_t sent = 0;
+    for (const auto &st : statements) {
+        std::vector<const char *> values;
+        for (const auto &p : st.params) {
+            if (p && p->find('\0') != std::string::npos)
+                break;
+            values.push_back(p ? p->c_str() : nullptr);
+        }
+        if (values.size() != st.params.size()
+            || PQsendQueryParams(conn_, st.sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                                 nullptr, nullptr, 0) != 1)
+            break;
+        ++sent;
+    }
+    PQpipelineSync(conn_);
+    std::optional<PgError> failure;
+    for (std::size_t i = 0; i < sent; ++i) {
+        PGresult *res = PQgetResult(conn_);
+        auto status = PQresultStatus(res);
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+            results.emplace_back(res);
+        } else if (status == PGRES_PIPELINE_ABORTED || failure) {
+            PQclear(res);
+        } else {
+            try {
+                throwFrom(res, conn_);
+            } catch (PgError &e) {
+                failure = std::move(e);
+            }
+        }
+        while (PGresult *rest = PQgetResult(conn_)) // the end of this statement's results
+            PQclear(rest);
+    }
+    PGresult *sync = PQgetResult(conn_); // PGRES_PIPELINE_SYNC
+    if (sync)
+        PQclear(sync);
+    PQexitPipelineMode(conn_);
+    if (failure)
+        throw *failure;
+    if (sent < statements.size()) // a value holding NUL, which text never holds, or a broken connection
+        throw PgError("22021", "invalid byte sequence for encoding \"UTF8\": 0x00", "", "");
+    return results;
+}
+
 void PgConnection::execScript(const std::string &sql)
 {
     PGresult *res = PQexec(conn_, sql.c_str());
@@ -126,13 +179,14 @@ PgPool::Lease::~Lease()
 
 Transaction::Transaction(PgConnection &conn, bool readOnly) : conn_(conn)
 {
-    conn_.exec(readOnly ? "begin isolation level read committed read only"
-                        : "begin isolation level read committed");
+    pending_.push_back({readOnly ? "begin isolation level read committed read only"
+                                 : "begin isolation level read committed",
+                        {}});
 }
 
 Transaction::~Transaction()
 {
-    if (open_) {
+    if (open_ && begun_) {
         try {
             conn_.exec("rollback");
         } catch (...) {
@@ -140,16 +194,47 @@ Transaction::~Transaction()
     }
 }
 
+void Transaction::queue(const std::string &sql, const std::vector<Param> &params)
+{
+    pending_.push_back({sql, params});
+}
+
+PgResult Transaction::exec(const std::string &sql, const std::vector<Param> &params)
+{
+    if (pending_.empty())
+        return conn_.exec(sql, params);
+    auto statements = std::move(pending_);
+    pending_.clear();
+    statements.push_back({sql, params});
+    begun_ = true;
+    auto results = conn_.pipeline(statements);
+    return std::move(results.back());
+}
+
+PgResult Transaction::execAndCommit(const std::string &sql, const std::vector<Param> &params)
+{
+    auto statements = std::move(pending_);
+    pending_.clear();
+    statements.push_back({sql, params});
+    statements.push_back({"commit", {}});
+    begun_ = true;
+    auto results = conn_.pipeline(statements);
+    open_ = false;
+    return std::move(results[results.size() - 2]);
+}
+
 void Transaction::commit()
 {
     open_ = false;
-    conn_.exec("commit");
+    if (begun_)
+        conn_.exec("commit");
 }
 
 void Transaction::rollback()
 {
     open_ = false;
-    conn_.exec("rollback");
+    if (begun_)
+        conn_.exec("rollback");
 }
 
 } // namespace lb

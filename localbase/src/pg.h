@@ -50,6 +50,13 @@ public:
 
     // Runs one statement with bound text parameters; throws PgError.
     PgResult exec(const std::string &sql, const std::vector<Param> &params = {});
+    struct Statement {
+        std::string sql;
+        std::vector<Param> params;
+    };
+    // Runs statements in one round trip (libpq's pipeline mode); after the
+    // first that fails the rest are skipped and its PgError is thrown.
+    std::vector<PgResult> pipeline(const std::vector<Statement> &statements);
     // Runs a script of several statements without parameters (migrations).
     void execScript(const std::string &sql);
     bool healthy() const;
@@ -90,6 +97,8 @@ private:
 };
 
 // A transaction on a leased connection that rolls back unless committed.
+// Its begin, and statements queued with queue(), go out with the first
+// exec() in one round trip; execAndCommit() adds the commit to it as well.
 class Transaction {
 public:
     explicit Transaction(PgConnection &conn, bool readOnly = false);
@@ -97,15 +106,19 @@ public:
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
 
-    PgResult exec(const std::string &sql, const std::vector<Param> &params = {})
-    {
-        return conn_.exec(sql, params);
-    }
+    // A statement whose result nobody reads, sent with the next exec().
+    void queue(const std::string &sql, const std::vector<Param> &params = {});
+    PgResult exec(const std::string &sql, const std::vector<Param> &params = {});
+    // The statement and the commit; for when the result does not decide
+    // whether to commit (reads, plain writes).
+    PgResult execAndCommit(const std::string &sql, const std::vector<Param> &params = {});
     void commit();
     void rollback();
 
 private:
     PgConnection &conn_;
+    std::vector<PgConnection::Statement> pending_;
+    bool begun_ = false;
     bool open_ = true;
 };
 

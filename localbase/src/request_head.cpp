@@ -121,4 +121,51 @@ RequestHead inspectHead(std::string &head)
     return h;
 }
 
+namespace {
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string decodeComponent(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+            i += 2;
+        } else {
+            out += c; // a lone "%" stays as it is
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void parseQuery(std::string_view query, httplib::Params &params)
+{
+    while (!query.empty()) {
+        auto amp = query.find('&');
+        auto pair = query.substr(0, amp);
+        query.remove_prefix(amp == std::string_view::npos ? query.size() : amp + 1);
+        auto eq = pair.find('=');
+        std::string key = decodeComponent(pair.substr(0, eq));
+        if (key.empty())
+            continue;
+        params.emplace(std::move(key), eq == std::string_view::npos ? std::string() : decodeComponent(pair.substr(eq + 1)));
+    }
+}
+
 } // namespace lb

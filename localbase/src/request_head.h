@@ -1,9 +1,12 @@
 #pragma once
 // What the guarded server reads of a request head before the HTTP library
 // sees it, and the rewriting it does there.
+#include <httplib.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace lb {
 
@@ -27,5 +30,10 @@ struct RequestHead {
 // the query of a request line longer than the library reads is taken out
 // (into longQuery), to be put back before the request is routed.
 RequestHead inspectHead(std::string &head);
+
+// A query string as PostgREST and the storage server read it: pairs split at
+// "&" only, each at its first "=" (so a value may hold "=" and ";"),
+// percent-decoded with "+" read as a space. Every pair is kept, repeats too.
+void parseQuery(std::string_view query, httplib::Params &params);
 
 } // namespace lb

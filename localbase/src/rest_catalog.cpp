@@ -33,16 +33,18 @@ void Catalog::load(PgConnection &conn)
     auto cols = conn.exec(
         "select c.relname, a.attname, format_type(a.atttypid, null),"
         "  exists (select 1 from pg_constraint k where k.conrelid = c.oid and k.contype = 'p'"
-        "          and a.attnum = any(k.conkey))"
+        "          and a.attnum = any(k.conkey)),"
+        "  case when a.attgenerated = '' then pg_get_expr(d.adbin, d.adrelid) end"
         " from pg_class c join pg_namespace n on n.oid = c.relnamespace"
         " join pg_attribute a on a.attrelid = c.oid"
+        " left join pg_attrdef d on d.adrelid = c.oid and d.adnum = a.attnum"
         " where n.nspname = 'public' and c.relkind in ('r', 'v', 'm', 'p', 'f')"
         "   and a.attnum > 0 and not a.attisdropped"
         " order by c.relname, a.attnum");
     for (int i = 0; i < cols.rows(); ++i) {
         auto &t = tables_[cols.get(i, 0)];
         t.name = cols.get(i, 0);
-        t.columns.push_back({cols.get(i, 1), cols.get(i, 2), cols.get(i, 3) == "t"});
+        t.columns.push_back({cols.get(i, 1), cols.get(i, 2), cols.get(i, 3) == "t", cols.opt(i, 4).value_or("")});
     }
     auto fns = conn.exec(
         "select p.proname, p.proretset, p.prorettype = 'void'::regtype, p.pronargdefaults,"

@@ -14,6 +14,7 @@ struct Column {
     std::string name;
     std::string type; // format_type() of the column, used for parameter casts
     bool primaryKey = false;
+    std::string defaultExpr; // the column's default as SQL (the catalog's own text), empty without one
 };
 
 struct Table {

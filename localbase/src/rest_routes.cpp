@@ -4,6 +4,7 @@
 #include "http_util.h"
 #include "rest_statement.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace lb {
@@ -15,6 +16,7 @@ enum class Shape { Array, Object };
 
 struct Prefs {
     bool representation = false;
+    bool missingDefault = false;
     bool count = false; // planned and estimated counts are answered exactly
     Resolution resolution = Resolution::Refuse;
 };
@@ -26,8 +28,11 @@ Prefs readPrefer(const httplib::Request &req)
         std::string v = req.get_header_value("Prefer", i);
         if (v.find("return=representation") != std::string::npos)
             p.representation = true;
-        // missing=default needs nothing more: every row carries the same keys,
-        // and the columns it leaves out take their defaults.
+        // Without `columns` every row carries the same keys and the columns it
+        // leaves out take their defaults anyway; with it, a listed key an
+        // object lacks is null unless this asks for the default.
+        if (v.find("missing=default") != std::string::npos)
+            p.missingDefault = true;
         if (v.find("resolution=merge-duplicates") != std::string::npos)
             p.resolution = Resolution::Merge;
         else if (v.find("resolution=ignore-duplicates") != std::string::npos)
@@ -108,19 +113,26 @@ void runStatement(Context &ctx, const httplib::Request &req, httplib::Response &
                   const std::optional<ReadRange> &range = std::nullopt)
 {
     Shape shape = readShape(req);
+    bool readOnly = req.method == "GET" || req.method == "HEAD";
+    // Only a write asked for one object waits for its result before it
+    // commits (or rolls back); everything else goes out with its commit, in
+    // one round trip with the begin and the caller's claims.
+    bool resultDecides = shape == Shape::Object && !readOnly;
     auto conn = ctx.api.acquire();
     try {
-        Transaction tx(*conn, req.method == "GET" || req.method == "HEAD");
+        Transaction tx(*conn, readOnly);
         enterCallerRole(tx, caller, req);
-        auto r = tx.exec(sql, params);
+        auto r = resultDecides ? tx.exec(sql, params) : tx.execAndCommit(sql, params);
         long long rows = std::stoll(r.get(0, 1));
         if (shape == Shape::Object && rows != 1) {
-            tx.rollback();
+            if (resultDecides)
+                tx.rollback();
             postgrestError(res, 406, "PGRST116", "JSON object requested, multiple (or no) rows returned",
                            "The result contains " + std::to_string(rows) + " rows");
             return;
         }
-        tx.commit();
+        if (resultDecides)
+            tx.commit();
         if (range) {
             std::optional<long long> total;
             if (range->counted)
@@ -149,11 +161,54 @@ const Table *findTable(const Catalog &catalog, const httplib::Request &req, http
     return t;
 }
 
+// The `columns` parameter of an insert: names separated by commas, each
+// possibly double-quoted (as the JavaScript client writes them); repeats count once.
+std::optional<std::vector<std::string>> readColumns(const std::string &text)
+{
+    std::vector<std::string> names;
+    std::size_t i = 0;
+    for (;;) {
+        while (i < text.size() && text[i] == ' ')
+            ++i;
+        std::string name;
+        if (i < text.size() && text[i] == '"') {
+            for (++i;; ++i) {
+                if (i >= text.size())
+                    return std::nullopt;
+                if (text[i] == '"' && !(i + 1 < text.size() && text[i + 1] == '"'))
+                    break;
+                if (text[i] == '"')
+                    ++i;
+                name += text[i];
+            }
+            ++i;
+        } else {
+            while (i < text.size() && text[i] != ',')
+                name += text[i++];
+            while (!name.empty() && name.back() == ' ')
+                name.pop_back();
+        }
+        while (i < text.size() && text[i] == ' ')
+            ++i;
+        if (name.empty())
+            return std::nullopt;
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+        if (i == text.size())
+            return names;
+        if (text[i] != ',')
+            return std::nullopt;
+        ++i;
+    }
+}
+
 // The JSON body of a write: an object, or for inserts an array of objects
-// with the same keys (the statement checks them against the table).
+// with the same keys (the statement checks them against the table). With
+// `columns` given (keysGiven), the objects' keys may differ: the columns are
+// the keys.
 std::optional<json> readWriteBody(const httplib::Request &req, httplib::Response &res,
                                   const httplib::ContentReader &reader, bool allowArray,
-                                  std::vector<std::string> &keys)
+                                  std::vector<std::string> &keys, bool keysGiven = false)
 {
     json body;
     std::string problem;
@@ -173,6 +228,8 @@ std::optional<json> readWriteBody(const httplib::Request &req, httplib::Response
             postgrestError(res, 400, "PGRST102", "All elements of the array must be objects");
             return std::nullopt;
         }
+        if (keysGiven)
+            continue;
         std::vector<std::string> these;
         for (auto it = body[i].begin(); it != body[i].end(); ++it)
             these.push_back(it.key());
@@ -200,13 +257,25 @@ void handleTable(Context &ctx, const Catalog &catalog, const httplib::Request &r
     request.method = req.method;
     request.query = req.params;
     request.counted = prefs.count;
+    request.firstRow = readShape(req) == Shape::Object;
     if (req.method == "POST") {
         request.resolution = prefs.resolution;
         request.onConflict = req.get_param_value("on_conflict");
+        request.missingDefault = prefs.missingDefault;
+        if (req.has_param("columns")) {
+            auto columns = readColumns(req.get_param_value("columns"));
+            if (!columns) {
+                postgrestError(res, 400, "PGRST100",
+                               "\"failed to parse columns parameter (" + req.get_param_value("columns") + ")\"");
+                return;
+            }
+            request.keys = std::move(*columns);
+            request.columnsGiven = true;
+        }
     }
     std::optional<json> body;
     if (req.method == "POST" || req.method == "PATCH") {
-        body = readWriteBody(req, res, *reader, req.method == "POST", request.keys);
+        body = readWriteBody(req, res, *reader, req.method == "POST", request.keys, request.columnsGiven);
         if (!body)
             return;
         request.rows = &*body;

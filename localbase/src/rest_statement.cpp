@@ -6,11 +6,13 @@
 namespace lb {
 namespace {
 
-std::string wrap(const std::string &source, const std::string &row, const std::string &countSource = "")
+// The first row is aggregated a second time only when it is asked for: for a
+// list it would double the work of the statement.
+std::string wrap(const std::string &source, const std::string &row, bool firstRow, const std::string &countSource = "")
 {
-    return "with _src as (" + source + ") select coalesce(json_agg(" + row + "), '[]')::text, count(*),"
-           " (json_agg(" + row + ") -> 0)::text" + (countSource.empty() ? "" : ", (" + countSource + ")")
-           + " from _src _r";
+    return "with _src as (" + source + ") select coalesce(json_agg(" + row + "), '[]')::text, count(*), "
+           + (firstRow ? "(json_agg(" + row + ") -> 0)::text" : std::string("null::text"))
+           + (countSource.empty() ? "" : ", (" + countSource + ")") + " from _src _r";
 }
 
 std::string_view trimmed(std::string_view s)
@@ -55,6 +57,27 @@ std::variant<std::string, RestError> conflictClause(const Table &table, const Ta
         sets += (sets.empty() ? "" : ", ") + quoteIdent(k) + " = excluded." + quoteIdent(k);
     bool merge = request.resolution == Resolution::Merge && !sets.empty();
     return " on conflict (" + target + ") " + (merge ? "do update set " + sets : std::string("do nothing"));
+}
+
+// The listed columns of each object, in the body's order, where a key the
+// object lacks takes the column's default, as the hosted layer does it: each
+// object is laid over an object of the defaults. Column names in the JSON are
+// bound values; the defaults are the catalog's own expressions.
+std::string defaultedColumns(const Table &table, const TableRequest &request, std::vector<Param> &params)
+{
+    std::string defaults, list;
+    for (const auto &k : request.keys) {
+        list += (list.empty() ? "_b." : ", _b.") + quoteIdent(k);
+        const Column *c = table.column(k);
+        if (c->defaultExpr.empty())
+            continue;
+        params.emplace_back(k);
+        defaults += (defaults.empty() ? "" : ", ") + ("$" + std::to_string(params.size())) + "::text, ("
+                    + c->defaultExpr + ")";
+    }
+    std::string name = "public." + quoteIdent(table.name);
+    return list + " from jsonb_array_elements($1::jsonb) with ordinality _e(_v, _n) cross join lateral"
+                  " jsonb_populate_record(null::" + name + ", jsonb_build_object(" + defaults + ") || _e._v) _b";
 }
 
 } // namespace
@@ -102,7 +125,8 @@ std::variant<TableStatement, RestError> buildTableStatement(const Table &table, 
         st.offset = q.offset();
         st.sql = wrap("select " + q.selectList() + " from " + target + q.whereClause() + q.orderClause()
                           + q.limitClause(),
-                      q.rowJson(), request.counted ? "select count(*) from " + target + q.whereClause() : "");
+                      q.rowJson(), request.firstRow,
+                      request.counted ? "select count(*) from " + target + q.whereClause() : "");
     } else if (method == "POST") {
         std::string cols;
         for (const auto &k : request.keys)
@@ -112,19 +136,22 @@ std::variant<TableStatement, RestError> buildTableStatement(const Table &table, 
             insert = "insert into " + target + " select * from " + name + " where false";
         else if (request.keys.empty())
             insert = "insert into " + target + " default values";
-        else
+        else if (request.columnsGiven && request.missingDefault)
+            insert = "insert into " + target + " (" + cols + ") select " + defaultedColumns(table, request, st.params)
+                     + " order by _e._n";
+        else // a key an object lacks reads as null
             insert = "insert into " + target + " (" + cols + ") select " + cols + " from json_populate_recordset(null::"
                      + name + ", $1::json)";
-        st.sql = wrap(insert + std::get<std::string>(conflict) + returning, q.rowJson());
+        st.sql = wrap(insert + std::get<std::string>(conflict) + returning, q.rowJson(), request.firstRow);
     } else if (method == "PATCH") {
         std::string sets;
         for (const auto &k : request.keys)
             sets += (sets.empty() ? "" : ", ") + quoteIdent(k) + " = _b." + quoteIdent(k);
         st.sql = wrap("update " + target + " set " + sets + " from (select * from json_populate_record(null::" + name
                           + ", $1::json)) _b" + q.whereClause() + returning,
-                      q.rowJson());
+                      q.rowJson(), request.firstRow);
     } else if (method == "DELETE") {
-        st.sql = wrap("delete from " + target + q.whereClause() + returning, q.rowJson());
+        st.sql = wrap("delete from " + target + q.whereClause() + returning, q.rowJson(), request.firstRow);
     } else {
         return RestError{405, "PGRST117", "Unsupported HTTP method: " + method, ""};
     }

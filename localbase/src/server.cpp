@@ -108,8 +108,9 @@ Server::Server(Context &ctx, const Catalog &catalog, const ObjectStore &store)
         sendJson(res, 500, {{"message", "internal error"}});
     });
     http_.set_logger([](const httplib::Request &req, const httplib::Response &res) {
-        // Paths only: query strings and bodies may carry keys.
-        std::cerr << req.method << " " << req.path << " " << res.status << "\n";
+        // Paths only: query strings and bodies may carry keys. One write a line.
+        std::string line = req.method + " " + req.path + " " + std::to_string(res.status) + "\n";
+        std::cerr.write(line.data(), static_cast<std::streamsize>(line.size()));
     });
 }
 

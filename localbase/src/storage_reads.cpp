@@ -60,10 +60,9 @@ std::optional<std::vector<std::string>> visibleKeys(Context &ctx, const Caller &
     try {
         Transaction tx(*conn, true);
         enterCallerRole(tx, who, req);
-        auto r = tx.exec("select o.name from storage.objects o where o.bucket_id = $1"
-                         " and o.name in (select json_array_elements_text($2::json))",
-                         {bucket, keys.dump()});
-        tx.commit();
+        auto r = tx.execAndCommit("select o.name from storage.objects o where o.bucket_id = $1"
+                                  " and o.name in (select json_array_elements_text($2::json))",
+                                  {bucket, keys.dump()});
         std::vector<std::string> names;
         for (int i = 0; i < r.rows(); ++i)
             names.push_back(r.get(i, 0));
@@ -85,19 +84,19 @@ void authenticatedObject(Context &ctx, const ObjectStore &store, const httplib::
     if (!validObjectKey(key))
         return notFound(res);
     // The row is read as the caller, so another user's object is simply not there.
-    std::optional<PgResult> row;
     auto conn = ctx.api.acquire();
-    try {
-        Transaction tx(*conn, true);
-        enterCallerRole(tx, *who, req);
-        row.emplace(tx.exec(std::string("select ") + kObjectColumns
-                                + " from storage.objects o where o.bucket_id = $1 and o.name = $2",
-                            {bucket, key}));
-        tx.commit();
-    } catch (const PgError &e) {
-        return sendPgError(res, e);
-    }
-    sendObject(store, req, res, *row);
+    sendObject(store, req, res, [&]() -> std::optional<PgResult> {
+        try {
+            Transaction tx(*conn, true);
+            enterCallerRole(tx, *who, req);
+            return tx.execAndCommit(std::string("select ") + kObjectColumns
+                                        + " from storage.objects o where o.bucket_id = $1 and o.name = $2",
+                                    {bucket, key});
+        } catch (const PgError &e) {
+            sendPgError(res, e);
+            return std::nullopt;
+        }
+    });
 }
 
 void signObjects(Context &ctx, const httplib::Request &req, httplib::Response &res,
@@ -158,10 +157,11 @@ void signedObject(Context &ctx, const ObjectStore &store, const httplib::Request
     if (!validObjectKey(key))
         return notFound(res);
     auto conn = ctx.admin.acquire();
-    auto r = conn->exec(std::string("select ") + kObjectColumns
-                            + " from storage.objects o where o.bucket_id = $1 and o.name = $2",
-                        {bucket, key});
-    sendObject(store, req, res, r);
+    sendObject(store, req, res, [&]() -> std::optional<PgResult> {
+        return conn->exec(std::string("select ") + kObjectColumns
+                              + " from storage.objects o where o.bucket_id = $1 and o.name = $2",
+                          {bucket, key});
+    });
 }
 
 } // namespace lb::storage

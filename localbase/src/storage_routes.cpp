@@ -79,16 +79,58 @@ bool isActiveContent(const std::string &mimeType)
     return active.count(type) > 0 || (type.size() > 4 && type.compare(type.size() - 4, 4, "+xml") == 0);
 }
 
+// The length of the well-formed UTF-8 sequence at the start of s, or 0.
+std::size_t utf8Sequence(std::string_view s)
+{
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    unsigned char c = byte(0);
+    if (c < 0x80)
+        return 1;
+    std::size_t n = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+    if (n == 0 || s.size() < n)
+        return 0;
+    for (std::size_t i = 1; i < n; ++i)
+        if ((byte(i) & 0xc0) != 0x80)
+            return 0;
+    // No overlong forms, no surrogates, nothing past U+10FFFF.
+    if ((c == 0xe0 && byte(1) < 0xa0) || (c == 0xed && byte(1) > 0x9f) || (c == 0xf0 && byte(1) < 0x90)
+        || (c == 0xf4 && byte(1) > 0x8f))
+        return 0;
+    return n;
+}
+
+// A download name as it goes out: valid UTF-8 (each stray byte becomes
+// U+FFFD) and at most kMaxDownloadName bytes, cut between characters.
+constexpr std::size_t kMaxDownloadName = 255;
+
+std::string downloadName(std::string_view raw)
+{
+    static const std::string replacement = "\xEF\xBF\xBD";
+    std::string out;
+    while (!raw.empty()) {
+        std::size_t n = utf8Sequence(raw);
+        std::string_view piece = n ? raw.substr(0, n) : std::string_view(replacement);
+        if (out.size() + piece.size() > kMaxDownloadName)
+            break;
+        out.append(piece);
+        raw.remove_prefix(n ? n : 1);
+    }
+    return out;
+}
+
 // Content-Disposition of a download: the name as plain ASCII for old clients
 // and exactly, percent-encoded UTF-8, for the rest (RFC 6266).
-std::string attachment(const std::string &name)
+std::string attachment(const std::string &requested)
 {
+    std::string name = downloadName(requested);
     if (name.empty())
         return "attachment";
     std::string ascii, encoded;
     static const char *const hex = "0123456789ABCDEF";
     for (unsigned char c : name) {
-        ascii += (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') ? '_' : static_cast<char>(c);
+        // One "_" a character: the name is valid UTF-8 by now, so a character's other bytes are 10xxxxxx.
+        if ((c & 0xc0) != 0x80)
+            ascii += (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') ? '_' : static_cast<char>(c);
         if (std::isalnum(c) || std::string_view("!#$&+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos)
             encoded += static_cast<char>(c);
         else
@@ -178,9 +220,8 @@ void list(Context &ctx, const httplib::Request &req, httplib::Response &res, con
     try {
         Transaction tx(*conn, true);
         enterCallerRole(tx, *who, req);
-        auto r = tx.exec(sql, {std::string(req.matches[1]), folder, search.get<std::string>(),
-                               std::to_string(limit.get<long long>()), std::to_string(offset.get<long long>())});
-        tx.commit();
+        auto r = tx.execAndCommit(sql, {std::string(req.matches[1]), folder, search.get<std::string>(),
+                                        std::to_string(limit.get<long long>()), std::to_string(offset.get<long long>())});
         sendJsonText(res, 200, r.get(0, 0));
     } catch (const PgError &e) {
         sendPgError(res, e);
@@ -225,23 +266,35 @@ void publicObject(Context &ctx, const ObjectStore &store, const httplib::Request
     if (!validObjectKey(key))
         return notFound(res);
     auto conn = ctx.admin.acquire();
-    auto r = conn->exec(std::string("select ") + kObjectColumns
-                            + " from storage.objects o join storage.buckets b on b.id = o.bucket_id"
-                              " where b.public and o.bucket_id = $1 and o.name = $2",
-                        {std::string(req.matches[1]), key});
-    sendObject(store, req, res, r);
+    sendObject(store, req, res, [&]() -> std::optional<PgResult> {
+        return conn->exec(std::string("select ") + kObjectColumns
+                              + " from storage.objects o join storage.buckets b on b.id = o.bucket_id"
+                                " where b.public and o.bucket_id = $1 and o.name = $2",
+                          {std::string(req.matches[1]), key});
+    });
 }
 
 } // namespace
 
 void notFound(httplib::Response &res) { storageError(res, 404, "NoSuchKey", "not_found", "Object not found"); }
 
-void sendObject(const ObjectStore &store, const httplib::Request &req, httplib::Response &res, const PgResult &r)
+void sendObject(const ObjectStore &store, const httplib::Request &req, httplib::Response &res,
+                const ObjectLookup &lookup)
 {
     auto notFound = [&] { storage::notFound(res); };
-    if (r.rows() != 1 || r.isNull(0, 0))
-        return notFound();
-    int fd = store.open(r.get(0, 0));
+    std::optional<PgResult> row;
+    int fd = -1;
+    // Each retry follows a writer that replaced the object meanwhile; a few
+    // in a row within a millisecond are already unlikely.
+    for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
+        row = lookup();
+        if (!row)
+            return;
+        if (row->rows() != 1 || row->isNull(0, 0))
+            return notFound();
+        fd = store.open(row->get(0, 0));
+    }
+    const PgResult &r = *row;
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0)
@@ -298,6 +351,11 @@ void sendObject(const ObjectStore &store, const httplib::Request &req, httplib::
         res.status = 200;
     }
     ranges.clear();
+    if (count == 0) {
+        // Without a body the library would send no length at all on a kept-alive connection.
+        res.set_content("", mimeType);
+        return;
+    }
     // Streamed from the open file in small pieces: memory stays flat whatever the size.
     res.set_content_provider(static_cast<std::size_t>(count), mimeType,
                              [file, first](std::size_t offset, std::size_t length, httplib::DataSink &sink) {

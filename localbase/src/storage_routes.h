@@ -5,6 +5,9 @@
 
 #include <httplib.h>
 
+#include <functional>
+#include <optional>
+
 namespace lb {
 
 // Storage under /storage/v1: upload and update, list, remove, public, authenticated and
@@ -27,9 +30,15 @@ bool callerAndBody(const Context &ctx, const httplib::Request &req, httplib::Res
 
 // What sendObject() reads of a row of storage.objects aliased o.
 extern const char *const kObjectColumns;
-// Streams the object of a kObjectColumns row (Range, If-None-Match); NoSuchKey
-// when the lookup found no row.
-void sendObject(const ObjectStore &store, const httplib::Request &req, httplib::Response &res, const PgResult &row);
+// Reads the object's kObjectColumns row; nullopt once it has answered an error itself.
+using ObjectLookup = std::function<std::optional<PgResult>()>;
+// Streams the object of the row the lookup finds (Range, If-None-Match);
+// NoSuchKey when there is none. A writer may replace the object between the
+// lookup and the opening of its file, and remove the file it replaced: the
+// lookup then runs again. A file once open is read to its end whatever
+// happens to the object afterwards, as versions are never written in place.
+void sendObject(const ObjectStore &store, const httplib::Request &req, httplib::Response &res,
+                const ObjectLookup &lookup);
 
 // Reads for a signed-in caller under row security, signing and signed reads.
 void authenticatedObject(Context &ctx, const ObjectStore &store, const httplib::Request &req,

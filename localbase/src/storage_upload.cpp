@@ -42,18 +42,29 @@ std::string insertSql(bool upsert)
            + " returning id";
 }
 
+// An update (PUT) of an object, tried as the caller: as the hosted storage
+// does, it changes a row that exists and that the caller may change.
+const char *const kUpdateSql = "update storage.objects set owner = $3::uuid, owner_id = $3, metadata = $4::jsonb,"
+                               " version = $5 where bucket_id = $1 and name = $2 returning id";
+
 // Tries the row the upload will write, as the caller, and rolls it back: the
-// bucket's policies, the caller's folder and an existing path are answered
-// before any byte of the body is read or stored.
+// bucket's policies, the caller's folder, an existing path (or for an update
+// a missing one) are answered before any byte of the body is read or stored.
 bool mayWrite(Context &ctx, const httplib::Request &req, httplib::Response &res, const Caller &who,
               const std::string &bucket, const std::string &key, bool upsert)
 {
+    bool update = req.method == "PUT";
     auto conn = ctx.api.acquire();
     try {
         Transaction tx(*conn);
         enterCallerRole(tx, who, req);
-        tx.exec(insertSql(upsert), {bucket, key, who.userId.empty() ? Param() : Param(who.userId), "{}", newUuid()});
+        auto r = tx.exec(update ? kUpdateSql : insertSql(upsert),
+                         {bucket, key, who.userId.empty() ? Param() : Param(who.userId), "{}", newUuid()});
         tx.rollback();
+        if (r.rows() == 0) {
+            notFound(res); // the hosted answer: 400, statusCode "404", NoSuchKey, "Object not found"
+            return false;
+        }
         return true;
     } catch (const PgError &e) {
         sendPgError(res, e);
@@ -112,6 +123,11 @@ void upload(Context &ctx, const ObjectStore &store, const httplib::Request &req,
     try {
         Transaction tx(*conn);
         enterCallerRole(tx, *who, req);
+        // Writers of one path take turns, so each sees the row (and the file)
+        // the one before it wrote: racing first writes of a new path would
+        // otherwise each find no row and leave their files behind.
+        tx.exec("select pg_advisory_xact_lock(hashtextextended('storage.objects/' || $1 || '/' || $2, 0))",
+                {bucket, key});
         std::optional<std::string> replaced;
         if (upsert) {
             auto old = tx.exec("select version from storage.objects where bucket_id = $1 and name = $2 for update",

@@ -119,24 +119,46 @@ card_json() {
     "$1" "$2" "${3:-2099-01-01T00:00:00Z}"
 }
 
+# free_port: a loopback port no server answers on: one of the 30 above
+# CORVANE_TEST_PORT when it is set (a harness sharing the machine keeps to
+# its own range), else one between 20000 and 40000.
+free_port() {
+  local port
+  for _ in $(seq 1 100); do
+    if [ -n "${CORVANE_TEST_PORT:-}" ]; then port=$((CORVANE_TEST_PORT + 1 + RANDOM % 30)); else port=$((20000 + RANDOM % 20000)); fi
+    curl -s -o /dev/null "http://127.0.0.1:$port/" || { echo "$port"; return 0; }
+  done
+  return 1
+}
+
 # start_own: a private localbase of this test on its own data directory and a
 # free port, for checks that watch the server process or restart it. Points
 # B, K and data_dir at it; sets own_pid. Started again on the same data by a
 # second call after stop_own.
 start_own() {
   data_dir="$scratch/own"
-  if [ -z "${own_port:-}" ]; then
-    own_port=$((20000 + RANDOM % 20000))
-    while curl -s -o /dev/null "http://127.0.0.1:$own_port/"; do own_port=$((20000 + RANDOM % 20000)); done
-  fi
-  rm -f "$data_dir/anon-key"
-  "$lb_bin" --data-dir "$data_dir" --port "$own_port" serve >>"$scratch/own.log" 2>&1 &
-  own_pid=$!
-  for _ in $(seq 1 300); do
-    [ -s "$data_dir/anon-key" ] && curl -s -o /dev/null "http://127.0.0.1:$own_port/" && break
-    kill -0 "$own_pid" 2>/dev/null || { cat "$scratch/own.log"; echo "FAIL: own localbase did not start"; exit 1; }
-    sleep 0.2
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    # A port chosen here may meanwhile serve as the local end of some
+    # connection (the ephemeral range may cover it): then another one.
+    [ -n "${own_port:-}" ] && [ "$attempt" == 1 ] || own_port=$(free_port)
+    rm -f "$data_dir/anon-key"
+    : > "$scratch/own.start.log"
+    # own_files: an open-file limit for the server (its connection budget follows from it).
+    ( [ -z "${own_files:-}" ] || ulimit -n "$own_files"
+      exec "$lb_bin" --data-dir "$data_dir" --port "$own_port" serve >>"$scratch/own.start.log" 2>&1 ) &
+    own_pid=$!
+    for _ in $(seq 1 300); do
+      [ -s "$data_dir/anon-key" ] && curl -s -o /dev/null "http://127.0.0.1:$own_port/" && break
+      kill -0 "$own_pid" 2>/dev/null || break
+      sleep 0.2
+    done
+    cat "$scratch/own.start.log" >> "$scratch/own.log"
+    kill -0 "$own_pid" 2>/dev/null && break
+    wait "$own_pid" 2>/dev/null
+    grep -q 'cannot listen' "$scratch/own.start.log" || break
   done
+  kill -0 "$own_pid" 2>/dev/null || { cat "$scratch/own.log"; echo "FAIL: own localbase did not start"; exit 1; }
   B="http://127.0.0.1:$own_port"
   K=$(cat "$data_dir/anon-key")
 }

@@ -184,6 +184,67 @@ check "row-level security refusal" "$status $(jq -r .code <<<"$body")" "403 4250
 as "$token" PATCH "/rest/v1/cards?id=eq.$third" "${json[@]}" --data-binary "@$scratch/big.json"
 check "oversized body" "$status" 413
 
+# Values holding "=" or ";" are read whole, as the hosted layer reads them:
+# a pair splits at its first "=" only, and only "&" separates pairs.
+make_board "$token" "$uid"
+raw_board=$board_id
+for title in 'a=b' '==' 'x=y=z' 'k=v;w=u' '=lead' 'trail='; do
+  as "$token" POST /rest/v1/cards "${json[@]}" \
+    -d "$(jq -c --arg t "$title" '.title = $t | .is_active = false' <<<"$(card_json "$raw_board" x)")"
+  [ "$status" == 201 ] || fail "insert of the title $title: $status $body"
+done
+while IFS='|' read -r query want; do
+  as "$token" GET "/rest/v1/cards?select=title&board_id=eq.$raw_board&$query"
+  check "raw value $query" "$status $(jq -r 'map(.title) | join(" ")' <<<"$body")" "200 $want"
+done <<'CASES'
+title=eq.a=b|a=b
+title=eq.==|==
+title=eq.x=y=z|x=y=z
+title=eq.k=v;w=u|k=v;w=u
+title=eq.=lead|=lead
+title=eq.trail=|trail=
+title=neq.a=b&title=neq.==&title=neq.x=y=z&order=title|=lead k=v;w=u trail=
+title=in.(a=b,==,nope=)&order=title|== a=b
+title=like.*=*=*&order=title|== k=v;w=u x=y=z
+or=(title.eq.trail=,title.eq.k=v;w=u)&order=title|k=v;w=u trail=
+and=(title.eq.x=y=z,or(title.eq.=lead,title.neq.=lead))|x=y=z
+title=eq.a%3Db|a=b
+CASES
+
+# An array whose objects have different keys, with the columns named in
+# `columns` (quoted, as the JavaScript client writes them): a key an object
+# lacks takes the column's default under Prefer: missing=default, else null.
+columns='columns=%22board_id%22,%22type%22,%22title%22,%22size%22,%22expires_at%22,%22is_active%22,%22file_url%22'
+mixed=$(jq -c -n --arg b "$raw_board" '[
+  {board_id: $b, type: "text", title: "cols-1", expires_at: "2099-01-01T00:00:00Z", is_active: false},
+  {board_id: $b, type: "text", title: "cols-2", size: {width: 1, height: 2}, expires_at: "2099-01-01T00:00:00Z",
+   is_active: false, file_url: "http://x/2", not_a_column: 1}]')
+as "$token" POST "/rest/v1/cards?$columns&select=title,size,file_url" "${json[@]}" \
+  -H 'Prefer: return=representation,missing=default' -d "$mixed"
+check "differing keys under missing=default" "$status $(jq -c . <<<"$body")" \
+  '201 [{"title":"cols-1","size":{"width":260,"height":100},"file_url":null},{"title":"cols-2","size":{"width":1,"height":2},"file_url":"http://x/2"}]'
+as "$token" POST "/rest/v1/cards?$columns" "${json[@]}" -d "$(jq -c 'map(.title += "-null")' <<<"$mixed")"
+check "differing keys without it: the missing size is null" "$status $(jq -r .code <<<"$body")" "400 23502"
+as "$token" GET "/rest/v1/cards?select=title&title=like.*-null"
+check "and nothing of that array is stored" "$body" "[]"
+as "$token" POST "/rest/v1/cards?columns=title,nope" "${json[@]}" -d "$mixed"
+check "a column that is not there" "$status $(jq -r .code <<<"$body")" "400 PGRST204"
+as "$token" POST "/rest/v1/cards?columns=title,%22unclosed" "${json[@]}" -d "$mixed"
+check "a columns list that does not parse" "$status $(jq -r .code <<<"$body")" "400 PGRST100"
+as "$token" POST "/rest/v1/cards" "${json[@]}" -d "$mixed"
+check "differing keys without columns" "$status $(jq -r .code <<<"$body")" "400 PGRST102"
+# The same as an upsert: the row of a known key is merged with the listed
+# columns, the new one inserted.
+as "$token" GET "/rest/v1/cards?select=id&title=eq.cols-1" "${one[@]}"
+cols1=$(jq -r .id <<<"$body")
+upsert=$(jq -c -n --arg b "$raw_board" --arg id "$cols1" '[
+  {id: $id, board_id: $b, type: "text", title: "cols-1 merged", expires_at: "2099-01-01T00:00:00Z", is_active: false},
+  {board_id: $b, type: "text", title: "cols-3", file_url: "http://x/3", expires_at: "2099-01-01T00:00:00Z", is_active: false}]')
+as "$token" POST "/rest/v1/cards?columns=%22id%22,%22board_id%22,%22type%22,%22title%22,%22expires_at%22,%22is_active%22,%22file_url%22&select=id,title,file_url" \
+  "${json[@]}" -H 'Prefer: return=representation,resolution=merge-duplicates,missing=default' -d "$upsert"
+check "upsert of differing keys" "$status $(jq -c 'map([.id == $id, .title, .file_url])' --arg id "$cols1" <<<"$body")" \
+  '201 [[true,"cols-1 merged",null],[false,"cols-3","http://x/3"]]'
+
 expired=$(sign_jwt "{\"sub\":\"$uid\",\"role\":\"authenticated\",\"aud\":\"authenticated\",\"exp\":1000}")
 as "$expired" GET /rest/v1/cards
 check "expired JWT" "$status $(jq -r .code <<<"$body")" "401 PGRST303"

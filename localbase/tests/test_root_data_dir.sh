@@ -27,7 +27,7 @@ check "the closed folder stays closed" "$(stat -c %a "$closed")" 700
 
 # serve the same data directory twice: the account made before is there each time.
 run_own() {
-  own_port=${own_port:-$((20000 + RANDOM % 20000))}
+  own_port=${own_port:-$(free_port)}
   rm -f "$data_dir/anon-key"
   "$lb_bin" --data-dir "$data_dir" --port "$own_port" serve >>"$scratch/own.log" 2>&1 &
   own_pid=$!

@@ -59,6 +59,45 @@ as "$token" POST "/storage/v1/object/user-files/$dir/1700000000000_0123abcd.pdf"
 check "upsert" "$status" 200
 check "upsert replaced the bytes" "$(curl -s "$url")" "small one"
 
+# An update (PUT) changes an object that exists; of a missing one it stores
+# nothing and answers as the hosted storage does.
+as "$token" PUT "/storage/v1/object/user-files/$dir/never-uploaded.txt" -F "=@$scratch/small;type=text/plain"
+check "update of a missing object" "$status $(jq -c . <<<"$body")" \
+  '400 {"code":"NoSuchKey","error":"not_found","message":"Object not found","statusCode":"404"}'
+code=$(curl -s -o /dev/null -w '%{http_code}' "$B/storage/v1/object/public/user-files/$dir/never-uploaded.txt")
+check "nothing stored for it" "$code" 400
+printf 'updated' > "$scratch/updated"
+as "$token" PUT "/storage/v1/object/user-files/$dir/1700000000000_0123abcd.pdf" -F "=@$scratch/updated;type=text/plain"
+check "update of an existing object" "$status $(curl -s "$url")" "200 updated"
+as "$token" POST "/storage/v1/object/user-files/$dir/1700000000000_0123abcd.pdf" -H 'x-upsert: true' \
+  -F "cacheControl=60" -F "=@$scratch/small;type=text/plain"
+
+# An empty object: its answer says Content-Length: 0 on the kept-alive
+# connection, so the next request on it is read as a request.
+: > "$scratch/empty"
+as "$token" POST "/storage/v1/object/user-files/uploads/$uid/card-2/empty.txt" -F "=@$scratch/empty;type=text/plain"
+check "empty upload" "$status" 200
+curl -s -D "$scratch/headers" -o "$scratch/back" "$B/storage/v1/object/public/user-files/uploads/$uid/card-2/empty.txt" \
+  -o /dev/null "$url"
+check_match "an empty object's Content-Length" "$(tr -d '\r' < "$scratch/headers")" $'200 OK\n(.*\n)*Content-Length: 0\n'
+check "the next request on that connection" "$(tr -d '\r' < "$scratch/headers" | grep -c '^HTTP/1.1 200')" 2
+
+# Download names: taken whole ("=" and ";" included), at most 255 bytes cut
+# between characters, and always valid UTF-8 in filename*.
+disposition() { # disposition QUERY: the Content-Disposition of the small object's public URL with QUERY
+  curl -s -D - -o /dev/null "$url?$1" | tr -d '\r' | sed -n 's/^Content-Disposition: //Ip'
+}
+check "a name with = and ;" "$(disposition 'download=a;b=c.txt')" \
+  "attachment; filename=\"a;b=c.txt\"; filename*=UTF-8''a%3Bb%3Dc.txt"
+long=$(head -c 60000 /dev/zero | tr '\0' 'a')
+a255=$(head -c 255 /dev/zero | tr '\0' 'a')
+check "a 60,000-byte name" "$(disposition "download=$long")" "attachment; filename=\"$a255\"; filename*=UTF-8''$a255"
+a254=${a255:1}
+check "a name cut before a character that does not fit" "$(disposition "download=$a254%C3%A9")" \
+  "attachment; filename=\"$a254\"; filename*=UTF-8''$a254"
+check "bytes that are not UTF-8" "$(disposition 'download=%FFx%C3%A9%C3%ED%A0%80.txt')" \
+  "attachment; filename=\"_x_____.txt\"; filename*=UTF-8''%EF%BF%BDx%C3%A9%EF%BF%BD%EF%BF%BD%EF%BF%BD%EF%BF%BD.txt"
+
 # Too large for the free plan (50 MB): the storage error with 413.
 head -c $((50 * 1024 * 1024 + 1)) /dev/zero > "$scratch/over"
 upload "$dir/over.bin" "$scratch/over"

@@ -129,6 +129,34 @@ describe('upserts and writes without a filter', () => {
     ok(await a.sb.from('cards').delete().in('id', [row.id, fresh[0].id]));
   });
 
+  test('arrays of rows with different keys: insert and upsert name every column, a missing one defaults or is null', async () => {
+    const { size, file_url, ...lacking } = cardRow(a.board, 'keys 1', { is_active: false });
+    const full = cardRow(a.board, 'keys 2', { is_active: false, file_url: 'http://x/keys-2', size: { width: 1, height: 2 } });
+    const inserted = ok(await a.sb.from('cards').insert([lacking, full], { defaultToNull: false })
+      .select('id,title,size,file_url'));
+    assert.deepEqual(inserted.map(({ title, size, file_url }) => [title, size, file_url]), [
+      ['keys 1', { width: 260, height: 100 }, null],
+      ['keys 2', { width: 1, height: 2 }, 'http://x/keys-2']]);
+    // Without defaultToNull: false a missing key is null, which a column without nulls refuses, all rows alike.
+    const refused = await a.sb.from('cards').insert([{ ...lacking, title: 'keys 3' }, { ...full, title: 'keys 4' }]);
+    assert.equal(refused.error?.code, '23502');
+    assert.equal(await titleCount('keys 4'), 0);
+    const nulls = ok(await a.sb.from('cards')
+      .insert([{ ...full, title: 'keys 5', file_url: 'http://x/keys-5' }, { ...lacking, size, title: 'keys 6' }])
+      .select('title,file_url'));
+    assert.deepEqual(nulls, [{ title: 'keys 5', file_url: 'http://x/keys-5' }, { title: 'keys 6', file_url: null }]);
+    // An upsert of the same shape: the known row is merged (its missing size back to the default, as the
+    // hosted layer does), the new one inserted.
+    const { position, ...noPosition } = cardRow(a.board, 'keys 7', { is_active: false });
+    const upserted = ok(await a.sb.from('cards')
+      .upsert([{ ...lacking, id: inserted[1].id, title: 'keys 2 merged' }, noPosition], { defaultToNull: false })
+      .select('id,title,size,position'));
+    assert.deepEqual(upserted.map(({ id, title, size, position }) => [id === inserted[1].id, title, size, position]), [
+      [true, 'keys 2 merged', { width: 260, height: 100 }, { x: 0, y: 0 }],
+      [false, 'keys 7', { width: 260, height: 100 }, { x: 0, y: 0 }]]);
+    ok(await a.sb.from('cards').delete().like('title', 'keys *'));
+  });
+
   test('a conflict target that is not a unique key is refused and writes nothing', async () => {
     const res = await a.sb.from('cards').upsert(cardRow(a.board, 'no key', { is_active: false }), { onConflict: 'title' });
     assert.equal(res.status, 400);
