@@ -16,13 +16,18 @@ namespace {
 
 const lb::Table &cards()
 {
+    // Columns spelled whole, default included, so no field is left to chance.
+    const auto column = [](std::string name, std::string type, bool primaryKey = false, std::string defaultExpr = {}) {
+        return lb::Column{std::move(name), std::move(type), primaryKey, std::move(defaultExpr)};
+    };
     static const lb::Table table{
         "cards",
-        {{"id", "uuid", true, "gen_random_uuid()"}, {"board_id", "uuid"}, {"type", "text"}, {"title", "text"},
-         {"content", "jsonb"}, {"position", "jsonb", false, "'{\"x\": 0, \"y\": 0}'::jsonb"}, {"file_size", "bigint"},
-         {"expires_at", "timestamp with time zone"}, {"is_active", "boolean", false, "true"},
-         {"reactivation_count", "integer", false, "0"}, {"tags", "text[]"},
-         {"created_at", "timestamp with time zone", false, "now()"}}};
+        {column("id", "uuid", true, "gen_random_uuid()"), column("board_id", "uuid"), column("type", "text"),
+         column("title", "text"), column("content", "jsonb"),
+         column("position", "jsonb", false, "'{\"x\": 0, \"y\": 0}'::jsonb"), column("file_size", "bigint"),
+         column("expires_at", "timestamp with time zone"), column("is_active", "boolean", false, "true"),
+         column("reactivation_count", "integer", false, "0"), column("tags", "text[]"),
+         column("created_at", "timestamp with time zone", false, "now()")}};
     return table;
 }
 
