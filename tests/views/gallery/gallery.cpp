@@ -236,6 +236,10 @@ private Q_SLOTS:
             sheet->uploadButton()->click();
             QTRY_COMPARE(s.uploads.phase(), UploadQueueModel::Phase::Uploading);
             save(sheet, "upload-progress");
+            // A file handed over meanwhile waits for the upload to end.
+            s.shell->openFiles({s.up.file(QStringLiteral("c.txt"), "c").url});
+            QTRY_COMPARE(s.uploads.waitingCount(), 1);
+            save(sheet, "upload-progress-waiting");
         }
         {
             Scene s(dark);
