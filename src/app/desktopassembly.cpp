@@ -17,7 +17,7 @@
 DesktopAssembly::DesktopAssembly(Outside outside)
     : session(AuthService(outside.client, outside.settings), outside.settings),
       nodes(NodeService(outside.client, outside.clock), TierService(outside.client, outside.clock), outside.clock),
-      uploads(UploadCoordinator(outside.client, outside.clock)),
+      uploads(UploadCoordinator(outside.client, outside.clock), &session),
       preferences(&outside.settings->standard(), outside.autostart),
       updateChecker(outside.updateFeedUrl, *outside.network, outside.version, outside.settings->standard(),
                     [clock = outside.clock] { return clock->now(); }),

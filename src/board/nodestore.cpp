@@ -289,12 +289,18 @@ QCoro::Task<bool> NodeStore::deleteNode(NodeVM node, QString userId)
 void NodeStore::loadIfNotLoaded(const std::optional<UserDTO> &user)
 {
     if (user && m_loadedFor != user->id)
-        load(user->id, TierLimits::effectiveTier(user));
+        loadFor(user);
 }
 
 void NodeStore::reload(const std::optional<UserDTO> &user)
 {
-    if (user && !m_isLoading)
+    if (!m_isLoading)
+        loadFor(user);
+}
+
+void NodeStore::loadFor(const std::optional<UserDTO> &user)
+{
+    if (user)
         load(user->id, TierLimits::effectiveTier(user));
 }
 

@@ -76,6 +76,8 @@ public:
     void loadIfNotLoaded(const std::optional<UserDTO> &user);
     // Loads the board of `user` again unless a load runs; nothing without a user.
     void reload(const std::optional<UserDTO> &user);
+    // Loads the board of `user` under the user's plan now; nothing without a user.
+    void loadFor(const std::optional<UserDTO> &user);
     // True when the card was deleted.
     QCoro::Task<bool> deleteNode(NodeVM node, QString userId);
     // True when the card was reactivated (and the board reloaded).

@@ -228,9 +228,9 @@ QCoro::Task<int> CliCommands::put()
     if (!ready)
         co_return 1;
 
-    UploadQueueModel model(UploadCoordinator(m_context.client, m_context.clock));
+    UploadQueueModel model(UploadCoordinator(m_context.client, m_context.clock), &m_session);
     model.enqueue(items);
-    co_await model.prepare(userId(), tier());
+    co_await model.prepare();
     if (!model.hasLimits())
         co_return fail(model.errorMessage().isEmpty() ? NodeStore::boardFailedMessage() : model.errorMessage());
     const auto hours = hoursWithin(model.availableDurations(), model.defaultHours());
@@ -250,7 +250,7 @@ QCoro::Task<int> CliCommands::put()
             m_err.flush();
         });
     }
-    const bool ok = co_await model.startUpload(userId());
+    const bool ok = co_await model.startUpload();
     if (progressOnTerminal())
         m_err << Qt::endl;
     if (!ok)
@@ -276,10 +276,10 @@ QCoro::Task<int> CliCommands::note()
     if (!hours)
         co_return 2;
 
-    TextUploadModel upload(&m_nodes, UploadCoordinator(m_context.client, m_context.clock));
+    TextUploadModel upload(&m_nodes, UploadCoordinator(m_context.client, m_context.clock), &m_session);
     const QString title
         = NodeFormatting::truncatedUTF16(m_args.title.value_or(QString()).trimmed(), NodeFormatting::kTitleLimit);
-    const bool uploaded = co_await upload.upload(userId(), tier(), title, text, *hours);
+    const bool uploaded = co_await upload.upload(title, text, *hours);
     if (!uploaded)
         co_return fail(upload.errorMessage());
     m_out << cvTr("업로드 완료") << Qt::endl;

@@ -3,6 +3,7 @@
 #include "board/nodeformatting.h"
 #include "board/nodestore.h"
 #include "common/texts.h"
+#include "session/sessionstore.h"
 
 #include <QLocale>
 #include <QTextBoundaryFinder>
@@ -14,8 +15,9 @@ QString creationFailed()
 }
 }  // namespace
 
-TextUploadModel::TextUploadModel(NodeStore *nodes, UploadCoordinator coordinator, QObject *parent)
-    : QObject(parent), m_nodes(nodes), m_coordinator(std::move(coordinator))
+TextUploadModel::TextUploadModel(NodeStore *nodes, UploadCoordinator coordinator, SessionStore *session,
+                                 QObject *parent)
+    : QObject(parent), m_nodes(nodes), m_coordinator(std::move(coordinator)), m_session(session)
 {
 }
 
@@ -58,10 +60,14 @@ void TextUploadModel::fail(const QString &message)
     setUploading(false);
 }
 
-QCoro::Task<bool> TextUploadModel::upload(QString userId, QString tier, QString title, QString text, int hours)
+QCoro::Task<bool> TextUploadModel::upload(QString title, QString text, int hours)
 {
-    if (userId.isEmpty() || m_isUploading || !m_nodes)
+    const auto &user = m_session->user();
+    if (!user || m_isUploading || !m_nodes)
         co_return false;
+    // The card goes to the board of the user who pressed the button.
+    const QString userId = user->id;
+    const QString tier = TierLimits::effectiveTier(user);
     // The window never gets here with such a text; the terminal program may.
     if (text.trimmed().isEmpty()) {
         setErrorMessage(cvTr("내용을 입력해 주세요."));
@@ -81,7 +87,6 @@ QCoro::Task<bool> TextUploadModel::upload(QString userId, QString tier, QString 
 
     const QString body = text.trimmed();
     const QString heading = NodeFormatting::truncatedUTF16(title.trimmed(), NodeFormatting::kTitleLimit).trimmed();
-    tier = TierLimits::effectiveTier(tier);
 
     const auto board = co_await m_nodes->boardIdOf(userId, NodeStore::BoardLookup::Fresh);
     if (!self)

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 class NodeStore;
+class SessionStore;
 
 // Uploads a typed text as a text card: finds the board, loads the plan,
 // shares both with the node store, writes the card and reloads the board. The
@@ -23,7 +24,8 @@ public:
     static constexpr qsizetype kMaxCharacters = 65'536;
     static constexpr qsizetype kWarningCharacters = 62'259;  // 95 % of the maximum, rounded down
 
-    TextUploadModel(NodeStore *nodes, UploadCoordinator coordinator, QObject *parent = nullptr);
+    // Uploads for the user signed in to `session`, under that user's plan.
+    TextUploadModel(NodeStore *nodes, UploadCoordinator coordinator, SessionStore *session, QObject *parent = nullptr);
 
     bool isUploading() const { return m_isUploading; }
     QString errorMessage() const { return m_errorMessage; }  // empty: none
@@ -37,7 +39,7 @@ public:
     // expire in `hours` hours for the user; `tier` "free" when empty. True on
     // success, after the board was reloaded. On failure errorMessage (and the
     // node store's) says why. Does nothing while an upload runs or without a user.
-    QCoro::Task<bool> upload(QString userId, QString tier, QString title, QString text, int hours);
+    QCoro::Task<bool> upload(QString title, QString text, int hours);
 
 Q_SIGNALS:
     void isUploadingChanged();
@@ -51,6 +53,7 @@ private:
 
     QPointer<NodeStore> m_nodes;
     UploadCoordinator m_coordinator;
+    SessionStore *m_session;
     bool m_isUploading = false;
     QString m_errorMessage;
 };

@@ -1,12 +1,14 @@
 #include "uploadqueuemodel.h"
 
+#include "session/sessionstore.h"
+
 #include <QPointer>
 
 #include <algorithm>
 #include <utility>
 
-UploadQueueModel::UploadQueueModel(UploadCoordinator coordinator, QObject *parent)
-    : QObject(parent), m_coordinator(std::move(coordinator))
+UploadQueueModel::UploadQueueModel(UploadCoordinator coordinator, SessionStore *session, QObject *parent)
+    : QObject(parent), m_coordinator(std::move(coordinator)), m_session(session)
 {
     m_hours = defaultHours();
 }
@@ -162,8 +164,13 @@ bool UploadQueueModel::canUpload() const
         && !UploadCoordinator::validateQueue(m_queue, *m_limits);
 }
 
-QCoro::Task<void> UploadQueueModel::prepare(QString userId, QString tier)
+QCoro::Task<void> UploadQueueModel::prepare()
 {
+    const auto &signedIn = m_session->user();
+    if (!signedIn)
+        co_return;
+    const QString userId = signedIn->id;
+    const QString tier = TierLimits::effectiveTier(signedIn);
     QPointer<UploadQueueModel> self(this);
     const quint64 user = m_user;
     NodeService nodes = m_coordinator.nodeService();
@@ -197,8 +204,12 @@ void UploadQueueModel::setFileProgress(quint64 generation, int index, int count,
     setProgress((index + std::clamp(fraction, 0.0, 1.0)) / count);
 }
 
-QCoro::Task<bool> UploadQueueModel::startUpload(QString userId)
+QCoro::Task<bool> UploadQueueModel::startUpload()
 {
+    const auto &user = m_session->user();
+    if (!user)
+        co_return false;
+    const QString userId = user->id;
     // The board and limits are the ones prepared for this user, never another's.
     if (!m_boardId || m_boardUserId != userId || !m_limits || !canUpload())
         co_return false;

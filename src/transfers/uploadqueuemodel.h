@@ -13,6 +13,8 @@
 
 #include <optional>
 
+class SessionStore;
+
 // The application's one upload queue: the files waiting, the memo and expiry
 // chosen for them, and the upload that runs them one after the other through
 // the coordinator, with its phase, overall progress and failure text.
@@ -32,7 +34,8 @@ public:
     enum class Phase { Idle, Form, Uploading, Done, Failed };
     Q_ENUM(Phase)
 
-    explicit UploadQueueModel(UploadCoordinator coordinator, QObject *parent = nullptr);
+    // The queue of the user signed in to `session`, uploaded under that user's plan.
+    UploadQueueModel(UploadCoordinator coordinator, SessionStore *session, QObject *parent = nullptr);
 
     Phase phase() const { return m_phase; }
     bool backgrounded() const { return m_backgrounded; }
@@ -79,12 +82,13 @@ public:
     // Form or failed, something queued, limits known and the queue within them.
     bool canUpload() const;
 
-    // Finds or creates the user's board and loads the limits of `tier` for it.
-    QCoro::Task<void> prepare(QString userId, QString tier);
+    // Finds or creates the signed-in user's board and loads the limits of the
+    // user's plan for it; nothing while nobody is signed in.
+    QCoro::Task<void> prepare();
     // Uploads the queue in order; true when every file was stored. On a
     // failure the files already stored leave the queue and the failed one
     // stays first, so that another call retries from it.
-    QCoro::Task<bool> startUpload(QString userId);
+    QCoro::Task<bool> startUpload();
 
 Q_SIGNALS:
     void phaseChanged();
@@ -115,6 +119,7 @@ private:
     void setFileProgress(quint64 generation, int index, int count, double fraction);
 
     UploadCoordinator m_coordinator;
+    SessionStore *m_session;
     Phase m_phase = Phase::Idle;
     bool m_backgrounded = false;
     QList<DropItem> m_queue;

@@ -41,10 +41,9 @@ int defaultHours(const QList<qint64> &durations)
 TextUploadWindow::TextUploadWindow(SessionStore *session, NodeStore *nodes, const UploadCoordinator &coordinator,
                                    QSettings *settings, QWidget *parent)
     : QWidget(parent),
-      m_session(session),
       m_nodes(nodes),
       m_settings(settings),
-      m_model(new TextUploadModel(nodes, coordinator, this))
+      m_model(new TextUploadModel(nodes, coordinator, session, this))
 {
     setWindowTitle(cvTr("텍스트 업로드"));
     resize(720, 560);
@@ -170,12 +169,11 @@ void TextUploadWindow::refresh()
 
 QCoro::Task<void> TextUploadWindow::upload()
 {
-    const auto &user = m_session->user();
-    if (!user || m_model->isUploading() || !TextUploadModel::isAcceptableText(m_text->toPlainText())) {
+    if (m_model->isUploading() || !TextUploadModel::isAcceptableText(m_text->toPlainText())) {
         co_return;
     }
     // The model keeps nothing of the form: the typed text stays here whatever happens.
-    co_await m_model->upload(user->id, user->tier, m_title->text(), m_text->toPlainText(), m_durations->hours());
+    co_await m_model->upload(m_title->text(), m_text->toPlainText(), m_durations->hours());
 }
 
 void TextUploadWindow::keyPressEvent(QKeyEvent *event)

@@ -55,7 +55,6 @@ private:
     void refresh();
     void cutTitle();
 
-    SessionStore *m_session;
     NodeStore *m_nodes;
     QSettings *m_settings;
     TextUploadModel *m_model;

@@ -175,9 +175,8 @@ QWidget *UploadSheet::currentPage() const
 
 void UploadSheet::prepareIfNeeded()
 {
-    const auto &user = m_session->user();
-    if (m_uploads->phase() == UploadQueueModel::Phase::Form && user) {
-        m_uploads->prepare(user->id, TierLimits::effectiveTier(m_session->user()));
+    if (m_uploads->phase() == UploadQueueModel::Phase::Form) {
+        m_uploads->prepare();
     }
 }
 
@@ -250,16 +249,11 @@ void UploadSheet::refresh()
 
 QCoro::Task<void> UploadSheet::startUpload()
 {
-    const auto &user = m_session->user();
-    if (!user) {
-        co_return;
-    }
-    const QString userId = user->id;
-    const QString tier = TierLimits::effectiveTier(m_session->user());
     QPointer<NodeStore> nodes(m_nodes);
-    const bool stored = co_await m_uploads->startUpload(userId);
-    if (stored && nodes) {
-        nodes->load(userId, tier);
+    QPointer<SessionStore> session(m_session);
+    const bool stored = co_await m_uploads->startUpload();
+    if (stored && nodes && session) {
+        nodes->loadFor(session->user());
     }
 }
 

@@ -8,6 +8,7 @@
 #include "common/appsettings.h"
 #include "common/clock.h"
 #include "session/authservice.h"
+#include "session/sessionstore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,11 +27,13 @@ public:
     explicit LocalBoard(const LocalbaseEnv &env) : m_env(env), m_client(env)
     {
         m_settings = std::make_unique<AppSettings>(m_settingsDir.path());
+        m_session = std::make_unique<SessionStore>(AuthService(client(), m_settings.get()), m_settings.get());
     }
 
     BackendClient *client() { return m_client.client.get(); }
     Clock *clock() { return &m_clock; }
     const QString &userId() const { return m_userId; }
+    SessionStore *session() { return m_session.get(); }
     const QString &username() const { return m_username; }
 
     // Makes the user on `tier` and signs it in; false on any failure.
@@ -41,11 +44,9 @@ public:
         m_userId = m_env.addUser(m_username, pin, tier);
         if (m_userId.isEmpty())
             return false;
-        AuthService auth(client(), m_settings.get());
-        const LoginResult result = QCoro::waitFor(auth.login(m_username, pin));
-        if (!result.isSuccess)
+        if (!QCoro::waitFor(m_session->signIn(m_username, pin)) || !m_session->user())
             return false;
-        m_userId = result.user.id;
+        m_userId = m_session->user()->id;
         return true;
     }
 
@@ -137,6 +138,7 @@ private:
     LocalbaseClient m_client;
     QTemporaryDir m_settingsDir;
     std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<SessionStore> m_session;
     SystemClock m_clock;
     QString m_userId, m_username;
 };

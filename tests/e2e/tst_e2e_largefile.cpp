@@ -30,11 +30,11 @@ private Q_SLOTS:
         const DropItem item = writeDropItem(files, QStringLiteral("archive.tar"), bytes);
         bytes.clear();
 
-        UploadQueueModel upload{UploadCoordinator(user.client(), user.clock())};
+        UploadQueueModel upload{UploadCoordinator(user.client(), user.clock()), user.session()};
         upload.enqueue({item});
-        QCoro::waitFor(upload.prepare(user.userId(), QStringLiteral("free")));
+        QCoro::waitFor(upload.prepare());
         QVERIFY2(upload.canUpload(), qPrintable(upload.errorMessage()));
-        QVERIFY2(QCoro::waitFor(upload.startUpload(user.userId())), qPrintable(upload.errorMessage()));
+        QVERIFY2(QCoro::waitFor(upload.startUpload()), qPrintable(upload.errorMessage()));
 
         NodeStore nodes(NodeService(user.client(), user.clock()), TierService(user.client(), user.clock()), user.clock());
         QCoro::waitFor(nodes.load(user.userId(), QStringLiteral("free")));

@@ -10,11 +10,11 @@
 namespace {
 struct TextFixture : UploadFixture {
     NodeStore store{NodeService(backend.client.get(), &clock), TierService(backend.client.get(), &clock), &clock};
-    TextUploadModel model{&store, coordinator()};
+    TextUploadModel model{&store, coordinator(), session()};
 
     bool upload(const QString &title, const QString &text, int hours = 3)
     {
-        return QCoro::waitFor(model.upload(BoardFixtures::kUserId, QStringLiteral("free"), title, text, hours));
+        return QCoro::waitFor(model.upload(title, text, hours));
     }
     void planAllows(qint64 maxActive, qint64 active)
     {
@@ -124,11 +124,12 @@ private Q_SLOTS:
     void unacceptableTextSendsNothing()
     {
         TextFixture f;
+        const qsizetype signingIn = f.backend.server.requests().size();  // the session restored
         QVERIFY(!f.upload(QStringLiteral("t"), QStringLiteral(" \n ")));
         QVERIFY(!f.model.errorMessage().isEmpty());
         QVERIFY(!f.upload(QStringLiteral("t"), QString(65'537, QLatin1Char('a'))));
         QVERIFY(f.model.errorMessage().contains(QStringLiteral("65,536")));
-        QVERIFY(f.backend.server.requests().isEmpty());
+        QCOMPARE(f.backend.server.requests().size(), signingIn);
     }
 
     void oneUploadAtATime()
@@ -136,7 +137,7 @@ private Q_SLOTS:
         TextFixture f;
         f.backend.server.on("GET", QStringLiteral("/rest/v1/boards"),
                             FakeResponse::json(200, QJsonArray{BoardFixtures::boardRow()}).heldBack());
-        auto first = f.model.upload(BoardFixtures::kUserId, QStringLiteral("free"), QString(), QStringLiteral("a"), 3);
+        auto first = f.model.upload(QString(), QStringLiteral("a"), 3);
         QVERIFY(f.model.isUploading());
         QVERIFY(!f.upload(QString(), QStringLiteral("b")));
         QTRY_COMPARE(f.backend.server.heldCount(), 1);

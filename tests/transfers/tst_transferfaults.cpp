@@ -97,9 +97,9 @@ private Q_SLOTS:
                             FakeResponse::json(200, QByteArray("[]")));
         const DropItem a = f.file(QStringLiteral("a.pdf"), "first");
         const DropItem b = f.file(QStringLiteral("b.pdf"), "second");
-        UploadQueueModel model(f.coordinator());
+        UploadQueueModel model(f.coordinator(), f.session());
         model.enqueue({a, b});
-        QCoro::waitFor(model.prepare(BoardFixtures::kUserId, QStringLiteral("free")));
+        QCoro::waitFor(model.prepare());
 
         bool serverUp = false;
         f.fault = [&](const RecordedRequest &r) -> std::optional<FakeResponse> {
@@ -112,7 +112,7 @@ private Q_SLOTS:
                 return FakeResponse::closeConnection();
             return std::nullopt;
         };
-        QVERIFY(!QCoro::waitFor(model.startUpload(BoardFixtures::kUserId)));
+        QVERIFY(!QCoro::waitFor(model.startUpload()));
         QCOMPARE(model.phase(), Phase::Failed);
         QCOMPARE(model.errorMessage(), QString::fromUtf8("서버와의 연결이 끊어졌습니다."));
         QCOMPARE(model.queue(), QList<DropItem>({a, b}).mid(2 - left));
@@ -125,7 +125,7 @@ private Q_SLOTS:
 
         serverUp = true;
         f.backend.server.clearRequests();
-        QVERIFY(QCoro::waitFor(model.startUpload(BoardFixtures::kUserId)));
+        QVERIFY(QCoro::waitFor(model.startUpload()));
         QCOMPARE(model.phase(), Phase::Done);
         const auto sent = f.storageUploads();
         QCOMPARE(sent.size(), left);
@@ -145,15 +145,15 @@ private Q_SLOTS:
         QTemporaryDir files;
         const QByteArray bytes = pattern(24 * 1024 * 1024);
         const DropItem item = writeDropItem(files, QStringLiteral("big.bin"), bytes);
-        UploadQueueModel model(UploadCoordinator(user.client(), user.clock()));
+        UploadQueueModel model(UploadCoordinator(user.client(), user.clock()), user.session());
         model.enqueue({item});
-        QCoro::waitFor(model.prepare(user.userId(), QStringLiteral("free")));
+        QCoro::waitFor(model.prepare());
         const auto cut = connect(&model, &UploadQueueModel::progressChanged, &model, [&item] {
             if (QFile::resize(item.url.toLocalFile(), 1000))
                 return;
             qFatal("cannot cut the file");
         });
-        QVERIFY(!QCoro::waitFor(model.startUpload(user.userId())));
+        QVERIFY(!QCoro::waitFor(model.startUpload()));
         disconnect(cut);
         QCOMPARE(model.errorMessage(), UploadFailure::fileUnreadable(QStringLiteral("big.bin")).description());
         QCOMPARE(model.queue(), QList<DropItem>{item});
@@ -163,7 +163,7 @@ private Q_SLOTS:
         QCOMPARE(user.listFolder(QStringLiteral("uploads/") + user.userId()), QStringList());
 
         writeTestFile(files, QStringLiteral("big.bin"), bytes);
-        QVERIFY2(QCoro::waitFor(model.startUpload(user.userId())), qPrintable(model.errorMessage()));
+        QVERIFY2(QCoro::waitFor(model.startUpload()), qPrintable(model.errorMessage()));
         QCoro::waitFor(store.load(user.userId(), QStringLiteral("free")));
         QCOMPARE(store.nodes().size(), 1);
         QVERIFY(store.nodes().first().fileURL());

@@ -63,12 +63,12 @@ private Q_SLOTS:
         const QByteArray pdf = pattern(3 * 1024 * 1024 + 17, 1);
         const DropItem report = file(QStringLiteral("보고서 최종.PDF"), pdf);
         const DropItem notes = file(QStringLiteral("notes"), "plain notes");
-        UploadQueueModel uploads(coordinator());
+        UploadQueueModel uploads(coordinator(), user->session());
         uploads.enqueue({report, notes});
-        QCoro::waitFor(uploads.prepare(user->userId(), QStringLiteral("free")));
+        QCoro::waitFor(uploads.prepare());
         QVERIFY(uploads.canUpload());
         uploads.setMemo(QStringLiteral("메모"));
-        QVERIFY2(QCoro::waitFor(uploads.startUpload(user->userId())), qPrintable(uploads.errorMessage()));
+        QVERIFY2(QCoro::waitFor(uploads.startUpload()), qPrintable(uploads.errorMessage()));
         QCOMPARE(uploads.phase(), UploadQueueModel::Phase::Done);
 
         const QList<NodeVM> nodes = loadNodes();
@@ -109,10 +109,10 @@ private Q_SLOTS:
     void missingObjectLeavesNoFile()
     {
         const DropItem gone = file(QStringLiteral("gone.txt"), "soon gone");
-        UploadQueueModel uploads(coordinator());
+        UploadQueueModel uploads(coordinator(), user->session());
         uploads.enqueue({gone});
-        QCoro::waitFor(uploads.prepare(user->userId(), QStringLiteral("free")));
-        QVERIFY(QCoro::waitFor(uploads.startUpload(user->userId())));
+        QCoro::waitFor(uploads.prepare());
+        QVERIFY(QCoro::waitFor(uploads.startUpload()));
         const NodeVM node = loadNodes().first();
         const QString folder = NodeService::storageFolder(user->userId(), node.id());
         QCoro::waitFor(NodeService(user->client(), user->clock()).removeStoredFiles(user->userId(), node.id()));
@@ -163,15 +163,15 @@ private Q_SLOTS:
         const DropItem one = file(QStringLiteral("1.txt"), "one");
         const DropItem two = file(QStringLiteral("2.txt"), "two");
         const DropItem three = file(QStringLiteral("3.txt"), "three");
-        UploadQueueModel uploads(coordinator());
+        UploadQueueModel uploads(coordinator(), user->session());
         uploads.enqueue({one, two, three});
-        QCoro::waitFor(uploads.prepare(user->userId(), QStringLiteral("free")));
+        QCoro::waitFor(uploads.prepare());
         QVERIFY(QFile::rename(two.url.toLocalFile(), files.filePath(QStringLiteral("away"))));
 
-        QVERIFY(!QCoro::waitFor(uploads.startUpload(user->userId())));
+        QVERIFY(!QCoro::waitFor(uploads.startUpload()));
         QCOMPARE(uploads.queue(), (QList<DropItem>{two, three}));
         QVERIFY(QFile::rename(files.filePath(QStringLiteral("away")), two.url.toLocalFile()));
-        QVERIFY(QCoro::waitFor(uploads.startUpload(user->userId())));
+        QVERIFY(QCoro::waitFor(uploads.startUpload()));
 
         QStringList titles;
         for (const NodeVM &node : loadNodes()) {
@@ -186,9 +186,9 @@ private Q_SLOTS:
     void textUploads()
     {
         NodeStore store(NodeService(user->client(), user->clock()), TierService(user->client(), user->clock()), user->clock());
-        TextUploadModel text(&store, coordinator());
+        TextUploadModel text(&store, coordinator(), user->session());
         for (int i = 1; i <= 3; ++i) {
-            QVERIFY2(QCoro::waitFor(text.upload(user->userId(), QStringLiteral("free"), QStringLiteral(" 제목 "),
+            QVERIFY2(QCoro::waitFor(text.upload(QStringLiteral(" 제목 "),
                                                 QStringLiteral("  본문 %1\n").arg(i), 3)),
                      qPrintable(text.errorMessage()));
         }
@@ -196,7 +196,7 @@ private Q_SLOTS:
         QCOMPARE(store.nodes().first().title, QString::fromUtf8("제목"));
         QCOMPARE(store.nodes().first().contentText, std::optional(QString::fromUtf8("본문 3")));
 
-        QVERIFY(!QCoro::waitFor(text.upload(user->userId(), QStringLiteral("free"), QString(), QStringLiteral("넷"), 3)));
+        QVERIFY(!QCoro::waitFor(text.upload(QString(), QStringLiteral("넷"), 3)));
         QCOMPARE(text.errorMessage(),
                  QString::fromUtf8("활성 파일은 3개까지만 생성할 수 있습니다. 기존 파일을 삭제하거나 만료된 뒤 다시 시도해 주세요."));
         QCOMPARE(store.errorMessage(), std::optional(text.errorMessage()));

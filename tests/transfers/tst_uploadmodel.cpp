@@ -12,14 +12,14 @@ using Phase = UploadQueueModel::Phase;
 namespace {
 // A model whose board and limits are loaded, with `files` queued.
 struct ModelFixture : UploadFixture {
-    std::unique_ptr<UploadQueueModel> model = std::make_unique<UploadQueueModel>(coordinator());
+    std::unique_ptr<UploadQueueModel> model = std::make_unique<UploadQueueModel>(coordinator(), session());
 
     void prepared(const QList<DropItem> &queued)
     {
         model->enqueue(queued);
-        QCoro::waitFor(model->prepare(BoardFixtures::kUserId, QStringLiteral("free")));
+        QCoro::waitFor(model->prepare());
     }
-    bool upload() { return QCoro::waitFor(model->startUpload(BoardFixtures::kUserId)); }
+    bool upload() { return QCoro::waitFor(model->startUpload()); }
 };
 } // namespace
 
@@ -29,7 +29,7 @@ private Q_SLOTS:
     void queueRules()
     {
         UploadFixture f;
-        UploadQueueModel model(f.coordinator());
+        UploadQueueModel model(f.coordinator(), f.session());
         const DropItem a = f.file(QStringLiteral("a.pdf"), "a");
         const DropItem b = f.file(QStringLiteral("b.pdf"), "b");
         QSignalSpy phases(&model, &UploadQueueModel::phaseChanged);
@@ -195,7 +195,7 @@ private Q_SLOTS:
                                                                          : QByteArray(R"({"statusCode":"403"})"))
                 .heldBack();
         };
-        auto task = f.model->startUpload(BoardFixtures::kUserId);
+        auto task = f.model->startUpload();
         QCOMPARE(f.model->phase(), Phase::Uploading);
         f.model->setBackgrounded(true);
         QSignalSpy waiting(f.model.get(), &UploadQueueModel::waitingChanged);
@@ -204,7 +204,7 @@ private Q_SLOTS:
         QCOMPARE(f.model->waiting(), QList<DropItem>{b});
         QCOMPARE(waiting.size(), 1);
         QVERIFY(!f.model->backgrounded());  // the sheet shows what waits
-        QVERIFY(!QCoro::waitFor(f.model->startUpload(BoardFixtures::kUserId)));  // one upload at a time
+        QVERIFY(!QCoro::waitFor(f.model->startUpload()));  // one upload at a time
         QTRY_COMPARE(f.backend.server.heldCount(), 1);
         QCOMPARE(f.model->phase(), Phase::Uploading);
         QVERIFY(f.backend.server.release());
@@ -249,7 +249,7 @@ private Q_SLOTS:
         f.model->setHours(24);
         f.backend.server.on("PATCH", QStringLiteral("/rest/v1/cards"),
                             {FakeResponse::json(200, QJsonArray{}).heldBack(), FakeResponse::json(200, QJsonArray{})});
-        auto task = f.model->startUpload(BoardFixtures::kUserId);
+        auto task = f.model->startUpload();
         QTRY_COMPARE(f.backend.server.heldCount(), 1);
         f.model->setMemo(QStringLiteral("changed"));
         f.model->setHours(3);
@@ -270,7 +270,16 @@ private Q_SLOTS:
         ModelFixture f;
         f.prepared({f.file(QStringLiteral("a.pdf"), "a")});
         QVERIFY(f.model->hasLimits());
-        QVERIFY(!QCoro::waitFor(f.model->startUpload(QStringLiteral("another-user"))));
+        // Another user signs in with nothing to tell the queue: what was
+        // prepared for the one before is not used for them.
+        const QJsonObject other{{"id", "7d1e2f3a-4b5c-4d6e-8f90-a1b2c3d4e5f6"}, {"username", "lee"}, {"tier", "free"}};
+        f.backend.server.on("POST", QStringLiteral("/functions/v1/pin-login"),
+                            FakeResponse::json(200, QJsonObject{{"success", true}, {"tokenHash", "th"}, {"user", other}}));
+        f.backend.server.on("POST", QStringLiteral("/auth/v1/verify"),
+                            FakeResponse::json(200, TestBackend::sessionJson(QStringLiteral("a2"), QStringLiteral("r2"),
+                                                                             QDateTime::currentSecsSinceEpoch() + 3600)));
+        QVERIFY(QCoro::waitFor(f.session()->signIn(QStringLiteral("lee"), QStringLiteral("1234"))));
+        QVERIFY(!QCoro::waitFor(f.model->startUpload()));
         QVERIFY(f.cardInserts().isEmpty());
 
         f.model->forgetUser();
@@ -278,7 +287,7 @@ private Q_SLOTS:
         QVERIFY(f.model->boardId().isEmpty());
         QVERIFY(f.model->queue().isEmpty());
         QCOMPARE(f.model->phase(), Phase::Idle);
-        QVERIFY(!QCoro::waitFor(f.model->startUpload(BoardFixtures::kUserId)));
+        QVERIFY(!QCoro::waitFor(f.model->startUpload()));
         QVERIFY(f.storageUploads().isEmpty());
     }
 
@@ -287,7 +296,7 @@ private Q_SLOTS:
         ModelFixture f;
         f.prepared({f.file(QStringLiteral("a.pdf"), "a")});
         f.backend.server.on("PATCH", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{}).heldBack());
-        auto task = f.model->startUpload(BoardFixtures::kUserId);
+        auto task = f.model->startUpload();
         QTRY_COMPARE_WITH_TIMEOUT(f.backend.server.heldCount(), 1, 30000);
         f.model.reset();
         QVERIFY(f.backend.server.release());

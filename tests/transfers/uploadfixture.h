@@ -7,6 +7,8 @@
 #include "fakeclock.h"
 #include "transfers/dropitem.h"
 #include "transfers/uploadcoordinator.h"
+#include "session/authservice.h"
+#include "session/sessionstore.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -31,6 +33,7 @@ struct UploadFixture {
     // Answers in place of the scripted ones while it returns an answer: a
     // server gone, or a connection cut for one object.
     std::function<std::optional<FakeResponse>(const RecordedRequest &)> fault;
+    std::unique_ptr<SessionStore> m_session;  // made by session()
 
     UploadFixture()
     {
@@ -68,6 +71,23 @@ struct UploadFixture {
     }
 
     UploadCoordinator coordinator() { return UploadCoordinator(backend.client.get(), &clock); }
+
+    // The user's session, restored from the stored one on first use.
+    SessionStore *session()
+    {
+        if (!m_session) {
+            backend.server.on("GET", QStringLiteral("/rest/v1/users"),
+                              FakeResponse::json(200, QJsonObject{{"id", BoardFixtures::kUserId},
+                                                                  {"username", "demo"},
+                                                                  {"tier", "free"},
+                                                                  {"email", "demo@example.com"}}));
+            m_session = std::make_unique<SessionStore>(AuthService(backend.client.get(), backend.settings.get()),
+                                                       backend.settings.get());
+            QCoro::waitFor(m_session->restore());
+        }
+        return m_session.get();
+    }
+
 
     DropItem file(const QString &name, const QByteArray &bytes) { return writeDropItem(files, name, bytes); }
 
