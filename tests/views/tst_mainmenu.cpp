@@ -1,8 +1,13 @@
+#include "fakeportal.h"
 #include "shellfixture.h"
+
+#include "platform/globalshortcutsportal.h"
+#include "views/desktopshortcuts.h"
 
 #include "views/mainmenu.h"
 #include "views/trayicon.h"
 
+#include <QDBusConnection>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -101,12 +106,25 @@ private Q_SLOTS:
 
     void globalShortcutsSwitchAndTexts()
     {
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("no D-Bus session (run the tests through scripts/test.sh)");
         ShellFixture f;
-        MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, &f.screenshots, &f.shortcuts, MainMenu::Kind::Full);
+        // A desktop whose portal binds them, and shows its own keys for one.
+        FakePortal desktop(FakePortal::ownBus(), FakePortal::testService());
+        QVERIFY(desktop.registered());
+        desktop.triggers.insert(DesktopShortcuts::kClipboardId, QStringLiteral("Meta+V"));
+        GlobalShortcutsPortal portal(QDBusConnection::sessionBus(), FakePortal::testService());
+        DesktopShortcuts shortcuts(&f.preferences, &portal, nullptr);
+        MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, &f.screenshots, &shortcuts, MainMenu::Kind::Full);
+        shortcuts.apply();
+        QTRY_COMPARE(shortcuts.mode(), DesktopShortcuts::Mode::Portal);
         Q_EMIT menu.settings()->menu()->aboutToShow();
         // On unless switched off; nothing stored until then.
         QVERIFY(menu.globalShortcuts()->isChecked());
+        QVERIFY(menu.globalShortcuts()->isEnabled());
         QVERIFY(!f.up.backend.settings->standard().contains("cv.globalShortcuts"));
+        QCOMPARE(menu.clipboardChord()->text(), QStringLiteral("단축키: Meta+V (클립보드에서 업로드)"));
+        QCOMPARE(menu.screenshotChord()->text(), QStringLiteral("단축키: 지정되지 않음 (스크린샷 업로드)"));
 
         menu.globalShortcuts()->trigger();
         QCOMPARE(f.up.backend.settings->standard().value("cv.globalShortcuts").toBool(), false);
@@ -115,13 +133,22 @@ private Q_SLOTS:
         QCOMPARE(menu.clipboardChord()->text(), QStringLiteral("단축키: 꺼짐 (클립보드에서 업로드)"));
         QCOMPARE(menu.screenshotChord()->text(), QStringLiteral("단축키: 꺼짐 (스크린샷 업로드)"));
         QVERIFY(!menu.clipboardChord()->isEnabled());
+    }
 
-        // On again, on a desktop with neither the portal nor X11: one line says so.
-        menu.globalShortcuts()->trigger();
+    void nothingToSwitchWithoutPortalOrX11()
+    {
+        // A desktop with neither the portal nor X11 (GNOME on Wayland): the
+        // switch is greyed out and one line says so, read once.
+        ShellFixture f;
+        MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, &f.screenshots, &f.shortcuts, MainMenu::Kind::Full);
+        f.shortcuts.apply();
         Q_EMIT menu.settings()->menu()->aboutToShow();
-        QVERIFY(menu.globalShortcuts()->isChecked());
+        QVERIFY(!menu.globalShortcuts()->isEnabled());
         QCOMPARE(menu.clipboardChord()->text(), QStringLiteral("단축키: 이 데스크톱은 전역 단축키를 제공하지 않습니다"));
         QVERIFY(!menu.screenshotChord()->isVisible());
+        // Assistive tools list hidden entries too.
+        const QStringList lines = texts(menu.settings()->menu()).filter(QStringLiteral("단축키:"));
+        QCOMPARE(lines, QStringList{QStringLiteral("단축키: 이 데스크톱은 전역 단축키를 제공하지 않습니다")});
     }
 
     void compactMenuForTheWindows()
