@@ -12,6 +12,7 @@
 #include "platform/desktopnotifications.h"
 #include "platform/globalshortcutsportal.h"
 #include "platform/screenshotportal.h"
+#include "platform/markedsessionstorage.h"
 #include "platform/secretservicesessionstorage.h"
 #include "platform/singleinstance.h"
 #include "platform/systemtextclipboard.h"
@@ -25,6 +26,7 @@
 #include "views/screenshotupload.h"
 #include "views/shellcontroller.h"
 #include "views/trayicon.h"
+#include "views/traylessexit.h"
 #include "views/updatepresenter.h"
 #include "views/uploadnotices.h"
 #include "views/windowactivation.h"
@@ -79,6 +81,8 @@ int main(int argc, char *argv[])
     installQtTranslation(app);
     QApplication::setApplicationName(QStringLiteral("corvane"));
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
+    // The name panels show for the tray item and window lists for the program.
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Corvane"));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.corvane.Corvane"));
     QApplication::setQuitOnLastWindowClosed(false);
     QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
@@ -99,9 +103,15 @@ int main(int argc, char *argv[])
 
     // The outside world.
     auto *network = new QNetworkAccessManager(&app);
-    SecretServiceSessionStorage sessionStorage;
-    BackendClient client(line.backend, network, &sessionStorage);
     AppSettings settings(AppSettings::defaultDirectory());
+    // The keyring is read at start only when it holds a session to restore.
+    SecretServiceSessionStorage keyring;
+    const QString keyringItems = MarkedSessionStorage::defaultMarkerPath(AppSettings::defaultDirectory());
+    MarkedSessionStorage sessionStorage(
+        &keyring, keyringItems,
+        MarkedSessionStorage::askWithoutMarker(keyringItems,
+                                               settings.standard().contains(QStringLiteral("cv.lastUsername"))));
+    BackendClient client(line.backend, network, &sessionStorage);
     SystemClock clock;
     SystemTextClipboard textClipboard;
     DesktopFileReveal reveal;
@@ -168,6 +178,15 @@ int main(int argc, char *argv[])
     UploadNotices notices(&desktop.uploads, &shell, &notifications, bubble);
     if (tray) {
         QObject::connect(tray->icon(), &QSystemTrayIcon::messageClicked, &notices, &UploadNotices::reopenFailedUpload);
+    }
+    // Without a tray, closing the last window ends the program once nothing runs.
+    std::unique_ptr<TraylessExit> traylessExit;
+    if (!tray) {
+        traylessExit = std::make_unique<TraylessExit>(&shell, &desktop.uploads,
+                                                      [&notifications](const QString &title, const QString &body) {
+                                                          return notifications.show(title, body, 0, false);
+                                                      });
+        QObject::connect(&app, &QGuiApplication::lastWindowClosed, traylessExit.get(), &TraylessExit::lastWindowClosed);
     }
 
     // Launch: the session restored in the background; without a tray the

@@ -8,7 +8,9 @@
 #include "views/trayicon.h"
 
 #include <QDBusConnection>
+#include <QIcon>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QSystemTrayIcon>
 
 namespace {
@@ -159,6 +161,47 @@ private Q_SLOTS:
         QSignalSpy quit(f.shell, &ShellController::quitRequested);
         menu.quit()->trigger();
         QCOMPARE(quit.count(), 1);
+    }
+
+    void panelsGetIconsByName()
+    {
+        // An icon theme holding our installed tray icon and a symbolic icon
+        // for the dashboard entry, as GNOME's Adwaita does.
+        QTemporaryDir themes;
+        QDir(themes.path()).mkpath(QStringLiteral("look/scalable/status"));
+        QDir(themes.path()).mkpath(QStringLiteral("look/scalable/actions"));
+        QFile index(themes.filePath(QStringLiteral("look/index.theme")));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=look\nDirectories=scalable/status,scalable/actions\n"
+                    "[scalable/status]\nSize=22\nMinSize=8\nMaxSize=512\nType=Scalable\n"
+                    "[scalable/actions]\nSize=16\nMinSize=8\nMaxSize=512\nType=Scalable\n");
+        index.close();
+        const QString svg = QStringLiteral(CORVANE_DATA_DIR "/icons/corvane-tray-symbolic.svg");
+        QVERIFY(QFile::copy(svg, themes.filePath(QStringLiteral("look/scalable/status/corvane-tray-symbolic.svg"))));
+        QVERIFY(QFile::copy(svg, themes.filePath(QStringLiteral("look/scalable/actions/view-grid-symbolic.svg"))));
+        const QStringList searchPaths = QIcon::themeSearchPaths();
+        const QString themeName = QIcon::themeName();
+        QIcon::setThemeSearchPaths({themes.path()});
+        QIcon::setThemeName(QStringLiteral("look"));
+
+        ShellFixture f;
+        {
+            // Drawn by the panel: the item and the menu's entries by name
+            // where the theme has them, our grey drawing where it does not.
+            TrayIcon tray(f.shell, &f.uploads, /*panelDrawn=*/true);
+            QCOMPARE(tray.icon()->icon().name(), QStringLiteral("corvane-tray-symbolic"));
+            QCOMPARE(tray.menu()->dashboard()->icon().name(), QStringLiteral("view-grid-symbolic"));
+            QVERIFY(tray.menu()->textUpload()->icon().name().isEmpty());
+            QVERIFY(!tray.menu()->textUpload()->icon().isNull());
+        }
+        {
+            // Drawn by us (an XEmbed tray): the coloured marks, never null.
+            TrayIcon tray(f.shell, &f.uploads, /*panelDrawn=*/false);
+            QVERIFY(tray.icon()->icon().name().isEmpty());
+            QVERIFY(!tray.icon()->icon().isNull());
+        }
+        QIcon::setThemeSearchPaths(searchPaths);
+        QIcon::setThemeName(themeName);
     }
 
     void uploadingDisablesFilesAndTurnsTheIcon()
