@@ -79,10 +79,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // Qt's own texts (standard buttons, network errors) in Korean too.
     installQtTranslation(app);
-    QApplication::setApplicationName(QStringLiteral("corvane"));
+    // The name as written: panels title the tray item with it, and assistive
+    // tools name the program by it. (The X11 window class keeps "corvane"
+    // from the command, which the desktop entry's StartupWMClass names.)
+    QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
-    // The name panels show for the tray item and window lists for the program.
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Corvane"));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.corvane.Corvane"));
     QApplication::setQuitOnLastWindowClosed(false);
     QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));

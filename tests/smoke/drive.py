@@ -25,7 +25,7 @@ def wait_for(what, find):
 def program():
     desktop = pyatspi.Registry.getDesktop(0)
     for app in desktop:
-        if app is not None and app.name == "corvane":
+        if app is not None and app.name == "Corvane":
             return app
     return None
 
