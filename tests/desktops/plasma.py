@@ -3,7 +3,7 @@
 would: the panel's tray reads its item and menu over D-Bus, the desktop's
 shortcut service presses the global shortcuts, and the sign-in form and KDE's
 screenshot dialog are worked over AT-SPI. Prints one line per step.
-Usage: plasma.py USERNAME PIN"""
+Usage: plasma.py USERNAME PIN | plasma.py --after-restart PID"""
 import os
 import sys
 import time
@@ -142,7 +142,36 @@ def shortcut(id_):
          (id_,), "(s)")
 
 
+META_SHIFT_P = 0x10000000 | 0x02000000 | 0x50
+
+
+def set_screenshot_keys():
+    action = ["corvane_shortcuts", "upload-screenshot", "corvane_shortcuts", "스크린샷 업로드"]
+    call("org.kde.kglobalaccel", "/kglobalaccel", "org.kde.KGlobalAccel", "setForeignShortcut",
+         (action, [META_SHIFT_P]), "(asai)")
+
+
+def after_restart(pid):
+    """The program started again (as process `pid`): the desktop kept the
+    user's keys under the session's steady name, and the menu shows them."""
+    def new_item():
+        item = tray_item()
+        if item and call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                         "GetConnectionUnixProcessID", (item[0],), "(s)")[0] == pid:
+            return item
+        return None
+    service, path = wait_for("the new program's tray item", new_item)
+    menu = prop(service, "/" + path, "org.kde.StatusNotifierItem", "Menu")
+    line = wait_for("the user's keys after a restart", lambda: next(
+        (t for _, t, _ in menu_entries(service, menu) if t.startswith("단축키: Meta+Shift+P")), None))
+    step(f"after a restart the menu shows {line!r}")
+    click(service, menu, "Corvane 종료")
+
+
 def main():
+    if sys.argv[1] == "--after-restart":
+        after_restart(int(sys.argv[2]))
+        return
     username, pin = sys.argv[1], sys.argv[2]
     service, path = wait_for("the tray item", tray_item)
     path = "/" + path
@@ -227,6 +256,10 @@ def main():
     wait_for("the text upload window with the clipboard's text", text_window)
     press(wait_for("its cancel button", lambda: find(program(), "취소", [pyatspi.ROLE_PUSH_BUTTON])))
     step("clipboard shortcut opened the text upload window with the clipboard's text")
+
+    # The user gives the screenshot other keys in the desktop's settings.
+    set_screenshot_keys()
+    step("the user changed the screenshot's keys to Meta+Shift+P")
 
     # Signed out for the next run, then quit from the tray.
     press(wait_for("the sign-out link", lambda: find(program(), "로그아웃", [pyatspi.ROLE_PUSH_BUTTON])))

@@ -7,7 +7,8 @@
 # global shortcuts and the menu shows their keys; then signed in from the
 # tray, the screenshot shortcut goes through KDE's screenshot dialog to a card,
 # the clipboard shortcut opens the text upload window with the clipboard's
-# text, and the program quits from the tray with status 0.
+# text, and the program quits from the tray with status 0; started again it
+# shows the keys the user gave the screenshot in the desktop's settings.
 # Skipped (77) without Plasma's packages or the harness's localbase.
 set -uo pipefail
 program=$1
@@ -48,6 +49,20 @@ if ! timeout 150 /usr/bin/python3 "$here/plasma.py" "$CORVANE_TEST_DEMO_USER" "$
 fi
 timeout 30 tail --pid="$program_pid" -f /dev/null || { echo "plasma: the program did not quit"; exit 1; }
 status=0
+wait "$program_pid" || status=$?
+echo "plasma: exit status $status after $(elapsed)"
+[ "$status" -eq 0 ] || exit 1
+
+# Started again: the keys the user chose are still the shortcut's.
+"$program" --backend-url "$CORVANE_TEST_BACKEND_URL" --anon-key "$CORVANE_TEST_ANON_KEY" \
+  --site-url "http://127.0.0.1:9" >>"$session/log/program.log" 2>&1 &
+program_pid=$!
+if ! timeout 60 /usr/bin/python3 "$here/plasma.py" --after-restart "$program_pid"; then
+  echo "plasma: driving failed; the program said:"; cat "$session/log/program.log"
+  kill "$program_pid" 2>/dev/null
+  exit 1
+fi
+timeout 30 tail --pid="$program_pid" -f /dev/null || { echo "plasma: the program did not quit"; exit 1; }
 wait "$program_pid" || status=$?
 echo "plasma: exit status $status after $(elapsed)"
 [ "$status" -eq 0 ]
