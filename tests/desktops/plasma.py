@@ -5,6 +5,7 @@ shortcut service presses the global shortcuts, and the sign-in form and KDE's
 screenshot dialog are worked over AT-SPI. Prints one line per step.
 Usage: plasma.py USERNAME PIN | plasma.py --after-restart PID"""
 import os
+import subprocess
 import sys
 import time
 
@@ -137,6 +138,38 @@ def set_text(field, text):
     field.queryEditableText().setTextContents(text)
 
 
+def active_window_lightness():
+    """Mean lightness (0-255) of the active window, as KWin captures it."""
+    read_end, write_end = os.pipe()
+    fds = Gio.UnixFDList.new()
+    index = fds.append(write_end)
+    os.close(write_end)
+    options = {"include-decoration": GLib.Variant("b", False), "native-resolution": GLib.Variant("b", True)}
+    result, _ = bus.call_with_unix_fd_list_sync(
+        "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2", "CaptureActiveWindow",
+        GLib.Variant("(a{sv}h)", (options, index)), GLib.VariantType("(a{sv})"), Gio.DBusCallFlags.NONE, 10000,
+        fds, None)
+    fds = None  # our copy of the write end: the read ends only once it is closed
+    meta = result.unpack()[0]
+    data = bytearray()
+    while chunk := os.read(read_end, 1 << 20):
+        data += chunk
+    os.close(read_end)
+    width, height, stride = meta["width"], meta["height"], meta["stride"]
+    total = count = 0
+    for y in range(0, height, 4):
+        row = data[y * stride:y * stride + width * 4]
+        for x in range(0, width * 4, 16):
+            total += row[x] + row[x + 1] + row[x + 2]
+            count += 3
+    return total / max(count, 1)
+
+
+def colour_scheme(name):
+    subprocess.run(["plasma-apply-colorscheme", name], check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=30)
+
+
 def shortcut(id_):
     call("org.kde.kglobalaccel", "/component/corvane_shortcuts", "org.kde.kglobalaccel.Component", "invokeShortcut",
          (id_,), "(s)")
@@ -206,6 +239,15 @@ def main():
     click(service, menu, "로그인…")
     program = lambda: application("Corvane")
     field = wait_for("the username field", lambda: find(program(), "아이디", [pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY]))
+
+    # The desktop's colour scheme switched both ways while the program runs:
+    # KDE's portal tells it, and the window (the active one) follows.
+    wait_for("a light window", lambda: active_window_lightness() > 160)
+    colour_scheme("BreezeDark")
+    wait_for("the window to turn dark", lambda: active_window_lightness() < 90)
+    colour_scheme("BreezeLight")
+    wait_for("the window to turn light again", lambda: active_window_lightness() > 160)
+    step("the window followed the colour scheme to dark and back")
     set_text(field, username)
     set_text(wait_for("the PIN field", lambda: find(program(), "PIN (4자리)",
                                                     [pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_TEXT])), pin)

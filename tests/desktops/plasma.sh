@@ -4,7 +4,8 @@
 # (plasma-session.sh): the panel's tray shows its item titled "Corvane" with
 # the installed symbolic icon, nothing else opens at start (KDE's wallet is
 # left untouched while there is no session to restore), the desktop binds both
-# global shortcuts and the menu shows their keys; then signed in from the
+# global shortcuts and the menu shows their keys, the window follows the
+# desktop's colour scheme to dark and back (KDE's portal); then signed in from the
 # tray, the screenshot shortcut goes through KDE's screenshot dialog to a card,
 # the clipboard shortcut opens the text upload window with the clipboard's
 # text, and the program quits from the tray with status 0; started again it
