@@ -301,7 +301,9 @@ def main():
 
     # The user gives the screenshot other keys in the desktop's settings.
     set_screenshot_keys()
-    step("the user changed the screenshot's keys to Meta+Shift+P")
+    line = wait_for("the menu to show the new keys", lambda: next(
+        (t for _, t, _ in menu_entries(service, menu) if t.startswith("단축키: Meta+Shift+P")), None), 10)
+    step(f"the user changed the screenshot's keys; the menu shows {line!r}")
 
     # Signed out for the next run, then quit from the tray.
     press(wait_for("the sign-out link", lambda: find(program(), "로그아웃", [pyatspi.ROLE_PUSH_BUTTON])))
