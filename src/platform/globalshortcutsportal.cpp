@@ -110,7 +110,13 @@ void GlobalShortcutsPortal::createSession()
 {
     ++m_generation;
     QVariantMap options;
-    options.insert(QStringLiteral("session_handle_token"), QLatin1String(kSessionToken));
+    // The steady token, except after the portal came back: the desktop's side
+    // may still hold the session the old portal made under it (Plasma 5.27
+    // then answers the new one with nothing), so a new name is used for the
+    // rest of the run.
+    const QString token = m_returns == 0 ? QLatin1String(kSessionToken)
+                                         : QStringLiteral("%1_%2").arg(QLatin1String(kSessionToken)).arg(m_returns);
+    options.insert(QStringLiteral("session_handle_token"), token);
     // Read by desktops of the interface's first form (Plasma 5.27) and
     // ignored by later ones, which are asked through BindShortcuts.
     options.insert(kShortcuts, QVariant::fromValue(m_shortcuts));
@@ -206,6 +212,7 @@ void GlobalShortcutsPortal::onPortalOwnerChanged(const QString &oldOwner, const 
     // A portal the bus starts for our first call is no return.
     if (!newOwner.isEmpty() && m_interrupted) {
         m_interrupted = false;
+        ++m_returns;
         createSession();
     }
 }

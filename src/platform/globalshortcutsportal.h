@@ -32,7 +32,9 @@ class QDBusServiceWatcher;
 //
 // The portal may leave the bus and come back (a crash, the desktop restarting
 // it): its sessions end with it, so when it returns the session is made again
-// and the shortcuts bound again.
+// and the shortcuts bound again, under a token of its own for the rest of the
+// run (Plasma 5.27's side keeps the old session, and a new one under the same
+// token gets nothing bound).
 class GlobalShortcutsPortal : public QObject {
     Q_OBJECT
 public:
@@ -93,5 +95,6 @@ private:
     QString m_parentWindow;
     bool m_wanted = false;  // started and not stopped: made again when the portal returns
     bool m_interrupted = false;  // the portal left with the session
+    int m_returns = 0;  // times the portal came back
     quint64 m_generation = 0;  // answers to a session given up on are dropped
 };

@@ -150,6 +150,9 @@ private Q_SLOTS:
         portal.comeBack();
         QVERIFY(bound.wait());
         QCOMPARE(portal.sessionOptions.size(), 2);
+        // Under a name of its own: the desktop may still hold the old one.
+        QVERIFY(portal.sessionOptions.last().value(QStringLiteral("session_handle_token"))
+                != portal.sessionOptions.first().value(QStringLiteral("session_handle_token")));
         QCOMPARE(client.sessionPath(), portal.sessionPath);
         QCOMPARE(unavailable.count(), 0);
         portal.activate(QStringLiteral("upload-clipboard"));

@@ -147,7 +147,11 @@ QDBusObjectPath FakePortal::createSession(const QVariantMap &given, const QDBusM
     }
     sessionOptions.append(options);
     QVariantMap results;
-    if (createSessionResponse == 0) {
+    // The desktop's side still holds the session an earlier portal process
+    // made under this name: Plasma 5.27 then answers with nothing usable.
+    const bool stale = m_staleTokens.contains(options.value("session_handle_token").toString());
+    const uint response = stale ? 2 : createSessionResponse;
+    if (response == 0) {
         if (!sessionPath.isEmpty()) {
             m_bus.unregisterObject(sessionPath);
         }
@@ -163,7 +167,7 @@ QDBusObjectPath FakePortal::createSession(const QVariantMap &given, const QDBusM
         }
     }
     return answer(message, pathFor(QStringLiteral("request"), message, options.value("handle_token").toString()),
-                  createSessionResponse, results);
+                  response, results);
 }
 
 QDBusObjectPath FakePortal::bindShortcuts(const QDBusObjectPath &session, const QList<PortalShortcut> &shortcuts,
@@ -236,6 +240,7 @@ void FakePortal::changeTrigger(const QString &id, const QString &trigger)
 void FakePortal::leave()
 {
     if (!sessionPath.isEmpty()) {
+        m_staleTokens.append(m_sessionToken);
         m_bus.unregisterObject(sessionPath);
         sessionPath.clear();
     }

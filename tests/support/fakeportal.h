@@ -64,8 +64,9 @@ public:
     void activate(const QString &id);
     // The user gave a held shortcut other keys in the desktop's settings.
     void changeTrigger(const QString &id, const QString &trigger);
-    // The portal process ends (its sessions with it) and, with `comeBack`,
-    // starts again under the same name.
+    // The portal process ends and, with `comeBack`, starts again under the
+    // same name. Its sessions end with it, but as on Plasma 5.27 the desktop's
+    // side keeps their names: a new session under one of them is refused.
     void leave();
     void comeBack();
 
@@ -90,6 +91,7 @@ private:
     bool m_registered = false;
     QObject *m_session = nullptr;
     QString m_sessionToken;
+    QStringList m_staleTokens;  // sessions a portal that left made
     // What the desktop holds: by session token, then shortcut id, its keys.
     QMap<QString, QMap<QString, QString>> m_held;
 };
