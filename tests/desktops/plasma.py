@@ -305,6 +305,36 @@ def main():
         (t for _, t, _ in menu_entries(service, menu) if t.startswith("단축키: Meta+Shift+P")), None), 10)
     step(f"the user changed the screenshot's keys; the menu shows {line!r}")
 
+    # The desktop's portal ends and starts again: the shortcuts are bound
+    # again (the menu says so while it is away), and pressing one works.
+    portal_pid = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                      "GetConnectionUnixProcessID", ("org.freedesktop.portal.Desktop",), "(s)")[0]
+    os.kill(portal_pid, 15)
+    wait_for("the menu to say the shortcuts wait for the desktop", lambda: any(
+        "데스크톱에 등록하는 중" in t for _, t, _ in menu_entries(service, menu)))
+    subprocess.Popen(["/usr/libexec/xdg-desktop-portal"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL, start_new_session=True)
+    wait_for("the shortcuts bound again", lambda: sum(
+        t.startswith("단축키: Ctrl+Alt+Shift+") for _, t, _ in menu_entries(service, menu)) == 2)
+    components = call("org.kde.kglobalaccel", "/kglobalaccel", "org.kde.KGlobalAccel", "allComponents")[0]
+    again = [c for c in components if c.startswith("/component/corvane_shortcuts_")]
+    if not again:
+        sys.exit(f"plasma: no second shortcut entry among {components}")
+    text = "after the portal's restart " + str(os.getpid())
+    call("org.kde.klipper", "/klipper", "org.kde.klipper.klipper", "setClipboardContents", (text,), "(s)")
+    call("org.kde.kglobalaccel", again[0], "org.kde.kglobalaccel.Component", "invokeShortcut",
+         ("upload-clipboard",), "(s)")
+
+    def text_window_again():
+        field = find(program(), "내용", [pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY])
+        try:
+            return field is not None and field.queryText().getText(0, -1) == text
+        except Exception:
+            return False
+    wait_for("the text window from the shortcut after the portal's restart", text_window_again)
+    press(wait_for("its cancel button", lambda: find(program(), "취소", [pyatspi.ROLE_PUSH_BUTTON])))
+    step("the portal restarted: shortcuts bound again and firing")
+
     # Signed out for the next run, then quit from the tray.
     press(wait_for("the sign-out link", lambda: find(program(), "로그아웃", [pyatspi.ROLE_PUSH_BUTTON])))
     wait_for("the sign-in form", lambda: find(program(), "아이디", [pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY]))

@@ -9,7 +9,8 @@
 # tray, the screenshot shortcut goes through KDE's screenshot dialog to a card,
 # the clipboard shortcut opens the text upload window with the clipboard's
 # text, keys the user gives the screenshot in the desktop's settings show in
-# the menu at once, and the program quits from the tray with status 0; started again it
+# the menu at once, the desktop's portal restarted leaves them bound and
+# firing, and the program quits from the tray with status 0; started again it
 # shows the keys the user gave the screenshot in the desktop's settings.
 # Skipped (77) without Plasma's packages or the harness's localbase.
 set -uo pipefail
