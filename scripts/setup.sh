@@ -20,6 +20,10 @@ packages=(
   desktop-file-utils
   dpkg-dev lintian help2man librsvg2-bin appstream systemd
   clang libclang-rt-dev clang-format
+  # A real Plasma 5.27 session for the desktop test, and the portal backends a
+  # KDE, wlroots or GTK desktop brings: the suite must pass with them present.
+  kwin-wayland plasma-workspace plasma-desktop xdg-desktop-portal-kde qtwayland5
+  xdg-desktop-portal-wlr xdg-desktop-portal-gtk
 )
 
 missing=()

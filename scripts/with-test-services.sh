@@ -38,4 +38,41 @@ if [ -x "$localbase" ]; then
   export CORVANE_TEST_DEMO_USER=demo CORVANE_TEST_DEMO_PIN="$pin"
 fi
 
-dbus-run-session -- sh -c 'printf "\n" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; exec "$@"' sh "$@"
+# The private session bus activates only the services the harness means to
+# offer: the accessibility bus (the smoke tests read the program over AT-SPI),
+# the keyring and dconf. With the machine's own service folders it would also
+# start on demand whatever desktop the machine has installed (a desktop
+# portal, a notification server, a tray watcher), and the tests would meet a
+# screenshot portal or a notification service where they mean there is none.
+# A test that wants one of those offers its own fake on the bus.
+services="$scratch/dbus-services"
+mkdir -p "$services"
+IFS=: read -r -a data_dirs <<<"${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
+for name in org.a11y.Bus org.freedesktop.secrets org.gnome.keyring org.gnome.keyring.PrivatePrompter \
+    org.gnome.keyring.SystemPrompter ca.desrt.dconf; do
+  for dir in "${data_dirs[@]}"; do
+    if [ -f "$dir/dbus-1/services/$name.service" ]; then
+      ln -s "$dir/dbus-1/services/$name.service" "$services/$name.service"
+      break
+    fi
+  done
+done
+cat >"$scratch/session-bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>$services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+  <limit name="service_start_timeout">120000</limit>
+</busconfig>
+CONF
+
+dbus-run-session --config-file="$scratch/session-bus.conf" -- sh -c 'printf "\n" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; exec "$@"' sh "$@"

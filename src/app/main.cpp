@@ -12,6 +12,7 @@
 #include "platform/desktopnotifications.h"
 #include "platform/globalshortcutsportal.h"
 #include "platform/screenshotportal.h"
+#include "platform/markedsessionstorage.h"
 #include "platform/secretservicesessionstorage.h"
 #include "platform/singleinstance.h"
 #include "platform/systemtextclipboard.h"
@@ -25,6 +26,7 @@
 #include "views/screenshotupload.h"
 #include "views/shellcontroller.h"
 #include "views/trayicon.h"
+#include "views/traylessexit.h"
 #include "views/updatepresenter.h"
 #include "views/uploadnotices.h"
 #include "views/windowactivation.h"
@@ -94,7 +96,10 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // Qt's own texts (standard buttons, network errors) in Korean too.
     installQtTranslation(app);
-    QApplication::setApplicationName(QStringLiteral("corvane"));
+    // The name as written: panels title the tray item with it, and assistive
+    // tools name the program by it. (The X11 window class keeps "corvane"
+    // from the command, which the desktop entry's StartupWMClass names.)
+    QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.corvane.Corvane"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -116,9 +121,15 @@ int main(int argc, char *argv[])
 
     // The outside world.
     auto *network = new QNetworkAccessManager(&app);
-    SecretServiceSessionStorage sessionStorage;
-    BackendClient client(line.backend, network, &sessionStorage);
     AppSettings settings(AppSettings::defaultDirectory());
+    // The keyring is read at start only when it holds a session to restore.
+    SecretServiceSessionStorage keyring;
+    const QString keyringItems = MarkedSessionStorage::defaultMarkerPath(AppSettings::defaultDirectory());
+    MarkedSessionStorage sessionStorage(
+        &keyring, keyringItems,
+        MarkedSessionStorage::askWithoutMarker(keyringItems,
+                                               settings.standard().contains(QStringLiteral("cv.lastUsername"))));
+    BackendClient client(line.backend, network, &sessionStorage);
     SystemClock clock;
     SystemTextClipboard textClipboard;
     DesktopFileReveal reveal;
@@ -186,6 +197,15 @@ int main(int argc, char *argv[])
     UploadNotices notices(&desktop.uploads, &shell, &notifications, bubble);
     if (tray) {
         QObject::connect(tray->icon(), &QSystemTrayIcon::messageClicked, &notices, &UploadNotices::reopenFailedUpload);
+    }
+    // Without a tray, closing the last window ends the program once nothing runs.
+    std::unique_ptr<TraylessExit> traylessExit;
+    if (!tray) {
+        traylessExit = std::make_unique<TraylessExit>(&shell, &desktop.uploads,
+                                                      [&notifications](const QString &title, const QString &body) {
+                                                          return notifications.show(title, body, 0, false);
+                                                      });
+        QObject::connect(&app, &QGuiApplication::lastWindowClosed, traylessExit.get(), &TraylessExit::lastWindowClosed);
     }
 
     // Launch: the session restored in the background; without a tray the

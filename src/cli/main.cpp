@@ -7,6 +7,7 @@
 #include "common/clock.h"
 #include "common/qttranslation.h"
 #include "platform/desktopfilereveal.h"
+#include "platform/markedsessionstorage.h"
 #include "platform/secretservicesessionstorage.h"
 
 #include <QCoreApplication>
@@ -44,7 +45,11 @@ int main(int argc, char *argv[])
     // What the terminal client is made of. The network manager lives as long
     // as the application (QCoro wants it long-lived, never on the stack).
     auto *network = new QNetworkAccessManager(&app);
-    SecretServiceSessionStorage sessionStorage;
+    // Every command needs the session, so the keyring is always asked; the
+    // list of what it holds follows, for the desktop program's next start.
+    SecretServiceSessionStorage keyring;
+    MarkedSessionStorage sessionStorage(
+        &keyring, MarkedSessionStorage::defaultMarkerPath(AppSettings::defaultDirectory()), /*unknownMeansAsk=*/true);
     BackendClient client(config, network, &sessionStorage);
     AppSettings settings(AppSettings::defaultDirectory());
     SystemClock clock;

@@ -3,6 +3,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -26,28 +27,48 @@ QVariant unwrap(QVariant value)
 }  // namespace
 
 AppearanceWatcher::AppearanceWatcher(QDBusConnection bus, QString service, bool fallbackDark, QObject *parent)
-    : QObject(parent), m_fallbackDark(fallbackDark), m_dark(fallbackDark)
+    : QObject(parent),
+      m_bus(std::move(bus)),
+      m_service(std::move(service)),
+      m_fallbackDark(fallbackDark),
+      m_dark(fallbackDark)
 {
-    if (!bus.isConnected()) {
+    if (!m_bus.isConnected()) {
         m_settled = true;
         return;
     }
+    // Qt's D-Bus types are known by name only once something registered
+    // them; until then a connection to a slot taking one is refused without
+    // a word. This is the program's first connection, so the live setting
+    // was never followed (it was with QDBUS_DEBUG set, which registers them).
+    qRegisterMetaType<QDBusVariant>();
     // Subscribe first, then read: a change between the two arrives after the
     // read's answer, or the answer already holds it.
-    bus.connect(service, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    m_bus.connect(m_service, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                  SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    // At login the program can start before the desktop's portal has taken
+    // its name (or it is restarted later): its first answer then never came,
+    // and the setting is read again as soon as the portal is there.
+    auto *owner = new QDBusServiceWatcher(m_service, m_bus, QDBusServiceWatcher::WatchForRegistration, this);
+    connect(owner, &QDBusServiceWatcher::serviceRegistered, this, &AppearanceWatcher::read);
+    read();
+}
 
-    QDBusMessage read = QDBusMessage::createMethodCall(service, kPath, kInterface, QStringLiteral("Read"));
-    read << kGroup << kKey;
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(read, kReadTimeoutMs), this);
+void AppearanceWatcher::read()
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(m_service, kPath, kInterface, QStringLiteral("Read"));
+    message << kGroup << kKey;
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message, kReadTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
         call->deleteLater();
         const QDBusPendingReply<QDBusVariant> reply = *call;
         // An error (no portal, no such setting, no answer in time) leaves the fallback.
         if (!reply.isError())
             apply(reply.value().variant());
-        m_settled = true;
-        Q_EMIT settled();
+        if (!m_settled) {
+            m_settled = true;
+            Q_EMIT settled();
+        }
     });
 }
 

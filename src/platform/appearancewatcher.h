@@ -9,7 +9,7 @@
 // "org.freedesktop.appearance" "color-scheme" setting decides (1 dark,
 // 2 light); with no preference (0), no such setting or no portal at all, the
 // lightness of the palette the platform gave the program decides. The setting
-// is followed live.
+// is followed live, and read again whenever the portal (re)appears on the bus.
 class AppearanceWatcher : public QObject {
     Q_OBJECT
 public:
@@ -39,8 +39,11 @@ private Q_SLOTS:
     void onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
 
 private:
+    void read();
     void apply(const QVariant &colorScheme);
 
+    QDBusConnection m_bus;
+    QString m_service;
     bool m_fallbackDark;
     bool m_dark;
     bool m_settled = false;

@@ -4,6 +4,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QRandomGenerator>
 
 namespace {
@@ -49,6 +50,16 @@ void PortalRequest::stopListening()
 
 void PortalRequest::send(const QDBusMessage &method)
 {
+    // Watched before the call goes out, so a portal leaving at any moment
+    // after it is seen. A name that only now gets an owner (the bus starting
+    // the portal for this call) is no loss.
+    auto *owner = new QDBusServiceWatcher(method.service(), m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &, const QString &oldOwner, const QString &) {
+                if (!oldOwner.isEmpty()) {
+                    fail(QLatin1String(kPortalGone));
+                }
+            });
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(method, kCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
         call->deleteLater();
@@ -57,10 +68,7 @@ void PortalRequest::send(const QDBusMessage &method)
             return;
         }
         if (reply.isError()) {
-            m_done = true;
-            stopListening();
-            Q_EMIT failed(reply.error().name());
-            deleteLater();
+            fail(reply.error().name());
             return;
         }
         // Portals older than the token convention make up their own path.
@@ -70,6 +78,17 @@ void PortalRequest::send(const QDBusMessage &method)
             listen(path);
         }
     });
+}
+
+void PortalRequest::fail(const QString &errorName)
+{
+    if (m_done) {
+        return;
+    }
+    m_done = true;
+    stopListening();
+    Q_EMIT failed(errorName);
+    deleteLater();
 }
 
 void PortalRequest::onResponse(uint response, const QVariantMap &results)

@@ -12,7 +12,11 @@
 // ended otherwise). The path is known before the call from the sender's bus
 // name and a token of ours (handle_token), so the signal is listened for
 // before the call is made and an early answer is never missed; a portal that
-// returns another path is followed there. Deletes itself after answering.
+// returns another path is followed there. While the question is open the
+// portal's bus name is watched: a portal that goes away (it crashed, the
+// desktop restarted it) never answers, so its going ends the request as
+// failed(kPortalGone) instead of leaving the caller waiting for good.
+// Deletes itself after answering.
 class PortalRequest : public QObject {
     Q_OBJECT
 public:
@@ -21,6 +25,9 @@ public:
     static constexpr uint kGranted = 0;
     static constexpr uint kCancelled = 1;
     static constexpr uint kRefused = 2;
+    // The error name failed() carries when the portal left the bus with the
+    // question open.
+    static constexpr const char *kPortalGone = "io.corvane.Error.PortalGone";
 
     // A fresh token for handle_token or session_handle_token: letters,
     // digits and underscores only, as object paths need.
@@ -39,7 +46,8 @@ public:
 
 Q_SIGNALS:
     void answered(uint response, const QVariantMap &results);
-    // The call itself failed: no portal, no such interface, an error reply.
+    // The call itself failed: no portal, no such interface, an error reply,
+    // or the portal went away before answering (kPortalGone).
     void failed(const QString &errorName);
 
 private Q_SLOTS:
@@ -48,6 +56,7 @@ private Q_SLOTS:
 private:
     void listen(const QString &path);
     void stopListening();
+    void fail(const QString &errorName);
 
     QDBusConnection m_bus;
     QString m_path;

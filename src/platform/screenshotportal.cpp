@@ -3,6 +3,8 @@
 #include "portalrequest.h"
 
 #include <QDBusMessage>
+#include <QDir>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -23,9 +25,14 @@ bool meansUnavailable(const QString &errorName)
 }
 }  // namespace
 
-ScreenshotPortal::ScreenshotPortal(QDBusConnection bus, QString service, QObject *parent)
-    : QObject(parent), m_bus(std::move(bus)), m_service(std::move(service))
+ScreenshotPortal::ScreenshotPortal(QDBusConnection bus, QString service, QString picturesFolder, QObject *parent)
+    : QObject(parent), m_bus(std::move(bus)), m_service(std::move(service)), m_picturesFolder(std::move(picturesFolder))
 {
+}
+
+QString ScreenshotPortal::defaultPicturesFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
 }
 
 void ScreenshotPortal::take(const QString &parentWindow)
@@ -38,11 +45,12 @@ void ScreenshotPortal::take(const QString &parentWindow)
         return;
     }
     m_busy = true;
+    m_picturesFolderMissing = !m_picturesFolder.isEmpty() && !QDir().mkpath(m_picturesFolder);
     const QString token = PortalRequest::newToken();
     auto *request = new PortalRequest(m_bus, token, this);
     connect(request, &PortalRequest::answered, this, [this](uint response, const QVariantMap &results) {
         if (response == PortalRequest::kCancelled) {
-            finish(Outcome::Cancelled);
+            finish(m_picturesFolderMissing ? Outcome::NoPicturesFolder : Outcome::Cancelled);
             return;
         }
         const QUrl uri(results.value(QStringLiteral("uri")).toString());
@@ -53,6 +61,10 @@ void ScreenshotPortal::take(const QString &parentWindow)
         finish(Outcome::Taken, uri.toLocalFile());
     });
     connect(request, &PortalRequest::failed, this, [this](const QString &errorName) {
+        if (errorName == QLatin1String(PortalRequest::kPortalGone)) {
+            finish(Outcome::PortalGone);
+            return;
+        }
         finish(meansUnavailable(errorName) ? Outcome::Unavailable : Outcome::Refused);
     });
 

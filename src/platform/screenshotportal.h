@@ -8,6 +8,11 @@
 // Screenshot, interactive: the desktop lets the user choose an area or a
 // window). The portal writes the picture to a file and hands back its
 // address; one question at a time.
+//
+// KDE's portal saves the picture in the user's pictures folder and, when
+// that folder is missing, answers "cancelled" without having shown anything;
+// so the folder is made before asking, and a "cancel" while it could not be
+// made is reported as that, not as the user's choice.
 class ScreenshotPortal : public QObject {
     Q_OBJECT
 public:
@@ -16,12 +21,18 @@ public:
         Cancelled,  // the user backed out
         Refused,  // the desktop said no, or the portal failed on its side
         Unavailable,  // no portal, or it offers no screenshots
+        PortalGone,  // the portal left the bus before answering
+        NoPicturesFolder,  // the pictures folder is missing and could not be made
     };
     Q_ENUM(Outcome)
 
     explicit ScreenshotPortal(QDBusConnection bus = QDBusConnection::sessionBus(),
                               QString service = QString::fromLatin1("org.freedesktop.portal.Desktop"),
-                              QObject *parent = nullptr);
+                              QString picturesFolder = defaultPicturesFolder(), QObject *parent = nullptr);
+
+    // The user's pictures folder (XDG_PICTURES_DIR, ~/Pictures by default).
+    static QString defaultPicturesFolder();
+    QString picturesFolder() const { return m_picturesFolder; }
 
     bool isBusy() const { return m_busy; }
     // Starts the question; finished() tells how it ended. `parentWindow` is
@@ -37,5 +48,7 @@ private:
 
     QDBusConnection m_bus;
     QString m_service;
+    QString m_picturesFolder;
+    bool m_picturesFolderMissing = false;
     bool m_busy = false;
 };

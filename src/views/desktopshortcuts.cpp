@@ -37,6 +37,11 @@ DesktopShortcuts::DesktopShortcuts(DesktopPreferences *preferences, GlobalShortc
             m_portalTriggers = triggers;
             setMode(Mode::Portal);
         });
+        // The portal left; it binds them again when it is back.
+        connect(m_portal, &GlobalShortcutsPortal::interrupted, this, [this] {
+            m_portalTriggers.clear();
+            setMode(Mode::Waiting);
+        });
         connect(m_portal, &GlobalShortcutsPortal::unavailable, this, [this] {
             m_portalRefused = true;
             if (m_preferences->globalShortcuts()) {
@@ -81,6 +86,11 @@ void DesktopShortcuts::apply()
         return;
     }
     grabOwn();
+}
+
+bool DesktopShortcuts::canBind() const
+{
+    return (m_portal && !m_portalRefused) || (m_grab && X11KeyGrab::isAvailable());
 }
 
 void DesktopShortcuts::grabOwn()

@@ -35,6 +35,9 @@ public:
                      QObject *parent = nullptr);
 
     Mode mode() const { return m_mode; }
+    // Some way to bind them is left: the portal not refused yet, or our own
+    // key grab. Without one the switch has nothing to switch.
+    bool canBind() const;
     // The settings menu's line for `action`: "단축키: …".
     QString menuText(Action action) const;
     // The chord of our own key grab, as the desktop writes keys.

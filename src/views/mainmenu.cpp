@@ -178,24 +178,38 @@ void MainMenu::refreshShortcuts()
         return;
     }
     m_globalShortcuts->setChecked(m_preferences->globalShortcuts());
+    m_globalShortcuts->setEnabled(shortcuts->canBind());
+    // Without any way to bind them, one line says so. The other is hidden
+    // and empty: assistive tools list a menu's hidden entries too, and would
+    // read the same sentence twice.
+    const bool unsupported = shortcuts->mode() == DesktopShortcuts::Mode::Unsupported;
     m_clipboardChord->setText(menuText(shortcuts->menuText(DesktopShortcuts::Action::Clipboard)));
-    m_screenshotChord->setText(menuText(shortcuts->menuText(DesktopShortcuts::Action::Screenshot)));
-    // Without any way to bind them, one line says so.
-    m_screenshotChord->setVisible(shortcuts->mode() != DesktopShortcuts::Mode::Unsupported);
+    m_screenshotChord->setText(unsupported ? QString()
+                                           : menuText(shortcuts->menuText(DesktopShortcuts::Action::Screenshot)));
+    m_screenshotChord->setVisible(!unsupported);
+}
+
+void MainMenu::setDrawnByPanel(bool drawn)
+{
+    m_drawnByPanel = drawn;
+    refreshIcons();
 }
 
 void MainMenu::refreshIcons()
 {
     const QColor tint = Palette::color(PaletteRole::PrimaryText, m_menu->palette());
+    const bool panel = m_drawnByPanel;
+    const auto icon
+        = [tint, panel](Symbol symbol) { return panel ? Symbols::forPanel(symbol) : Symbols::icon(symbol, tint); };
     if (m_kind == Kind::Full) {
-        m_dashboard->setIcon(Symbols::icon(Symbol::Dashboard, tint));
-        m_pickFiles->setIcon(Symbols::icon(Symbol::UploadFile, tint));
-        m_clipboard->setIcon(Symbols::icon(Symbol::Clipboard, tint));
-        m_screenshot->setIcon(Symbols::icon(Symbol::Photo, tint));
-        m_textUpload->setIcon(Symbols::icon(Symbol::TextEdit, tint));
-        m_webPage->setIcon(Symbols::icon(Symbol::Web, tint));
-        m_settings->setIcon(Symbols::icon(Symbol::Settings, tint));
+        m_dashboard->setIcon(icon(Symbol::Dashboard));
+        m_pickFiles->setIcon(icon(Symbol::UploadFile));
+        m_clipboard->setIcon(icon(Symbol::Clipboard));
+        m_screenshot->setIcon(icon(Symbol::Photo));
+        m_textUpload->setIcon(icon(Symbol::TextEdit));
+        m_webPage->setIcon(icon(Symbol::Web));
+        m_settings->setIcon(icon(Symbol::Settings));
     }
-    m_checkUpdates->setIcon(Symbols::icon(Symbol::Update, tint));
-    m_quit->setIcon(Symbols::icon(Symbol::Quit, tint));
+    m_checkUpdates->setIcon(icon(Symbol::Update));
+    m_quit->setIcon(icon(Symbol::Quit));
 }

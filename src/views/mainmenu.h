@@ -32,6 +32,9 @@ public:
     // Texts, enabled states and check marks from the stores as they are now;
     // starts the first board load when the board is still unknown.
     void refresh();
+    // The panel draws this menu (the tray's, handed over D-Bus): icons as
+    // Symbols::forPanel() gives them.
+    void setDrawnByPanel(bool drawn);
 
     // The header line: "로그인이 필요합니다", the username, or
     // "username · active/limit" once the board is known.
@@ -69,6 +72,7 @@ private:
     DesktopShortcuts *m_shortcuts;
     Kind m_kind;
     bool m_trayAvailable;
+    bool m_drawnByPanel = false;
     QMenu *m_menu;
     QMenu *m_settingsMenu = nullptr;
     QAction *m_header = nullptr;

@@ -10,6 +10,7 @@
 #include "transfers/uploadqueuemodel.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QGuiApplication>
 #include <QImageReader>
 
@@ -99,6 +100,13 @@ void ScreenshotUpload::onPortalFinished(ScreenshotPortal::Outcome outcome, const
         return;
     case ScreenshotPortal::Outcome::Unavailable:
         openPicker();
+        return;
+    case ScreenshotPortal::Outcome::PortalGone:
+        fail(cvTr("스크린샷을 찍는 동안 데스크톱 포털이 종료되었습니다. 다시 시도해 주세요."));
+        return;
+    case ScreenshotPortal::Outcome::NoPicturesFolder:
+        fail(cvTr("사진 폴더(%1)를 만들 수 없어 데스크톱이 스크린샷을 저장하지 못했습니다.")
+                 .arg(m_portal ? QDir::toNativeSeparators(m_portal->picturesFolder()) : QString()));
         return;
     }
 }

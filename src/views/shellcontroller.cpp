@@ -256,8 +256,10 @@ void ShellController::openWebPage()
     }
     m_dialogs->openUrl(url);
     // Out of the way of the browser; a window with a sheet open only hides so
-    // that the sheet is still there when it comes back.
-    if (m_dashboard) {
+    // that the sheet is still there when it comes back. Without a tray the
+    // dashboard is the program's only sign of life, and closing it ends the
+    // program: it stays, and the browser comes up over it.
+    if (m_dashboard && m_trayAvailable) {
         if (dashboardHasSheet()) {
             m_dashboard->hide();
         } else {

@@ -7,17 +7,21 @@
 #include "transfers/uploadqueuemodel.h"
 
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-TrayIcon::TrayIcon(ShellController *shell, UploadQueueModel *uploads, QObject *parent)
+TrayIcon::TrayIcon(ShellController *shell, UploadQueueModel *uploads, bool panelDrawn, QObject *parent)
     : QObject(parent),
       m_shell(shell),
       m_uploads(uploads),
       m_menu(shell->makeMenu(MainMenu::Kind::Full, this)),
-      m_icon(new QSystemTrayIcon(this))
+      m_icon(new QSystemTrayIcon(this)),
+      m_panelDrawn(panelDrawn)
 {
+    m_menu->setDrawnByPanel(panelDrawn);
     m_icon->setToolTip(QStringLiteral("Corvane"));
     m_icon->setContextMenu(m_menu->menu());
     connect(m_uploads, &UploadQueueModel::phaseChanged, this, &TrayIcon::followPhase);
@@ -49,5 +53,12 @@ void TrayIcon::followPhase()
         return;
     }
     m_showsUploading = uploading;
-    m_icon->setIcon(uploading ? TrayIcons::uploading() : TrayIcons::idle());
+    m_icon->setIcon(uploading ? TrayIcons::uploading(m_panelDrawn) : TrayIcons::idle(m_panelDrawn));
+}
+
+bool TrayIcon::panelDrawsItems()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface()
+        && bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")).value();
 }

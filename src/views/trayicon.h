@@ -15,7 +15,10 @@ class ShellController;
 class TrayIcon : public QObject {
     Q_OBJECT
 public:
-    TrayIcon(ShellController *shell, UploadQueueModel *uploads, QObject *parent = nullptr);
+    // `panelDrawn`: a StatusNotifierItem host draws the item (see
+    // panelDrawsItems()); the icons then go by name as well.
+    TrayIcon(ShellController *shell, UploadQueueModel *uploads, bool panelDrawn = panelDrawsItems(),
+             QObject *parent = nullptr);
     ~TrayIcon() override;
 
     QSystemTrayIcon *icon() const { return m_icon; }
@@ -23,6 +26,10 @@ public:
     bool showsUploading() const { return m_showsUploading; }
 
     void show();
+
+    // A StatusNotifierItem watcher is on the session bus: Qt hands the item
+    // to the panel over D-Bus rather than drawing it in an XEmbed tray.
+    static bool panelDrawsItems();
 
 private:
     void followPhase();
@@ -32,4 +39,5 @@ private:
     MainMenu *m_menu;
     QSystemTrayIcon *m_icon;
     bool m_showsUploading = false;
+    bool m_panelDrawn;
 };

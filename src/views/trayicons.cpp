@@ -8,9 +8,9 @@
 
 namespace TrayIcons {
 
-QIcon idle()
+QIcon idle(bool byName)
 {
-    static const QIcon icon = [] {
+    static const QIcon drawn = [] {
         QIcon made;
         // The mark is 21.6 × 18: four dots of 3.6 with 2.4 between them,
         // the inner two at 45 %.
@@ -34,12 +34,13 @@ QIcon idle()
         }
         return made;
     }();
-    return icon;
+    return byName ? QIcon::fromTheme(QStringLiteral("corvane-tray-symbolic"), drawn) : drawn;
 }
 
-QIcon uploading()
+QIcon uploading(bool byName)
 {
-    return Symbols::bundled(Symbol::Uploading, Palette::color(PaletteRole::Accent, false));
+    const QIcon drawn = Symbols::bundled(Symbol::Uploading, Palette::color(PaletteRole::Accent, false));
+    return byName ? QIcon::fromTheme(QStringLiteral("corvane-tray-uploading-symbolic"), drawn) : drawn;
 }
 
 }  // namespace TrayIcons

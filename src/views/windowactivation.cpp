@@ -28,6 +28,20 @@ template<typename Function> Function screenFunction(const QByteArray &name)
 
 }  // namespace
 
+bool mayActivate(const QString &platform, bool tokenWaiting, bool programHasFocus)
+{
+    if (!platform.startsWith(QLatin1String("wayland"))) {
+        return true;
+    }
+    return tokenWaiting || programHasFocus;
+}
+
+bool mayActivate()
+{
+    return mayActivate(QGuiApplication::platformName(), !qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN"),
+                       QGuiApplication::focusWindow() != nullptr);
+}
+
 quint32 startupTime(const QString &startupId)
 {
     const qsizetype at = startupId.lastIndexOf(QLatin1String("_TIME"));

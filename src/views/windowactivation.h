@@ -15,6 +15,15 @@ namespace WindowActivation {
 // another platform.
 void useToken(const QString &token);
 
+// Whether asking to activate a window now is honoured rather than turned
+// into an attention request. On Wayland an activation needs a token: one
+// handed over by a launch (waiting in XDG_ACTIVATION_TOKEN), or one the
+// compositor gives a program that has the focus. Without either, GNOME
+// answers with a "“Corvane” is ready" notice instead, so the window is only
+// shown. Other platforms decide by themselves.
+bool mayActivate();
+bool mayActivate(const QString &platform, bool tokenWaiting, bool programHasFocus);
+
 // The launch time in an X11 startup id, 0 when it carries none.
 quint32 startupTime(const QString &startupId);
 

@@ -1,5 +1,7 @@
 #include "windowplace.h"
 
+#include "windowactivation.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
@@ -31,7 +33,9 @@ void present(QWidget *window, QSettings *settings, const QString &key, bool &pla
     }
     window->show();
     window->raise();
-    window->activateWindow();
+    if (WindowActivation::mayActivate()) {
+        window->activateWindow();
+    }
 }
 
 }  // namespace WindowPlace

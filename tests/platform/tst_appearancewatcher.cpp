@@ -74,6 +74,39 @@ private Q_SLOTS:
         m_portal.reset();
     }
 
+    void portalStartingAfterTheProgram_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("started after the program") << false;
+        QTest::newRow("restarted while the program runs") << true;
+    }
+    void portalStartingAfterTheProgram()
+    {
+        // At login the program may start before the desktop's portal, or the
+        // portal may be restarted under it: it is read when it comes, and
+        // followed from then on. First of the tests: the watcher's is then
+        // the process's first D-Bus connection, as in the program.
+        QFETCH(bool, restart);
+        if (restart)
+            startPortal(2u);
+        AppearanceWatcher watcher(QDBusConnection::sessionBus(), m_service, /*fallbackDark=*/false);
+        QSignalSpy settled(&watcher, &AppearanceWatcher::settled);
+        QVERIFY(settled.wait());
+        QCOMPARE(watcher.isDark(), false);
+        QSignalSpy changed(&watcher, &AppearanceWatcher::darkChanged);
+        if (restart) {
+            m_portalBus->unregisterService(m_service);
+            m_portalBus->unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+        }
+        startPortal(1u);
+        QVERIFY(changed.wait());
+        QCOMPARE(watcher.isDark(), true);
+
+        m_portal->change(kGroup, 2);
+        QVERIFY(changed.wait());
+        QCOMPARE(watcher.isDark(), false);
+    }
+
     void firstReading_data()
     {
         QTest::addColumn<int>("scheme");  // -1: the portal has no such setting; -2: no portal

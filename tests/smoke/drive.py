@@ -25,7 +25,7 @@ def wait_for(what, find):
 def program():
     desktop = pyatspi.Registry.getDesktop(0)
     for app in desktop:
-        if app is not None and app.name == "corvane":
+        if app is not None and app.name == "Corvane":
             return app
     return None
 
@@ -109,16 +109,18 @@ def main():
     sign_in(username, pin)
     print("smoke: signed in", flush=True)
 
-    # Closing: the user's web page moves the dashboard out of the way.
+    # The user's web page: with no tray the dashboard is the program's only
+    # window, and closing it would end the program, so it stays.
     menu = open_menu(wait_for("the gear", lambda: find(program(), "설정", [pyatspi.ROLE_PUSH_BUTTON])))
     press(menu_item(menu, "웹에서 보기"))
-    wait_for("the dashboard to close", lambda: None if find(program(), "로그아웃") else True)
-    print("smoke: dashboard closed", flush=True)
+    time.sleep(1)
+    wait_for("the dashboard to stay", lambda: find(program(), "로그아웃", [pyatspi.ROLE_PUSH_BUTTON]))
+    print("smoke: web page opened, dashboard kept", flush=True)
 
-    # A second launch opens it again.
+    # A second launch hands over to the running program.
     subprocess.run(reopen, check=True, timeout=30)
     wait_for("the dashboard again", lambda: find(program(), "로그아웃", [pyatspi.ROLE_PUSH_BUTTON]))
-    print("smoke: dashboard reopened", flush=True)
+    print("smoke: second launch handed over", flush=True)
 
     # Signed out again, so the next run meets the sign-in form too; then quit.
     press(wait_for("the sign-out link", lambda: find(program(), "로그아웃", [pyatspi.ROLE_PUSH_BUTTON])))

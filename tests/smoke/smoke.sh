@@ -2,7 +2,8 @@
 # Usage: smoke.sh x11|wayland PROGRAM
 # Starts the real desktop program on a private X server (Xvfb) or a headless
 # Wayland compositor (Weston), with no tray, so the dashboard opens at launch;
-# signs in as the test harness's demo user, closes and reopens the dashboard
+# signs in as the test harness's demo user, opens the web page (the dashboard,
+# its only window, stays), launches it a second time (handed over), signs out
 # and quits through the gear menu, all over AT-SPI as an assistive tool would.
 # Passes when the program exits 0. Needs the harness's localbase.
 set -euo pipefail

@@ -1,9 +1,16 @@
+#include "fakeportal.h"
 #include "shellfixture.h"
+
+#include "platform/globalshortcutsportal.h"
+#include "views/desktopshortcuts.h"
 
 #include "views/mainmenu.h"
 #include "views/trayicon.h"
 
+#include <QDBusConnection>
+#include <QIcon>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QSystemTrayIcon>
 
 namespace {
@@ -101,12 +108,25 @@ private Q_SLOTS:
 
     void globalShortcutsSwitchAndTexts()
     {
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("no D-Bus session (run the tests through scripts/test.sh)");
         ShellFixture f;
-        MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, &f.screenshots, &f.shortcuts, MainMenu::Kind::Full);
+        // A desktop whose portal binds them, and shows its own keys for one.
+        FakePortal desktop(FakePortal::ownBus(), FakePortal::testService());
+        QVERIFY(desktop.registered());
+        desktop.triggers.insert(DesktopShortcuts::kClipboardId, QStringLiteral("Meta+V"));
+        GlobalShortcutsPortal portal(QDBusConnection::sessionBus(), FakePortal::testService());
+        DesktopShortcuts shortcuts(&f.preferences, &portal, nullptr);
+        MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, &f.screenshots, &shortcuts, MainMenu::Kind::Full);
+        shortcuts.apply();
+        QTRY_COMPARE(shortcuts.mode(), DesktopShortcuts::Mode::Portal);
         Q_EMIT menu.settings()->menu()->aboutToShow();
         // On unless switched off; nothing stored until then.
         QVERIFY(menu.globalShortcuts()->isChecked());
+        QVERIFY(menu.globalShortcuts()->isEnabled());
         QVERIFY(!f.up.backend.settings->standard().contains("cv.globalShortcuts"));
+        QCOMPARE(menu.clipboardChord()->text(), QStringLiteral("단축키: Meta+V (클립보드에서 업로드)"));
+        QCOMPARE(menu.screenshotChord()->text(), QStringLiteral("단축키: 지정되지 않음 (스크린샷 업로드)"));
 
         menu.globalShortcuts()->trigger();
         QCOMPARE(f.up.backend.settings->standard().value("cv.globalShortcuts").toBool(), false);
@@ -115,13 +135,22 @@ private Q_SLOTS:
         QCOMPARE(menu.clipboardChord()->text(), QStringLiteral("단축키: 꺼짐 (클립보드에서 업로드)"));
         QCOMPARE(menu.screenshotChord()->text(), QStringLiteral("단축키: 꺼짐 (스크린샷 업로드)"));
         QVERIFY(!menu.clipboardChord()->isEnabled());
+    }
 
-        // On again, on a desktop with neither the portal nor X11: one line says so.
-        menu.globalShortcuts()->trigger();
+    void nothingToSwitchWithoutPortalOrX11()
+    {
+        // A desktop with neither the portal nor X11 (GNOME on Wayland): the
+        // switch is greyed out and one line says so, read once.
+        ShellFixture f;
+        MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, &f.screenshots, &f.shortcuts, MainMenu::Kind::Full);
+        f.shortcuts.apply();
         Q_EMIT menu.settings()->menu()->aboutToShow();
-        QVERIFY(menu.globalShortcuts()->isChecked());
+        QVERIFY(!menu.globalShortcuts()->isEnabled());
         QCOMPARE(menu.clipboardChord()->text(), QStringLiteral("단축키: 이 데스크톱은 전역 단축키를 제공하지 않습니다"));
         QVERIFY(!menu.screenshotChord()->isVisible());
+        // Assistive tools list hidden entries too.
+        const QStringList lines = texts(menu.settings()->menu()).filter(QStringLiteral("단축키:"));
+        QCOMPARE(lines, QStringList{QStringLiteral("단축키: 이 데스크톱은 전역 단축키를 제공하지 않습니다")});
     }
 
     void compactMenuForTheWindows()
@@ -132,6 +161,47 @@ private Q_SLOTS:
         QSignalSpy quit(f.shell, &ShellController::quitRequested);
         menu.quit()->trigger();
         QCOMPARE(quit.count(), 1);
+    }
+
+    void panelsGetIconsByName()
+    {
+        // An icon theme holding our installed tray icon and a symbolic icon
+        // for the dashboard entry, as GNOME's Adwaita does.
+        QTemporaryDir themes;
+        QDir(themes.path()).mkpath(QStringLiteral("look/scalable/status"));
+        QDir(themes.path()).mkpath(QStringLiteral("look/scalable/actions"));
+        QFile index(themes.filePath(QStringLiteral("look/index.theme")));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=look\nDirectories=scalable/status,scalable/actions\n"
+                    "[scalable/status]\nSize=22\nMinSize=8\nMaxSize=512\nType=Scalable\n"
+                    "[scalable/actions]\nSize=16\nMinSize=8\nMaxSize=512\nType=Scalable\n");
+        index.close();
+        const QString svg = QStringLiteral(CORVANE_DATA_DIR "/icons/corvane-tray-symbolic.svg");
+        QVERIFY(QFile::copy(svg, themes.filePath(QStringLiteral("look/scalable/status/corvane-tray-symbolic.svg"))));
+        QVERIFY(QFile::copy(svg, themes.filePath(QStringLiteral("look/scalable/actions/view-grid-symbolic.svg"))));
+        const QStringList searchPaths = QIcon::themeSearchPaths();
+        const QString themeName = QIcon::themeName();
+        QIcon::setThemeSearchPaths({themes.path()});
+        QIcon::setThemeName(QStringLiteral("look"));
+
+        ShellFixture f;
+        {
+            // Drawn by the panel: the item and the menu's entries by name
+            // where the theme has them, our grey drawing where it does not.
+            TrayIcon tray(f.shell, &f.uploads, /*panelDrawn=*/true);
+            QCOMPARE(tray.icon()->icon().name(), QStringLiteral("corvane-tray-symbolic"));
+            QCOMPARE(tray.menu()->dashboard()->icon().name(), QStringLiteral("view-grid-symbolic"));
+            QVERIFY(tray.menu()->textUpload()->icon().name().isEmpty());
+            QVERIFY(!tray.menu()->textUpload()->icon().isNull());
+        }
+        {
+            // Drawn by us (an XEmbed tray): the coloured marks, never null.
+            TrayIcon tray(f.shell, &f.uploads, /*panelDrawn=*/false);
+            QVERIFY(tray.icon()->icon().name().isEmpty());
+            QVERIFY(!tray.icon()->icon().isNull());
+        }
+        QIcon::setThemeSearchPaths(searchPaths);
+        QIcon::setThemeName(themeName);
     }
 
     void uploadingDisablesFilesAndTurnsTheIcon()

@@ -146,6 +146,80 @@ private Q_SLOTS:
         QCOMPARE(folderEntries(f.images).size(), 2);
     }
 
+    void portalLeavesWithTheChooserOpen()
+    {
+        ShellFixture f;
+        f.signIn();
+        FakePortal portal(*m_portalBus, m_service);
+        QVERIFY(portal.registered());
+        portal.holdScreenshot = true;
+        portal.screenshotUri = QUrl::fromLocalFile(portalFile()).toString();
+        ScreenshotPortal client(QDBusConnection::sessionBus(), m_service);
+        ScreenshotUpload shot(&client, {}, &f.images, &f.up.clock, &f.session, &f.uploads, &f.dialogs);
+        QSignalSpy captured(&shot, &ScreenshotUpload::captured);
+
+        shot.start();
+        QTRY_COMPARE(portal.screenshotOptions.size(), 1);
+        // The desktop restarts its portal while the chooser is open: that
+        // question will never be answered.
+        portal.leave();
+        QTRY_VERIFY(!shot.isBusy());
+        QCOMPARE(captured.count(), 0);
+        QCOMPARE(f.dialogs.notices.size(), 1);
+        QCOMPARE(f.dialogs.notices.first().second,
+                 QStringLiteral("스크린샷을 찍는 동안 데스크톱 포털이 종료되었습니다. 다시 시도해 주세요."));
+
+        // The next press reaches the portal that came back.
+        portal.comeBack();
+        portal.holdScreenshot = false;
+        shot.start();
+        QTRY_COMPARE(captured.count(), 1);
+        QCOMPARE(portal.screenshotOptions.size(), 2);
+        QCOMPARE(f.dialogs.notices.size(), 1);
+    }
+
+    void picturesFolderBeforeAsking_data()
+    {
+        QTest::addColumn<bool>("canBeMade");
+        QTest::addColumn<uint>("response");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("missing, made, then taken") << true << 0u << false;
+        QTest::newRow("missing, made, the user cancels") << true << 1u << false;
+        QTest::newRow("cannot be made, the portal cancels") << false << 1u << true;
+    }
+    void picturesFolderBeforeAsking()
+    {
+        // KDE's portal saves in the pictures folder and "cancels" without a
+        // word when it is missing.
+        QFETCH(bool, canBeMade);
+        QFETCH(uint, response);
+        QFETCH(bool, told);
+        ShellFixture f;
+        f.signIn();
+        QTemporaryDir home;
+        QString pictures = home.filePath(QStringLiteral("Pictures"));
+        if (!canBeMade) {
+            QFile blocker(home.filePath(QStringLiteral("file")));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            pictures = home.filePath(QStringLiteral("file/Pictures"));
+        }
+        FakePortal portal(*m_portalBus, m_service);
+        portal.screenshotResponse = response;
+        portal.screenshotUri = QUrl::fromLocalFile(portalFile()).toString();
+        ScreenshotPortal client(QDBusConnection::sessionBus(), m_service, pictures);
+        ScreenshotUpload shot(&client, {}, &f.images, &f.up.clock, &f.session, &f.uploads, &f.dialogs);
+        QSignalSpy captured(&shot, &ScreenshotUpload::captured);
+        shot.start();
+        QTRY_VERIFY(!shot.isBusy());
+        QCOMPARE(QFileInfo(pictures).isDir(), canBeMade);
+        QCOMPARE(captured.count(), response == 0 ? 1 : 0);
+        QCOMPARE(f.dialogs.notices.size(), told ? 1 : 0);
+        if (told) {
+            QCOMPARE(f.dialogs.notices.first().second,
+                     QStringLiteral("사진 폴더(%1)를 만들 수 없어 데스크톱이 스크린샷을 저장하지 못했습니다.").arg(pictures));
+        }
+    }
+
     void withoutPortalOurPicker_data()
     {
         QTest::addColumn<QString>("gesture");

@@ -6,6 +6,8 @@
 #include "views/loginview.h"
 #include "views/mainmenu.h"
 #include "views/textuploadwindow.h"
+#include "views/traylessexit.h"
+#include "views/windowactivation.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -278,6 +280,102 @@ private Q_SLOTS:
         f.shell->openWebPage();
         QCOMPARE(f.dialogs.opened, QList<QUrl>{QUrl(QStringLiteral("https://corvane.example/demo"))});
         QVERIFY(!f.shell->dashboard()->isVisible());
+    }
+
+    void withoutATrayClosingTheLastWindowQuits()
+    {
+        ShellFixture f(false);
+        f.signIn();
+        QStringList notices;
+        TraylessExit exit(f.shell, &f.uploads, [&notices](const QString &title, const QString &) {
+            notices << title;
+            return true;
+        });
+        QSignalSpy quit(f.shell, &ShellController::quitRequested);
+
+        // The web page leaves the only window where it is.
+        f.shell->openDashboard();
+        f.shell->openWebPage();
+        QVERIFY(f.shell->dashboard()->isVisible());
+
+        // An upload runs: closing waits for it, and says so.
+        f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray {}));
+        f.up.backend.server.setFallback([&f](const RecordedRequest &r) {
+            FakeResponse answer = f.up.answer(r);
+            if (r.method == "POST" && r.path.startsWith(QLatin1String(UploadFixture::kStoragePrefix)))
+                answer.heldBack();
+            return answer;
+        });
+        f.uploads.enqueue({f.up.file(QStringLiteral("a.txt"), "hello")});
+        QCoro::waitFor(f.uploads.prepare(f.session.user()->id, QStringLiteral("free")));
+        f.uploads.startUpload(f.session.user()->id);
+        QTRY_COMPARE(f.uploads.phase(), UploadQueueModel::Phase::Uploading);
+        f.shell->dashboard()->close();
+        exit.lastWindowClosed();
+        QCOMPARE(quit.count(), 0);
+        QVERIFY(exit.isWaiting());
+        QCOMPARE(notices, QStringList {TraylessExit::waitingTitle()});
+        f.releaseHeld();
+        QTRY_COMPARE(quit.count(), 1);
+
+        // Nothing running: it quits at once; not while a window is still shown.
+        f.shell->openDashboard();
+        f.shell->openTextUpload();
+        f.shell->dashboard()->close();
+        exit.lastWindowClosed();
+        QCOMPARE(quit.count(), 1);
+        f.shell->textUpload()->close();
+        exit.lastWindowClosed();
+        QCOMPARE(quit.count(), 2);
+        QCOMPARE(notices.size(), 1);
+    }
+
+    void aWindowShownAgainWhileWaitingKeepsTheProgram()
+    {
+        ShellFixture f(false);
+        f.signIn();
+        TraylessExit exit(f.shell, &f.uploads, {});
+        QSignalSpy quit(f.shell, &ShellController::quitRequested);
+        f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray {}));
+        f.up.backend.server.setFallback([&f](const RecordedRequest &r) {
+            FakeResponse answer = f.up.answer(r);
+            if (r.method == "POST" && r.path.startsWith(QLatin1String(UploadFixture::kStoragePrefix)))
+                answer.heldBack();
+            return answer;
+        });
+        f.shell->openDashboard();
+        f.uploads.enqueue({f.up.file(QStringLiteral("a.txt"), "hello")});
+        QCoro::waitFor(f.uploads.prepare(f.session.user()->id, QStringLiteral("free")));
+        f.uploads.startUpload(f.session.user()->id);
+        QTRY_COMPARE(f.uploads.phase(), UploadQueueModel::Phase::Uploading);
+        f.shell->dashboard()->close();
+        exit.lastWindowClosed();
+        QVERIFY(exit.isWaiting());
+        f.shell->openDashboard();
+        f.releaseHeld();
+        QTRY_VERIFY(!exit.isWaiting());
+        QCOMPARE(quit.count(), 0);
+    }
+
+    void activationNeedsATokenOnWayland_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("token");
+        QTest::addColumn<bool>("focus");
+        QTest::addColumn<bool>("activates");
+        QTest::newRow("wayland, a launch's token") << "wayland" << true << false << true;
+        QTest::newRow("wayland, one of ours has the focus") << "wayland" << false << true << true;
+        QTest::newRow("wayland, neither (after a portal's dialog)") << "wayland" << false << false << false;
+        QTest::newRow("wayland-egl, neither") << "wayland-egl" << false << false << false;
+        QTest::newRow("x11, neither") << "xcb" << false << false << true;
+    }
+    void activationNeedsATokenOnWayland()
+    {
+        QFETCH(QString, platform);
+        QFETCH(bool, token);
+        QFETCH(bool, focus);
+        QFETCH(bool, activates);
+        QCOMPARE(WindowActivation::mayActivate(platform, token, focus), activates);
     }
 
     void withoutATrayTheWindowsCarryTheWholeMenu()

@@ -192,4 +192,22 @@ QIcon icon(Symbol symbol, const QColor &tint)
     return bundled(symbol, tint);
 }
 
+QColor panelGrey()
+{
+    return QColor(0x8a, 0x8a, 0x8a);
+}
+
+QIcon forPanel(Symbol symbol)
+{
+    const QString name = themeName(symbol);
+    if (!name.isEmpty()) {
+        for (const QString &candidate : {name + QStringLiteral("-symbolic"), name}) {
+            if (QIcon::hasThemeIcon(candidate)) {
+                return QIcon::fromTheme(candidate);
+            }
+        }
+    }
+    return bundled(symbol, panelGrey());
+}
+
 }  // namespace Symbols

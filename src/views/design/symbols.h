@@ -40,5 +40,12 @@ QString resourcePath(Symbol symbol);
 QIcon icon(Symbol symbol, const QColor &tint);
 // Our drawing alone, tinted; for places whose look must not vary by theme.
 QIcon bundled(Symbol symbol, const QColor &tint);
+// For a menu the panel draws (the tray's, over D-Bus), in colours the program
+// cannot see and that need not be its own: the theme's icon goes by name, its
+// symbolic variant first, so the panel draws it as it draws its own; our
+// drawing, where the theme has nothing, in a grey that reads on light and
+// dark menus alike.
+QIcon forPanel(Symbol symbol);
+QColor panelGrey();
 
 }  // namespace Symbols
