@@ -307,8 +307,8 @@ private Q_SLOTS:
             return answer;
         });
         f.uploads.enqueue({f.up.file(QStringLiteral("a.txt"), "hello")});
-        QCoro::waitFor(f.uploads.prepare(f.session.user()->id, QStringLiteral("free")));
-        f.uploads.startUpload(f.session.user()->id);
+        QCoro::waitFor(f.uploads.prepare());
+        f.uploads.startUpload();
         QTRY_COMPARE(f.uploads.phase(), UploadQueueModel::Phase::Uploading);
         f.shell->dashboard()->close();
         exit.lastWindowClosed();
@@ -345,8 +345,8 @@ private Q_SLOTS:
         });
         f.shell->openDashboard();
         f.uploads.enqueue({f.up.file(QStringLiteral("a.txt"), "hello")});
-        QCoro::waitFor(f.uploads.prepare(f.session.user()->id, QStringLiteral("free")));
-        f.uploads.startUpload(f.session.user()->id);
+        QCoro::waitFor(f.uploads.prepare());
+        f.uploads.startUpload();
         QTRY_COMPARE(f.uploads.phase(), UploadQueueModel::Phase::Uploading);
         f.shell->dashboard()->close();
         exit.lastWindowClosed();
