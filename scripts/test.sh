@@ -20,8 +20,11 @@ bash "$root/scripts/setup.sh"
 if [ "$sanitize" = 1 ]; then
   build="${CORVANE_SANITIZE_BUILD_DIR:-$root/build-sanitize}"
   flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_BUILD_BENCH=OFF -DCORVANE_WERROR=ON \
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_BUILD_BENCH=OFF -DCORVANE_WERROR=OFF \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" >/dev/null
+  # Warnings are errors in the plain build only: under the sanitizers GCC 12
+  # warns of uninitialised members inside the standard library's own regex
+  # and function code, where nothing is wrong.
   # Memory errors and undefined behaviour stop the test that made them. Leak
   # checking is off unless ASAN_OPTIONS asks for it: the programs and the view
   # tests still end holding memory through Qt objects, not yet sorted out.
