@@ -396,6 +396,16 @@ void GuardedHttpServer::unreserve(Connection &c)
     c.reserved = 0;
 }
 
+void GuardedHttpServer::closeLate(Connection &c)
+{
+    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c.fd, nullptr);
+    if (c.state == Connection::State::Head && c.started)
+        sendRaw(c.fd, 408, "Request Timeout", "The request head took too long");
+    else if (c.state == Connection::State::Body)
+        sendRaw(c.fd, 408, "Request Timeout", "The request body took too long");
+    release(c);
+}
+
 void GuardedHttpServer::release(Connection &c)
 {
     if (c.fd < 0)
@@ -455,12 +465,7 @@ void GuardedHttpServer::evictForNewcomers()
         evictionsWanted_ = 0; // nothing parked is left to close: the budget is over until connections end
     }
     for (auto &c : victims) {
-        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c->fd, nullptr);
-        if (c->state == Connection::State::Head && c->started)
-            sendRaw(c->fd, 408, "Request Timeout", "The request head took too long");
-        else if (c->state == Connection::State::Body)
-            sendRaw(c->fd, 408, "Request Timeout", "The request body took too long");
-        release(*c);
+        closeLate(*c);
     }
 }
 
@@ -592,12 +597,7 @@ void GuardedHttpServer::pollLoop()
             }
         }
         for (auto &c : expired) {
-            ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c->fd, nullptr);
-            if (c->state == Connection::State::Head && c->started)
-                sendRaw(c->fd, 408, "Request Timeout", "The request head took too long");
-            else if (c->state == Connection::State::Body)
-                sendRaw(c->fd, 408, "Request Timeout", "The request body took too long");
-            release(*c);
+            closeLate(*c);
         }
     }
 }

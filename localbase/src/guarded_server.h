@@ -111,6 +111,9 @@ private:
     bool serveOne(std::shared_ptr<Connection> &c);
     bool nextRequestSoon(Connection &c);
     void release(Connection &c);
+    // Stops polling a connection closed for time or room: one caught halfway
+    // through a request is answered 408 first; then released.
+    void closeLate(Connection &c);
     void unreserve(Connection &c);
     // On the poller: closes parked connections to make room for accepted ones.
     void evictForNewcomers();

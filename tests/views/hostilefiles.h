@@ -13,8 +13,8 @@
 namespace HostileFiles {
 
 // A PDF of the given objects (numbered from 1, the first the catalogue), with
-// its cross-reference table.
-inline QByteArray pdfOf(const QList<QByteArray> &objects)
+// its cross-reference table; `trailerExtra` joins the trailer's entries.
+inline QByteArray pdfOf(const QList<QByteArray> &objects, const QByteArray &trailerExtra = QByteArray())
 {
     QByteArray pdf = "%PDF-1.4\n";
     QList<qsizetype> offsets;
@@ -27,7 +27,7 @@ inline QByteArray pdfOf(const QList<QByteArray> &objects)
     for (qsizetype offset : offsets) {
         pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
     }
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R" + trailerExtra + " >>\nstartxref\n"
         + QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
 }

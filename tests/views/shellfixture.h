@@ -97,5 +97,21 @@ struct ShellFixture {
         while (up.backend.server.release()) {
         }
     }
+    // Starts an upload of one file whose bytes the server keeps back, so the
+    // upload runs until releaseHeld().
+    void startHeldUpload()
+    {
+        up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray {}));
+        up.backend.server.setFallback([this](const RecordedRequest &r) {
+            FakeResponse answer = up.answer(r);
+            if (r.method == "POST" && r.path.startsWith(QLatin1String(UploadFixture::kStoragePrefix)))
+                answer.heldBack();
+            return answer;
+        });
+        uploads.enqueue({up.file(QStringLiteral("a.txt"), "hello")});
+        QCoro::waitFor(uploads.prepare());
+        uploads.startUpload();
+        QTRY_COMPARE(uploads.phase(), UploadQueueModel::Phase::Uploading);
+    }
     int boardLoads() const { return up.backend.server.countOf("GET", QStringLiteral("/rest/v1/cards")); }
 };

@@ -214,17 +214,7 @@ private Q_SLOTS:
         QCOMPARE(tray.icon()->contextMenu(), tray.menu()->menu());
 
         // The storage upload is held: the phase stays "uploading" until the test lets go.
-        f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{}));
-        f.up.backend.server.setFallback([&f](const RecordedRequest &r) {
-            FakeResponse answer = f.up.answer(r);
-            if (r.method == "POST" && r.path.startsWith(QLatin1String(UploadFixture::kStoragePrefix)))
-                answer.heldBack();
-            return answer;
-        });
-        f.uploads.enqueue({f.up.file(QStringLiteral("a.txt"), "hello")});
-        QCoro::waitFor(f.uploads.prepare());
-        f.uploads.startUpload();
-        QTRY_COMPARE(f.uploads.phase(), UploadQueueModel::Phase::Uploading);
+        f.startHeldUpload();
         QVERIFY(tray.showsUploading());
         QVERIFY(!tray.icon()->icon().isNull());
         aboutToShow(*tray.menu());

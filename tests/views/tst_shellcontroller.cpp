@@ -299,17 +299,7 @@ private Q_SLOTS:
         QVERIFY(f.shell->dashboard()->isVisible());
 
         // An upload runs: closing waits for it, and says so.
-        f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray {}));
-        f.up.backend.server.setFallback([&f](const RecordedRequest &r) {
-            FakeResponse answer = f.up.answer(r);
-            if (r.method == "POST" && r.path.startsWith(QLatin1String(UploadFixture::kStoragePrefix)))
-                answer.heldBack();
-            return answer;
-        });
-        f.uploads.enqueue({f.up.file(QStringLiteral("a.txt"), "hello")});
-        QCoro::waitFor(f.uploads.prepare());
-        f.uploads.startUpload();
-        QTRY_COMPARE(f.uploads.phase(), UploadQueueModel::Phase::Uploading);
+        f.startHeldUpload();
         f.shell->dashboard()->close();
         exit.lastWindowClosed();
         QCOMPARE(quit.count(), 0);
@@ -336,18 +326,8 @@ private Q_SLOTS:
         f.signIn();
         TraylessExit exit(f.shell, &f.uploads, {});
         QSignalSpy quit(f.shell, &ShellController::quitRequested);
-        f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray {}));
-        f.up.backend.server.setFallback([&f](const RecordedRequest &r) {
-            FakeResponse answer = f.up.answer(r);
-            if (r.method == "POST" && r.path.startsWith(QLatin1String(UploadFixture::kStoragePrefix)))
-                answer.heldBack();
-            return answer;
-        });
         f.shell->openDashboard();
-        f.uploads.enqueue({f.up.file(QStringLiteral("a.txt"), "hello")});
-        QCoro::waitFor(f.uploads.prepare());
-        f.uploads.startUpload();
-        QTRY_COMPARE(f.uploads.phase(), UploadQueueModel::Phase::Uploading);
+        f.startHeldUpload();
         f.shell->dashboard()->close();
         exit.lastWindowClosed();
         QVERIFY(exit.isWaiting());
