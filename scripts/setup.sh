@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git curl
-  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-tools-dev-tools qt6-l10n-tools qt6-qpa-plugins
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-qpa-plugins
   libqt6svg6 qt6-svg-dev qt6-wayland qcoro-qt6-dev qtkeychain-qt6-dev qt6-translations-l10n
   dbus dbus-bin gnome-keyring libsecret-tools
   postgresql-15 postgresql-client-15 libpq-dev

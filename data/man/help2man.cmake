@@ -4,6 +4,9 @@
 # program that starts instead of answering, and would hold up the build.
 get_filename_component(name "${PROGRAM}" NAME)
 set(ENV{LC_ALL} C.UTF-8)
+# The pages are English: the programs speak it when the preferred language
+# is not Korean (with no language set at all they speak Korean).
+set(ENV{LANGUAGE} en)
 set(ENV{QT_QPA_PLATFORM} offscreen)
 # The page's date is the release date, not the build's.
 set(ENV{SOURCE_DATE_EPOCH} "${EPOCH}")

@@ -31,7 +31,7 @@ AppCommandLine AppCommandLine::parse(const QStringList &arguments, const Backend
         const QString value = parser.value(feed);
         const QUrl url(value, QUrl::StrictMode);
         if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
-            line.error = QStringLiteral("--update-feed-url: not an http or https address: %1").arg(value);
+            line.error = tr("--update-feed-url: http나 https 주소가 아닙니다: %1").arg(value);
             return line;
         }
         line.updateFeedUrl = url;
@@ -41,7 +41,7 @@ AppCommandLine AppCommandLine::parse(const QStringList &arguments, const Backend
     for (const QString &argument : parser.positionalArguments()) {
         const QFileInfo file(QDir(workingDirectory), argument);
         if (!file.exists()) {
-            line.error = QStringLiteral("no such file: %1").arg(argument);
+            line.error = tr("파일이 없습니다: %1").arg(argument);
             return line;
         }
         line.files.append(file.absoluteFilePath());
@@ -51,14 +51,19 @@ AppCommandLine AppCommandLine::parse(const QStringList &arguments, const Backend
 
 QString AppCommandLine::usage()
 {
-    return QStringLiteral("Usage: corvane [OPTION]... [FILE]...\n"
-                          "Tray client for a personal board of short-lived files and notes.\n"
-                          "Files given are queued for upload in the running program.\n"
-                          "\n"
-                          "  --backend-url URL      backend project address for this run\n"
-                          "  --anon-key KEY         backend public (anonymous) key for this run\n"
-                          "  --site-url URL         service web site address for this run\n"
-                          "  --update-feed-url URL  update feed address for this run\n"
-                          "  --version              print the version and exit\n"
-                          "  --help                 print this help and exit\n");
+    return tr("사용법: corvane [옵션]... [파일]...\n"
+              "트레이에서 쓰는 잠깐 머무는 파일과 메모 보드입니다.\n"
+              "주어진 파일은 실행 중인 프로그램의 업로드 목록에 추가됩니다.\n"
+              "\n"
+              "  --backend-url URL      이번 실행에 쓸 백엔드 프로젝트 주소\n"
+              "  --anon-key KEY         이번 실행에 쓸 백엔드 공개(anon) 키\n"
+              "  --site-url URL         이번 실행에 쓸 서비스 웹 사이트 주소\n"
+              "  --update-feed-url URL  이번 실행에 쓸 업데이트 피드 주소\n"
+              "  --version              버전을 출력하고 끝냅니다\n"
+              "  --help                 이 도움말을 출력하고 끝냅니다\n");
+}
+
+QString AppCommandLine::usageError(const QString &reason)
+{
+    return tr("corvane: %1 (corvane --help 참고)\n").arg(reason);
 }

@@ -2,6 +2,7 @@
 
 #include "backend/backendconfig.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -22,4 +23,9 @@ struct AppCommandLine {
     static AppCommandLine parse(const QStringList &arguments, const BackendConfig &compiled, const QUrl &compiledFeed,
                                 const QString &workingDirectory);
     static QString usage();
+    // The one line a mistake gets on standard error.
+    static QString usageError(const QString &reason);
+
+    // Its texts' context in the catalogues.
+    Q_DECLARE_TR_FUNCTIONS(AppCommandLine)
 };

@@ -4,7 +4,7 @@
 #include "backend/backendclient.h"
 #include "common/appsettings.h"
 #include "common/clock.h"
-#include "common/qttranslation.h"
+#include "common/language.h"
 #include "buildconfig.h"
 #include "platform/appearancewatcher.h"
 #include "platform/autostartentry.h"
@@ -73,29 +73,35 @@ QStringList argumentsOf(int argc, char *argv[])
 int main(int argc, char *argv[])
 {
     // The command line is read before anything reaches the display, the
-    // network or the keyring: --help, --version and mistakes answer at once.
-    const AppCommandLine line
-        = AppCommandLine::parse(argumentsOf(argc, argv), BackendConfig::compiled(),
-                                QUrl(QStringLiteral(CORVANE_BUILD_UPDATE_FEED_URL)), QDir::currentPath());
-    if (!line.error.isEmpty()) {
-        std::fprintf(stderr, "corvane: %s (see corvane --help)\n", qPrintable(line.error));
-        return 2;
-    }
-    if (line.showHelp) {
-        std::fputs(qPrintable(AppCommandLine::usage()), stdout);
-        return 0;
-    }
-    if (line.showVersion) {
-        std::printf("corvane %s\n", CORVANE_VERSION);
-        return 0;
+    // network or the keyring: --help, --version and mistakes answer at once,
+    // in the desktop's language, from an application object of their own.
+    AppCommandLine line;
+    {
+        QCoreApplication early(argc, argv);
+        Language::install(early);
+        line = AppCommandLine::parse(argumentsOf(argc, argv), BackendConfig::compiled(),
+                                     QUrl(QStringLiteral(CORVANE_BUILD_UPDATE_FEED_URL)), QDir::currentPath());
+        if (!line.error.isEmpty()) {
+            std::fputs(qPrintable(AppCommandLine::usageError(line.error)), stderr);
+            return 2;
+        }
+        if (line.showHelp) {
+            std::fputs(qPrintable(AppCommandLine::usage()), stdout);
+            return 0;
+        }
+        if (line.showVersion) {
+            std::printf("corvane %s\n", CORVANE_VERSION);
+            return 0;
+        }
     }
 
     // The X11 platform takes the launcher's startup id out of the environment
     // as it starts; a later launch still hands it over.
     const QByteArray startupId = qgetenv("DESKTOP_STARTUP_ID");
     QApplication app(argc, argv);
-    // Qt's own texts (standard buttons, network errors) in Korean too.
-    installQtTranslation(app);
+    // The desktop's language (Korean unless it prefers another), with Qt's
+    // own texts in it too.
+    Language::install(app);
     // The name as written: panels title the tray item with it, and assistive
     // tools name the program by it. (The X11 window class keeps "corvane"
     // from the command, which the desktop entry's StartupWMClass names.)
@@ -103,7 +109,6 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.corvane.Corvane"));
     QApplication::setQuitOnLastWindowClosed(false);
-    QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
 
     // One program per session: a second launch hands its files over and ends.
     SingleInstance instance;

@@ -4,8 +4,6 @@
 #include "connectionproblem.h"
 #include "sessionstorage.h"
 
-#include "common/texts.h"
-
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -58,10 +58,9 @@ bool BackendConfig::isLocal() const
 void BackendConfig::addOverrideOptions(QCommandLineParser &parser)
 {
     parser.addOptions({
-        QCommandLineOption(kBackendUrl, QStringLiteral("backend project address for this run"), QStringLiteral("URL")),
-        QCommandLineOption(kAnonKey, QStringLiteral("backend public (anonymous) key for this run"),
-                           QStringLiteral("KEY")),
-        QCommandLineOption(kSiteUrl, QStringLiteral("service web site address for this run"), QStringLiteral("URL")),
+        QCommandLineOption(kBackendUrl, QString(), QStringLiteral("URL")),
+        QCommandLineOption(kAnonKey, QString(), QStringLiteral("KEY")),
+        QCommandLineOption(kSiteUrl, QString(), QStringLiteral("URL")),
     });
 }
 
@@ -71,7 +70,7 @@ QString BackendConfig::applyOverrides(const QCommandLineParser &parser)
     if (parser.isSet(kBackendUrl)) {
         const auto url = webAddress(parser.value(kBackendUrl));
         if (!url)
-            return QStringLiteral("--backend-url must be an http(s) address");
+            return tr("--backend-url에는 http(s) 주소를 적어야 합니다");
         changed.projectUrl = *url;
         changed.anonKeyFile.reset();
     }
@@ -82,7 +81,7 @@ QString BackendConfig::applyOverrides(const QCommandLineParser &parser)
     if (parser.isSet(kSiteUrl)) {
         const auto url = webAddress(parser.value(kSiteUrl));
         if (!url)
-            return QStringLiteral("--site-url must be an http(s) address");
+            return tr("--site-url에는 http(s) 주소를 적어야 합니다");
         changed.siteUrl = *url;
     }
     *this = std::move(changed);

@@ -2,6 +2,7 @@
 
 #include "anonkeyfile.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -54,4 +55,7 @@ struct BackendConfig {
 
     // The key under which the session item is stored: sb-<first host label>-auth-token.
     QString sessionStorageKey() const;
+
+    // Its texts' context in the catalogues.
+    Q_DECLARE_TR_FUNCTIONS(BackendConfig)
 };

@@ -1,7 +1,5 @@
 #include "backenderror.h"
 
-#include "common/texts.h"
-
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -50,21 +48,21 @@ BackendError BackendError::fromHttp(int status, const QByteArray &body, const QB
     if (e.code.isEmpty() && !errorCodeHeader.isEmpty())
         e.code = QString::fromUtf8(errorCodeHeader);
     if (e.message.isEmpty())
-        e.message = cvTr("서버가 오류로 응답했습니다 (HTTP %1).").arg(status);
+        e.message = tr("서버가 오류로 응답했습니다 (HTTP %1).").arg(status);
     return e;
 }
 
 BackendError BackendError::decode()
 {
-    return {Kind::Decode, 0, 0, {}, cvTr("서버의 응답을 읽을 수 없습니다."), {}, {}};
+    return {Kind::Decode, 0, 0, {}, tr("서버의 응답을 읽을 수 없습니다."), {}, {}};
 }
 
 BackendError BackendError::noSession()
 {
-    return {Kind::NoSession, 0, 0, {}, cvTr("로그인되어 있지 않습니다. 다시 로그인해 주세요."), {}, {}};
+    return {Kind::NoSession, 0, 0, {}, tr("로그인되어 있지 않습니다. 다시 로그인해 주세요."), {}, {}};
 }
 
 BackendError BackendError::sessionEnded()
 {
-    return {Kind::SessionEnded, 0, 0, {}, cvTr("로그인 세션이 끝났습니다. 다시 로그인해 주세요."), {}, {}};
+    return {Kind::SessionEnded, 0, 0, {}, tr("로그인 세션이 끝났습니다. 다시 로그인해 주세요."), {}, {}};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QByteArray>
 #include <QString>
 
@@ -42,4 +43,7 @@ struct BackendError {
     static QString connectionRefusedCode() { return QStringLiteral("connection_refused"); }
 
     bool isHttp(int status) const { return kind == Kind::Http && httpStatus == status; }
+
+    // Its texts' context in the catalogues.
+    Q_DECLARE_TR_FUNCTIONS(BackendError)
 };

@@ -2,6 +2,7 @@
 
 #include "backenderror.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 struct BackendConfig;
@@ -21,4 +22,7 @@ public:
     static QString keyRefused();
     // `keychainStatus`: the QtKeychain error value of the failed read.
     static QString keyringMessage(int keychainStatus);
+
+    // Its texts' context in the catalogues.
+    Q_DECLARE_TR_FUNCTIONS(ConnectionProblem)
 };

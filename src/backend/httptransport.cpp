@@ -1,7 +1,5 @@
 #include "httptransport.h"
 
-#include "common/texts.h"
-
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <qcoro/qcoronetworkreply.h>
@@ -34,18 +32,18 @@ BackendError HttpResponse::error() const
 QString HttpResponse::transportMessage(QNetworkReply::NetworkError error, bool timedOut, const QString &errorText)
 {
     if (timedOut || error == QNetworkReply::TimeoutError)
-        return cvTr("서버가 제때 응답하지 않았습니다. 잠시 후 다시 시도해 주세요.");
+        return tr("서버가 제때 응답하지 않았습니다. 잠시 후 다시 시도해 주세요.");
     switch (error) {
     case QNetworkReply::ConnectionRefusedError:
-        return cvTr("서버가 연결을 거부했습니다. 잠시 후 다시 시도해 주세요.");
+        return tr("서버가 연결을 거부했습니다. 잠시 후 다시 시도해 주세요.");
     case QNetworkReply::RemoteHostClosedError:
-        return cvTr("서버와의 연결이 끊어졌습니다.");
+        return tr("서버와의 연결이 끊어졌습니다.");
     case QNetworkReply::HostNotFoundError:
-        return cvTr("서버를 찾을 수 없습니다. 인터넷 연결을 확인해 주세요.");
+        return tr("서버를 찾을 수 없습니다. 인터넷 연결을 확인해 주세요.");
     case QNetworkReply::OperationCanceledError:
-        return cvTr("요청이 취소되었습니다.");
+        return tr("요청이 취소되었습니다.");
     default:
-        return errorText.isEmpty() ? cvTr("네트워크 오류가 발생했습니다.") : errorText;
+        return errorText.isEmpty() ? tr("네트워크 오류가 발생했습니다.") : errorText;
     }
 }
 

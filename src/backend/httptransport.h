@@ -2,6 +2,7 @@
 
 #include "backenderror.h"
 
+#include <QCoreApplication>
 #include <QByteArray>
 #include <QList>
 #include <QNetworkReply>
@@ -30,10 +31,12 @@ struct HttpResponse {
     // What a failed exchange means to the caller: a transport failure (or
     // cancellation), or the service's error answer in its own shape.
     BackendError error() const;
-    // The Korean text of a transport failure: our own for a time-out, a
+    // The text of a transport failure: our own for a time-out, a
     // refused or lost connection and an unknown host, else the network
-    // layer's text (which Qt's Korean translation covers).
+    // layer's text (which Qt's own catalogues translate).
     static QString transportMessage(QNetworkReply::NetworkError error, bool timedOut, const QString &errorText);
+
+    Q_DECLARE_TR_FUNCTIONS(HttpResponse)
 };
 
 namespace HttpTransport {

@@ -1,7 +1,6 @@
 #include "nodeactionmodel.h"
 
 #include "nodestore.h"
-#include "common/texts.h"
 #include "session/sessionstore.h"
 
 #include <QPointer>
@@ -14,19 +13,17 @@ NodeActionModel::NodeActionModel(NodeStore *nodes, SessionStore *session, QObjec
 
 QString NodeActionModel::limitNoticeTitle()
 {
-    static const QString text = cvTr("재활성화할 수 없어요");
-    return text;
+    return tr("재활성화할 수 없어요");
 }
 
 QString NodeActionModel::lockNoticeTitle()
 {
-    static const QString text = cvTr("PIN 확인");
-    return text;
+    return tr("PIN 확인");
 }
 
 QString NodeActionModel::editFailedMessage()
 {
-    return cvTr("수정에 실패했습니다.");
+    return tr("수정에 실패했습니다.");
 }
 
 void NodeActionModel::requestEdit(const NodeVM &node)
@@ -84,8 +81,9 @@ void NodeActionModel::handlePinResult(const PinConfirmResult &result)
         const qint64 minutes = result.remainingMinutes;
         QTimer::singleShot(0, this, [self, minutes] {
             if (self)
-                self->setNotice(Notice {QUuid::createUuid(), lockNoticeTitle(),
-                                        cvTr("PIN 입력이 차단되었습니다. %1분 후 다시 시도해주세요.").arg(minutes)});
+                self->setNotice(
+                    Notice {QUuid::createUuid(), lockNoticeTitle(),
+                            tr("PIN 입력이 차단되었습니다. %n분 후 다시 시도해주세요.", nullptr, int(minutes))});
         });
         break;
     }

@@ -1,8 +1,8 @@
 #include "nodeformatting.h"
 
 #include "backend/timestamp.h"
-#include "common/texts.h"
 
+#include <QCoreApplication>
 #include <QTextBoundaryFinder>
 
 #include <cstdio>
@@ -10,23 +10,6 @@
 namespace NodeFormatting {
 
 namespace {
-// A number inside a Korean text: plain decimal, no group separators.
-QString number(qint64 n)
-{
-    static const QLocale locale = [] {
-        QLocale l = displayLocale();
-        l.setNumberOptions(QLocale::OmitGroupSeparator);
-        return l;
-    }();
-    return locale.toString(n);
-}
-
-// A counted text: the pattern with its number.
-QString counted(const char *pattern, qint64 n)
-{
-    return cvTr(pattern).arg(number(n));
-}
-
 // Abbreviated month name and day number in the locale's own order.
 QString monthAndDay(int month, int day, const QLocale &locale)
 {
@@ -53,11 +36,10 @@ QString oneDecimal(qint64 n, double unit, const char *suffix)
 }
 }  // namespace
 
-const QLocale &displayLocale()
+QLocale displayLocale()
 {
-    // Made once and lent: every row's relative date asks for it.
-    static const QLocale korean(QLocale::Korean, QLocale::SouthKorea);
-    return korean;
+    // The language's locale, made the default as the program starts.
+    return QLocale();
 }
 
 QString sizeText(std::optional<qint64> bytes)
@@ -88,15 +70,14 @@ QString relativeCreatedMSecs(std::optional<qint64> created, qint64 now, const QL
     const qint64 minutes = elapsedMs / 60000;
     const qint64 hours = elapsedMs / 3600000;
     const qint64 days = elapsedMs / 86400000;
-    static const QString justNow = cvTr("방금 전");
     if (minutes < 1)
-        return justNow;
+        return QCoreApplication::translate("NodeFormatting", "방금 전");
     if (minutes <= 59)
-        return counted("%1분 전", minutes);
+        return QCoreApplication::translate("NodeFormatting", "%n분 전", nullptr, int(minutes));
     if (hours <= 23)
-        return counted("%1시간 전", hours);
+        return QCoreApplication::translate("NodeFormatting", "%n시간 전", nullptr, int(hours));
     if (days <= 6)
-        return counted("%1일 전", days);
+        return QCoreApplication::translate("NodeFormatting", "%n일 전", nullptr, int(days));
     // The calendar day in the local time zone.
     const QDate date = QDateTime::fromMSecsSinceEpoch(*created, Qt::UTC).toLocalTime().date();
     return monthAndDay(date.month(), date.day(), locale);
@@ -114,17 +95,19 @@ Expiry expiryMSecs(std::optional<qint64> expiresAt, qint64 now)
     if (!expiresAt)
         return {};
     const qint64 remainingMs = *expiresAt - now;
-    static const QString expired = cvTr("만료됨");
     if (remainingMs <= 0)
-        return {expired, true, false};
+        return {QCoreApplication::translate("NodeFormatting", "만료됨"), true, false};
     const qint64 minutes = remainingMs / 60000;
     const qint64 hours = remainingMs / 3600000;
     const qint64 days = remainingMs / 86400000;
-    if (minutes <= 59)
-        return {counted("%1분 후 만료", std::max<qint64>(minutes, 1)), false, true};
+    if (minutes <= 59) {
+        // Under a minute left still reads "1분".
+        const int shown = minutes < 1 ? 1 : int(minutes);
+        return {QCoreApplication::translate("NodeFormatting", "%n분 후 만료", nullptr, shown), false, true};
+    }
     if (hours <= 23)
-        return {counted("%1시간 후 만료", hours), false, true};
-    return {counted("%1일 후 만료", days), false, false};
+        return {QCoreApplication::translate("NodeFormatting", "%n시간 후 만료", nullptr, int(hours)), false, true};
+    return {QCoreApplication::translate("NodeFormatting", "%n일 후 만료", nullptr, int(days)), false, false};
 }
 
 QString truncatedUTF16(const QString &text, qsizetype limit)
@@ -146,15 +129,20 @@ QString truncatedUTF16(const QString &text, qsizetype limit)
 
 QString durationLabel(qint64 hours)
 {
+    // The counts are worked out before the calls: the catalogue's source
+    // reader stalls on arithmetic inside a translate() call.
     if (hours < 1)
-        return cvTr("1시간 미만");
-    if (hours >= 720)
-        return cvTr("%1개월").arg(number(hours / 720));
-    if (hours >= 168)
-        return cvTr("%1주").arg(number(hours / 168));
-    if (hours >= 24)
-        return cvTr("%1일").arg(number(hours / 24));
-    return cvTr("%1시간").arg(number(hours));
+        return QCoreApplication::translate("NodeFormatting", "1시간 미만");
+    const int months = int(hours / 720);
+    const int weeks = int(hours / 168);
+    const int days = int(hours / 24);
+    if (months >= 1)
+        return QCoreApplication::translate("NodeFormatting", "%n개월", nullptr, months);
+    if (weeks >= 1)
+        return QCoreApplication::translate("NodeFormatting", "%n주", nullptr, weeks);
+    if (days >= 1)
+        return QCoreApplication::translate("NodeFormatting", "%n일", nullptr, days);
+    return QCoreApplication::translate("NodeFormatting", "%n시간", nullptr, int(hours));
 }
 
 std::optional<qint64> parseMSecs(const QString &text)

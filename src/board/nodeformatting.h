@@ -8,8 +8,8 @@
 #include <optional>
 
 // The pure formatting helpers of the board: sizes, relative dates,
-// expiry texts and duration labels. Every text is Korean, looked
-// up through cvTr(); numbers inside are plain decimals.
+// expiry texts and duration labels, in the program's language (context
+// "NodeFormatting" in the catalogues); numbers inside are plain decimals.
 namespace NodeFormatting {
 
 struct Expiry {
@@ -19,8 +19,9 @@ struct Expiry {
     bool operator==(const Expiry &) const = default;
 };
 
-// The locale the relative dates and numbers are shown in: Korean.
-const QLocale &displayLocale();
+// The locale the relative dates and numbers are shown in: the language's,
+// made the default as the program starts (Language::install).
+QLocale displayLocale();
 
 // "" below 1 byte or without a size; "512 B"; "1.5 KB"; "1.0 MB" (no larger unit).
 QString sizeText(std::optional<qint64> bytes);

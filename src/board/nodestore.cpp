@@ -2,7 +2,6 @@
 
 #include "backend/timestamp.h"
 #include "common/clock.h"
-#include "common/texts.h"
 
 #include <QPointer>
 
@@ -20,32 +19,32 @@ NodeStore::NodeStore(NodeService nodeService, TierService tierService, Clock *cl
 
 QString NodeStore::loadFailedMessage()
 {
-    return cvTr("파일을 불러오지 못했습니다.");
+    return tr("파일을 불러오지 못했습니다.");
 }
 QString NodeStore::deleteFailedMessage()
 {
-    return cvTr("삭제에 실패했습니다.");
+    return tr("삭제에 실패했습니다.");
 }
 QString NodeStore::boardFailedMessage()
 {
-    return cvTr("보드를 불러오지 못했습니다.");
+    return tr("보드를 불러오지 못했습니다.");
 }
 QString NodeStore::reactivationWindowMessage()
 {
-    return cvTr("재활성화 가능 기간이 지났습니다.");
+    return tr("재활성화 가능 기간이 지났습니다.");
 }
 QString NodeStore::activeLimitMessage(qint64 current, qint64 maximum)
 {
-    return cvTr("활성 파일 한도에 도달했습니다 (%1/%2). 재활성화하려면 다른 파일을 삭제하세요.")
+    return tr("활성 파일 한도에 도달했습니다 (%1/%2). 재활성화하려면 다른 파일을 삭제하세요.")
         .arg(QString::number(current), QString::number(maximum));
 }
 QString NodeStore::reactivationUnavailableMessage()
 {
-    return cvTr("현재 플랜에서는 재활성화를 사용할 수 없습니다.");
+    return tr("현재 플랜에서는 재활성화를 사용할 수 없습니다.");
 }
 QString NodeStore::reactivationFailedMessage()
 {
-    return cvTr("재활성화에 실패했습니다.");
+    return tr("재활성화에 실패했습니다.");
 }
 
 // --- setters ---

@@ -1,7 +1,6 @@
 #include "nodevm.h"
 
 #include "backend/timestamp.h"
-#include "common/texts.h"
 
 namespace {
 constexpr qint64 kReactivationWindowSecs = 259200;  // 3 days, whatever the plan says
@@ -14,19 +13,17 @@ bool isTextType(const CardDTO &card)
 
 QString NodeVM::displayTitle(const CardDTO &card)
 {
-    static const QString untitled = cvTr("제목 없음");
     if (!card.title.isEmpty() && card.title != QLatin1String("Untitled"))
         return card.title;
     if (card.content && card.content->fileName)
         return *card.content->fileName;
-    return untitled;
+    return tr("제목 없음");
 }
 
 QString NodeVM::typeLabelOf(const CardDTO &card)
 {
-    static const QString text = cvTr("텍스트");
     if (isTextType(card))
-        return text;
+        return tr("텍스트");
     if (card.fileType) {
         // The last non-empty "/"-separated part, in upper case.
         const QStringList parts = card.fileType->split(QLatin1Char('/'), Qt::SkipEmptyParts);

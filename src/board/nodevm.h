@@ -7,6 +7,7 @@
 #include "backend/carddto.h"
 #include "backend/orderedjson.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QHashFunctions>
 #include <QString>
@@ -88,6 +89,9 @@ private:
     void derive(const QDateTime &now, std::optional<qint64> createdMSecs);
     static bool reactivatable(const CardDTO &card, std::optional<qint64> archived, std::optional<qint64> purge,
                               qint64 now);
+
+    // Its texts' context in the catalogues.
+    Q_DECLARE_TR_FUNCTIONS(NodeVM)
 };
 
 inline bool operator==(const NodeVM &a, const NodeVM &b)

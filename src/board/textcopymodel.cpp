@@ -1,7 +1,6 @@
 #include "textcopymodel.h"
 
 #include "common/clock.h"
-#include "common/texts.h"
 #include "common/textclipboard.h"
 
 TextCopyModel::TextCopyModel(TextClipboard *clipboard, Clock *clock, QObject *parent)
@@ -11,14 +10,12 @@ TextCopyModel::TextCopyModel(TextClipboard *clipboard, Clock *clock, QObject *pa
 
 QString TextCopyModel::feedbackText()
 {
-    static const QString text = cvTr("텍스트를 복사했어요.");
-    return text;
+    return tr("텍스트를 복사했어요.");
 }
 
 QString TextCopyModel::linkFeedbackText()
 {
-    static const QString text = cvTr("링크를 복사했어요.");
-    return text;
+    return tr("링크를 복사했어요.");
 }
 
 std::optional<QUrl> TextCopyModel::linkOf(const NodeVM &node)

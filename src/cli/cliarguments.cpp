@@ -40,41 +40,41 @@ bool isGlobalOption(const QString &name)
 // Laid out the way help2man reads it: the man page is written from this text.
 QString CliArguments::usage()
 {
-    return QStringLiteral(
-        "Usage: corvane-cli [OPTION]... COMMAND [ARGS]...\n"
-        "Works on the Corvane board from a terminal, with the desktop program's sign-in and settings.\n"
-        "\n"
-        "Options (before the command):\n"
-        "  --backend-url URL  backend project address for this run\n"
-        "  --anon-key KEY     backend public (anonymous) key for this run\n"
-        "  --site-url URL     service web site address for this run\n"
-        "  --pin-stdin        read the PIN as one line from standard input\n"
-        "  --help             print this help and exit\n"
-        "  --version          print the version and exit\n"
-        "\n"
-        "Commands:\n"
-        "  login USERNAME     sign in; the PIN is asked without echo\n"
-        "  logout             sign out\n"
-        "  whoami             username, tier, active count / limit\n"
-        "  ls [--json]        the board, newest first\n"
-        "  put FILE... [--hours N] [--memo TEXT]\n"
-        "                     upload files\n"
-        "  note TEXT|- [--title T] [--hours N]\n"
-        "                     post a note; \"-\" reads the text from standard input\n"
-        "  get CARD_ID [--dir DIR]\n"
-        "                     download a card's file into DIR (default: the Downloads\n"
-        "                     folder) and print the saved path\n"
-        "  rm CARD_ID         remove a card\n"
-        "  edit CARD_ID [--title T] [--text T | --memo M]\n"
-        "                     change a card's title, a note's text or a file's memo;\n"
-        "                     asks the PIN again\n"
-        "  reactivate CARD_ID\n"
-        "                     reactivate a card where its plan allows; asks the PIN again\n");
+    return tr("사용법: corvane-cli [옵션]... 명령 [인수]...\n"
+              "데스크톱 프로그램의 로그인과 설정으로 터미널에서 Corvane 보드를 다룹니다.\n"
+              "\n"
+              "옵션 (명령 앞에):\n"
+              "  --backend-url URL  이번 실행에 쓸 백엔드 프로젝트 주소\n"
+              "  --anon-key KEY     이번 실행에 쓸 백엔드 공개(anon) 키\n"
+              "  --site-url URL     이번 실행에 쓸 서비스 웹 사이트 주소\n"
+              "  --pin-stdin        PIN을 표준 입력에서 한 줄로 읽습니다\n"
+              "  --help             이 도움말을 출력하고 끝냅니다\n"
+              "  --version          버전을 출력하고 끝냅니다\n"
+              "\n"
+              "명령:\n"
+              "  login USERNAME     로그인합니다. PIN은 화면에 보이지 않게 묻습니다\n"
+              "  logout             로그아웃합니다\n"
+              "  whoami             아이디, 플랜, 활성 파일 수 / 한도\n"
+              "  ls [--json]        보드를 최신 순으로 보여 줍니다\n"
+              "  put FILE... [--hours N] [--memo TEXT]\n"
+              "                     파일을 올립니다\n"
+              "  note TEXT|- [--title T] [--hours N]\n"
+              "                     메모를 올립니다. \"-\"는 표준 입력에서 텍스트를 읽습니다\n"
+              "  get CARD_ID [--dir DIR]\n"
+              "                     카드의 파일을 DIR(기본: 다운로드 폴더)에 받고\n"
+              "                     저장한 경로를 출력합니다\n"
+              "  rm CARD_ID         카드를 삭제합니다\n"
+              "  edit CARD_ID [--title T] [--text T | --memo M]\n"
+              "                     카드의 제목, 메모의 텍스트나 파일의 메모를 바꿉니다.\n"
+              "                     PIN을 다시 묻습니다\n"
+              "  reactivate CARD_ID\n"
+              "                     플랜이 허락하면 카드를 다시 활성화합니다.\n"
+              "                     PIN을 다시 묻습니다\n");
 }
 
 QString CliArguments::usageError(const QString &reason)
 {
-    return QStringLiteral("corvane-cli: %1 (see corvane-cli --help)\n").arg(reason);
+    return tr("corvane-cli: %1 (corvane-cli --help 참고)\n").arg(reason);
 }
 
 QString CliArguments::versionLine()
@@ -114,24 +114,24 @@ std::optional<CliArguments> CliArguments::parse(const QStringList &args, const B
 
     out.positional = parser.positionalArguments();
     if (out.positional.isEmpty()) {
-        *error = QStringLiteral("no command");
+        *error = tr("명령이 없습니다");
         return std::nullopt;
     }
     out.command = out.positional.takeFirst();
     const auto shape = commands().constFind(out.command);
     if (shape == commands().constEnd()) {
-        *error = QStringLiteral("unknown command %1").arg(out.command);
+        *error = tr("알 수 없는 명령입니다: %1").arg(out.command);
         return std::nullopt;
     }
     for (const QString &name : parser.optionNames()) {
         if (!isGlobalOption(name) && !shape->options.contains(name)) {
-            *error = QStringLiteral("%1 does not take --%2").arg(out.command, name);
+            *error = tr("%1 명령에는 --%2 옵션을 쓸 수 없습니다").arg(out.command, name);
             return std::nullopt;
         }
     }
     if (out.positional.size() < shape->minPositional
         || (shape->maxPositional >= 0 && out.positional.size() > shape->maxPositional)) {
-        *error = QStringLiteral("wrong number of arguments for %1").arg(out.command);
+        *error = tr("%1 명령의 인수 개수가 맞지 않습니다").arg(out.command);
         return std::nullopt;
     }
 
@@ -145,7 +145,7 @@ std::optional<CliArguments> CliArguments::parse(const QStringList &args, const B
         bool ok = false;
         const qint64 value = parser.value(hours).toLongLong(&ok);
         if (!ok || value <= 0) {
-            *error = QStringLiteral("--hours needs a whole number of hours");
+            *error = tr("--hours에는 시간을 자연수로 적어야 합니다");
             return std::nullopt;
         }
         out.hours = value;
@@ -158,7 +158,7 @@ std::optional<CliArguments> CliArguments::parse(const QStringList &args, const B
     out.text = optional(text);
     out.dir = optional(dir);
     if (out.command == QLatin1String("edit") && out.text && out.memo) {
-        *error = QStringLiteral("edit takes --text or --memo, not both");
+        *error = tr("edit에는 --text와 --memo 중 하나만 쓸 수 있습니다");
         return std::nullopt;
     }
     return out;

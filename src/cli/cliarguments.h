@@ -2,6 +2,7 @@
 
 #include "backend/backendconfig.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -32,4 +33,7 @@ struct CliArguments {
     // A usage error as printed: one line naming `reason` and where help is.
     static QString usageError(const QString &reason);
     static QString versionLine();  // "corvane-cli x.y.z"
+
+    // Its texts' context in the catalogues.
+    Q_DECLARE_TR_FUNCTIONS(CliArguments)
 };

@@ -6,7 +6,6 @@
 #include "board/nodeactionpolicy.h"
 #include "board/nodeformatting.h"
 #include "transfers/filenames.h"
-#include "common/texts.h"
 #include "transfers/dropitem.h"
 #include "transfers/downloadmodel.h"
 #include "transfers/uploadqueuemodel.h"
@@ -65,7 +64,7 @@ QCoro::Task<int> CliCommands::run()
     };
     const Command command = commands.value(m_args.command);
     if (!command)
-        co_return usage(QStringLiteral("unknown command %1").arg(m_args.command));
+        co_return usage(CliArguments::tr("알 수 없는 명령입니다: %1").arg(m_args.command));
     const int status = co_await (this->*command)();
     co_return status;
 }
@@ -106,7 +105,7 @@ QCoro::Task<bool> CliCommands::signedIn()
         // in a circle: the sign-in needs the keyring too.
         const auto stored = co_await m_context.client->auth().session();
         const bool keyring = !stored && stored.error().kind == BackendError::Kind::Keychain;
-        fail(keyring ? stored.error().message : cvTr("로그인이 필요합니다"));
+        fail(keyring ? stored.error().message : tr("로그인이 필요합니다"));
         co_return false;
     }
     co_return true;
@@ -160,7 +159,7 @@ std::optional<NodeVM> CliCommands::nodeWithId(const QString &id)
         if (node.card.id == id)
             return node;
     }
-    fail(cvTr("이 파일은 삭제되었습니다"));
+    fail(tr("이 파일은 삭제되었습니다"));
     return std::nullopt;
 }
 
@@ -169,7 +168,7 @@ std::optional<int> CliCommands::hoursWithin(const QList<qint64> &offered, int fa
     if (!m_args.hours)
         return fallback;
     if (!offered.contains(*m_args.hours)) {
-        usage(QStringLiteral("--hours must be one of the plan's durations: %1").arg(durationsText(offered)));
+        usage(tr("--hours는 플랜의 기간 중 하나여야 합니다: %1").arg(durationsText(offered)));
         return std::nullopt;
     }
     return int(*m_args.hours);
@@ -221,7 +220,7 @@ QCoro::Task<int> CliCommands::put()
     for (const QString &path : m_args.positional) {
         const auto item = DropItem::fromUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
         if (!item)
-            co_return usage(QStringLiteral("%1 is not a readable file").arg(path));
+            co_return usage(tr("읽을 수 있는 파일이 아닙니다: %1").arg(path));
         items << *item;
     }
     const bool ready = co_await signedIn();
@@ -255,7 +254,7 @@ QCoro::Task<int> CliCommands::put()
         m_err << Qt::endl;
     if (!ok)
         co_return fail(model.errorMessage());
-    m_out << cvTr("업로드 완료") << Qt::endl;
+    m_out << tr("업로드 완료") << Qt::endl;
     co_return 0;
 }
 
@@ -265,8 +264,7 @@ QCoro::Task<int> CliCommands::note()
     if (text == QLatin1String("-"))
         text = readAllStdin();
     if (!TextUploadModel::isAcceptableText(text))
-        co_return usage(QStringLiteral("the text must not be empty nor longer than %1 characters")
-                            .arg(TextUploadModel::kMaxCharacters));
+        co_return usage(tr("텍스트는 비어 있지 않고 %1자를 넘지 않아야 합니다").arg(TextUploadModel::kMaxCharacters));
     // The plan's durations decide which --hours are allowed.
     const auto limits = co_await signedInPlan();
     if (!limits)
@@ -282,7 +280,7 @@ QCoro::Task<int> CliCommands::note()
     const bool uploaded = co_await upload.upload(title, text, *hours);
     if (!uploaded)
         co_return fail(upload.errorMessage());
-    m_out << cvTr("업로드 완료") << Qt::endl;
+    m_out << tr("업로드 완료") << Qt::endl;
     co_return 0;
 }
 
@@ -294,17 +292,17 @@ QCoro::Task<int> CliCommands::get()
         // is; a file in its place is a usage error.
         const QFileInfo dir(*m_args.dir);
         if (dir.exists() && !dir.isDir())
-            co_return usage(QStringLiteral("%1 is not a folder").arg(*m_args.dir));
+            co_return usage(tr("폴더가 아닙니다: %1").arg(*m_args.dir));
         directory = dir.absoluteFilePath();
         if (!QDir().mkpath(directory))
-            co_return fail(cvTr("“%1” 폴더를 만들 수 없습니다.").arg(directory));
+            co_return fail(tr("“%1” 폴더를 만들 수 없습니다.").arg(directory));
     }
     const auto node = co_await namedNode();
     if (!node)
         co_return 1;
     const std::optional<QUrl> url = node->fileURL();
     if (!url)
-        co_return fail(cvTr("파일을 불러오지 못했습니다."));
+        co_return fail(tr("파일을 불러오지 못했습니다."));
 
     DownloadModel downloads(directory, m_context.reveal, m_context.client->network());
     const QString cardId = node->card.id;
@@ -333,7 +331,7 @@ QCoro::Task<int> CliCommands::remove()
 
 QCoro::Task<PinConfirmResult> CliCommands::confirmPin()
 {
-    const QString pin = m_pins.read(cvTr("PIN 확인") + QStringLiteral(": ")).value_or(QString());
+    const QString pin = m_pins.read(tr("PIN 확인") + QStringLiteral(": ")).value_or(QString());
     const PinVerifyOutcome outcome = co_await m_session.auth().verifyPin(pin);
     switch (outcome.kind) {
     case PinVerifyOutcome::Kind::Verified:
@@ -367,9 +365,9 @@ QCoro::Task<int> CliCommands::edit()
     if (!node)
         co_return 1;
     if (node->isText && m_args.memo)
-        co_return usage(QStringLiteral("a text card has --text, not --memo"));
+        co_return usage(tr("메모 카드에는 --memo가 아니라 --text를 씁니다"));
     if (!node->isText && m_args.text)
-        co_return usage(QStringLiteral("a file card has --memo, not --text"));
+        co_return usage(tr("파일 카드에는 --text가 아니라 --memo를 씁니다"));
     if (!NodeActionPolicy::offers(*node, NodeActionPolicy::Action::Edit))
         co_return fail(NodeActionModel::editFailedMessage());
 
@@ -381,9 +379,9 @@ QCoro::Task<int> CliCommands::edit()
     const QString current = node->isText ? node->contentText.value_or(QString()) : node->memo.value_or(QString());
     const QString text = (node->isText ? m_args.text : m_args.memo).value_or(current).trimmed();
     if (title.isEmpty())
-        co_return usage(QStringLiteral("the title must not be empty"));
+        co_return usage(tr("제목이 비어 있으면 안 됩니다"));
     if (node->isText && text.isEmpty())
-        co_return usage(QStringLiteral("a text card's text must not be empty"));
+        co_return usage(tr("메모 카드의 텍스트가 비어 있으면 안 됩니다"));
 
     m_actions.requestEdit(*node);
     const bool confirmed = co_await answerPinRequest();

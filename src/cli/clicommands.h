@@ -7,6 +7,7 @@
 #include "board/nodestore.h"
 #include "session/sessionstore.h"
 
+#include <QCoreApplication>
 #include <QTextStream>
 
 #include <optional>
@@ -79,4 +80,7 @@ private:
     NodeStore m_nodes;
     NodeActionModel m_actions;
     bool m_sessionEnded = false;
+
+    // Its texts' context in the catalogues.
+    Q_DECLARE_TR_FUNCTIONS(CliCommands)
 };

@@ -5,7 +5,7 @@
 #include "backend/backendconfig.h"
 #include "common/appsettings.h"
 #include "common/clock.h"
-#include "common/qttranslation.h"
+#include "common/language.h"
 #include "platform/desktopfilereveal.h"
 #include "platform/markedsessionstorage.h"
 #include "platform/secretservicesessionstorage.h"
@@ -27,7 +27,7 @@ QCoro::Task<void> runAndQuit(CliCommands *commands)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    installQtTranslation(app);
+    Language::install(app);
     QCoreApplication::setApplicationName(QStringLiteral("corvane"));
 
     QString error;

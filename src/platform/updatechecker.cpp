@@ -16,17 +16,17 @@ constexpr int kTransferTimeoutMs = 20000;
 
 QString noFeedMessage()
 {
-    return QCoreApplication::translate("Corvane", "업데이트 확인 주소가 설정되어 있지 않습니다.");
+    return UpdateChecker::tr("업데이트 확인 주소가 설정되어 있지 않습니다.");
 }
 
 QString unreachableMessage()
 {
-    return QCoreApplication::translate("Corvane", "업데이트 서버에 연결할 수 없습니다. 잠시 후 다시 시도해 주세요.");
+    return UpdateChecker::tr("업데이트 서버에 연결할 수 없습니다. 잠시 후 다시 시도해 주세요.");
 }
 
 QString malformedMessage()
 {
-    return QCoreApplication::translate("Corvane", "업데이트 정보를 읽을 수 없습니다.");
+    return UpdateChecker::tr("업데이트 정보를 읽을 수 없습니다.");
 }
 
 UpdateChecker::Result failure(QString message)

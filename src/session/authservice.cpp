@@ -5,7 +5,6 @@
 #include "backend/orderedjson.h"
 #include "backend/recorddecoding.h"
 #include "common/appsettings.h"
-#include "common/texts.h"
 
 #include <QTextBoundaryFinder>
 
@@ -17,14 +16,12 @@ AuthService::AuthService(BackendClient *client, AppSettings *settings) : m_clien
 
 QString AuthService::generalLoginFailure()
 {
-    static const QString text = cvTr("로그인에 실패했습니다. 잠시 후 다시 시도해주세요");
-    return text;
+    return tr("로그인에 실패했습니다. 잠시 후 다시 시도해주세요");
 }
 
 QString AuthService::generalVerifyFailure()
 {
-    static const QString text = cvTr("PIN 확인에 실패했습니다. 다시 시도해주세요.");
-    return text;
+    return tr("PIN 확인에 실패했습니다. 다시 시도해주세요.");
 }
 
 QString AuthService::trimmedUsername(const QString &username)
@@ -53,7 +50,7 @@ QCoro::Task<LoginResult> AuthService::login(QString username, QString pin)
 {
     const QString name = trimmedUsername(username);
     if (name.isEmpty() || !isAcceptablePin(pin))
-        co_return LoginResult::failure(cvTr("아이디와 4자리 PIN을 입력하세요."), QStringLiteral("invalid_request"));
+        co_return LoginResult::failure(tr("아이디와 4자리 PIN을 입력하세요."), QStringLiteral("invalid_request"));
 
     // Copied before the first wait: the service is a value inside its owner,
     // which may be gone when an answer comes back.
@@ -88,15 +85,14 @@ QString AuthService::loginFailureMessage(const PinLoginResponse &r)
 {
     const QString code = r.code.value_or(QString());
     if (code == QLatin1String("user_not_found"))
-        return cvTr("존재하지 않는 아이디입니다");
+        return tr("존재하지 않는 아이디입니다");
     if (code == QLatin1String("invalid_pin"))
-        return cvTr("PIN이 일치하지 않습니다 (남은 시도 %1회)").arg(r.remainingAttempts.value_or(0));
+        return tr("PIN이 일치하지 않습니다 (남은 시도 %n회)", nullptr, r.remainingAttempts.value_or(0));
     if (code == QLatin1String("max_attempts"))
-        return cvTr("PIN을 %1회 잘못 입력하여 %2분간 잠겼습니다")
-            .arg(r.maxAttempts.value_or(3))
-            .arg(r.lockoutMinutes.value_or(30));
+        return tr("PIN을 %1회 잘못 입력하여 %n분간 잠겼습니다", nullptr, r.lockoutMinutes.value_or(30))
+            .arg(r.maxAttempts.value_or(3));
     if (code == QLatin1String("pin_locked"))
-        return cvTr("PIN 입력이 잠겨 있습니다. 약 %1분 후 다시 시도해주세요").arg(r.remainingMinutes.value_or(0));
+        return tr("PIN 입력이 잠겨 있습니다. 약 %n분 후 다시 시도해주세요", nullptr, r.remainingMinutes.value_or(0));
     return generalLoginFailure();
 }
 
@@ -135,7 +131,7 @@ QCoro::Task<std::optional<UserDTO>> AuthService::restoreSession()
 QCoro::Task<PinVerifyOutcome> AuthService::verifyPin(QString pin)
 {
     if (!isAcceptablePin(pin))
-        co_return PinVerifyOutcome::failed(cvTr("4자리 숫자 PIN을 입력하세요."));
+        co_return PinVerifyOutcome::failed(tr("4자리 숫자 PIN을 입력하세요."));
 
     BackendClient *client = m_client;
     const auto answer = co_await client->rpc(QStringLiteral("verify_user_pin"),
@@ -158,9 +154,9 @@ std::optional<QString> AuthService::outcomeMessage(const PinVerifyOutcome &outco
 {
     switch (outcome.kind) {
     case PinVerifyOutcome::Kind::Wrong:
-        return cvTr("잘못된 PIN입니다. %1번의 기회가 남았습니다.").arg(outcome.remainingAttempts);
+        return tr("잘못된 PIN입니다. %n번의 기회가 남았습니다.", nullptr, outcome.remainingAttempts);
     case PinVerifyOutcome::Kind::Locked:
-        return cvTr("PIN 입력이 차단되었습니다. %1분 후 다시 시도해주세요.").arg(outcome.remainingMinutes);
+        return tr("PIN 입력이 차단되었습니다. %n분 후 다시 시도해주세요.", nullptr, outcome.remainingMinutes);
     case PinVerifyOutcome::Kind::Failed:
         return outcome.message;
     case PinVerifyOutcome::Kind::Verified:

@@ -3,6 +3,7 @@
 #include "loginresult.h"
 #include "pinloginresponse.h"
 
+#include <QCoreApplication>
 #include <qcoro/qcorotask.h>
 
 #include <optional>
@@ -37,4 +38,7 @@ public:
 private:
     BackendClient *m_client;
     AppSettings *m_settings;
+
+    // Its texts' context in the catalogues.
+    Q_DECLARE_TR_FUNCTIONS(AuthService)
 };

@@ -1,7 +1,6 @@
 #include "clipboardimagefolder.h"
 
 #include "common/clock.h"
-#include "common/texts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,7 +20,7 @@ QString ClipboardImageFolder::defaultPath()
 
 QString ClipboardImageFolder::fileNameAt(const QDateTime &instant) const
 {
-    return cvTr("클립보드 이미지") + QLatin1Char(' ') + QString::number(instant.toMSecsSinceEpoch())
+    return tr("클립보드 이미지") + QLatin1Char(' ') + QString::number(instant.toMSecsSinceEpoch())
         + QStringLiteral(".png");
 }
 

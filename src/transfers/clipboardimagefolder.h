@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -35,4 +36,7 @@ public:
 private:
     QString m_path;
     Clock *m_clock;
+
+    // Its texts' context in the catalogues.
+    Q_DECLARE_TR_FUNCTIONS(ClipboardImageFolder)
 };

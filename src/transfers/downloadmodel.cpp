@@ -3,7 +3,6 @@
 #include "filenames.h"
 #include "board/nodevm.h"
 #include "common/filereveal.h"
-#include "common/texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,7 +107,7 @@ mode_t currentUmask()
 
 QString folderUnwritable(const QString &directory)
 {
-    return cvTr("“%1” 폴더에 저장할 수 없습니다. 폴더가 있는지, 쓰기 권한이 있는지 확인해 주세요.")
+    return DownloadModel::tr("“%1” 폴더에 저장할 수 없습니다. 폴더가 있는지, 쓰기 권한이 있는지 확인해 주세요.")
         .arg(QDir::toNativeSeparators(directory));
 }
 
@@ -288,8 +287,7 @@ QCoro::Task<void> DownloadModel::run(QString cardId, QUrl fileUrl, QString fileN
     if (!self)
         co_return;  // the temporary file goes with the sink
     if (sink->writeFailed) {
-        finish(cardId,
-               DownloadState::failed(cvTr("파일을 저장하지 못했습니다. 저장 공간이 남아 있는지 확인해 주세요.")));
+        finish(cardId, DownloadState::failed(tr("파일을 저장하지 못했습니다. 저장 공간이 남아 있는지 확인해 주세요.")));
         co_return;
     }
     if (!received) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <optional>
@@ -28,4 +29,7 @@ struct DownloadState {
 
     // The text shown for a failure: its own message, else the general one.
     QString failureMessage() const;
+
+    // Its texts' context in the catalogues.
+    Q_DECLARE_TR_FUNCTIONS(DownloadState)
 };

@@ -2,8 +2,6 @@
 
 #include "filenames.h"
 
-#include "common/texts.h"
-
 #include <QFileInfo>
 #include <QMimeDatabase>
 
@@ -29,14 +27,14 @@ std::optional<DropItem> DropItem::fromUrl(const QUrl &url)
 QString DropItem::refusalOf(const QUrl &url)
 {
     if (!url.isLocalFile())
-        return cvTr("이 컴퓨터의 파일이 아닙니다.");
+        return tr("이 컴퓨터의 파일이 아닙니다.");
     const QFileInfo info(url.toLocalFile());
     if (!info.exists())
-        return cvTr("파일을 찾을 수 없습니다.");
+        return tr("파일을 찾을 수 없습니다.");
     if (info.isDir())
-        return cvTr("폴더는 올릴 수 없습니다.");
+        return tr("폴더는 올릴 수 없습니다.");
     if (!info.isFile())
-        return cvTr("일반 파일이 아니어서 올릴 수 없습니다.");
+        return tr("일반 파일이 아니어서 올릴 수 없습니다.");
     return {};
 }
 

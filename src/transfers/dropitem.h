@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -27,6 +28,9 @@ struct DropItem {
     // "application/octet-stream" without an extension or a known type. The
     // rest of the name is not consulted (README is not text/x-readme here).
     static QString mimeTypeForFileName(const QString &fileName);
+
+    // Its texts' context in the catalogues.
+    Q_DECLARE_TR_FUNCTIONS(DropItem)
 };
 
 // The items of the URLs that yield one, in the same order.

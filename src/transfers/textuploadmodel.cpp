@@ -2,7 +2,6 @@
 
 #include "board/nodeformatting.h"
 #include "board/nodestore.h"
-#include "common/texts.h"
 #include "session/sessionstore.h"
 
 #include <QLocale>
@@ -11,7 +10,7 @@
 namespace {
 QString creationFailed()
 {
-    return cvTr("텍스트 생성에 실패했습니다.");
+    return TextUploadModel::tr("텍스트 생성에 실패했습니다.");
 }
 }  // namespace
 
@@ -70,12 +69,11 @@ QCoro::Task<bool> TextUploadModel::upload(QString title, QString text, int hours
     const QString tier = TierLimits::effectiveTier(user);
     // The window never gets here with such a text; the terminal program may.
     if (text.trimmed().isEmpty()) {
-        setErrorMessage(cvTr("내용을 입력해 주세요."));
+        setErrorMessage(tr("내용을 입력해 주세요."));
         co_return false;
     }
     if (!isAcceptableText(text)) {
-        setErrorMessage(cvTr("텍스트는 최대 %1자까지 업로드할 수 있습니다.")
-                            .arg(QLocale(QLocale::Korean).toString(kMaxCharacters)));
+        setErrorMessage(tr("텍스트는 최대 %Ln자까지 업로드할 수 있습니다.", nullptr, int(kMaxCharacters)));
         co_return false;
     }
 

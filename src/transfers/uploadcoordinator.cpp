@@ -3,7 +3,6 @@
 #include "backend/backendclient.h"
 #include "filenames.h"
 #include "common/clock.h"
-#include "common/texts.h"
 
 #include <QFileInfo>
 #include <QUuid>
@@ -139,6 +138,6 @@ int UploadCoordinator::defaultHours(const QList<qint64> &durations)
 QString UploadCoordinator::userMessage(const UploadFailure &failure)
 {
     if (failure.isStorageRejection())
-        return cvTr("업로드에 실패했습니다");
+        return tr("업로드에 실패했습니다");
     return failure.description();
 }

@@ -10,6 +10,7 @@
 #include "board/tierlimits.h"
 #include "board/tierservice.h"
 
+#include <QCoreApplication>
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -74,4 +75,7 @@ private:
     TierService m_tiers;
     UploadService m_uploads;
     Clock *m_clock;
+
+    // Its texts' context in the catalogues.
+    Q_DECLARE_TR_FUNCTIONS(UploadCoordinator)
 };

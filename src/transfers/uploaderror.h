@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -27,4 +28,7 @@ struct UploadError {
     static UploadError boardUnavailable() { return {}; }
 
     QString description() const;
+
+    // Its texts' context in the catalogues.
+    Q_DECLARE_TR_FUNCTIONS(UploadError)
 };

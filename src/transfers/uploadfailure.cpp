@@ -2,12 +2,10 @@
 
 #include "uploadservice.h"
 
-#include "common/texts.h"
-
 UploadFailure UploadFailure::fileUnreadable(const QString &fileName)
 {
     UploadFailure f;
-    f.m_v = Unreadable {cvTr("“%1” 파일을 읽을 수 없습니다.").arg(fileName)};
+    f.m_v = Unreadable {tr("“%1” 파일을 읽을 수 없습니다.").arg(fileName)};
     return f;
 }
 

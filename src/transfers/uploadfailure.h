@@ -4,6 +4,7 @@
 
 #include "backend/backenderror.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <variant>
@@ -33,4 +34,7 @@ private:
         QString message;
     };
     std::variant<UploadError, BackendError, Unreadable> m_v;
+
+    // Its texts' context in the catalogues.
+    Q_DECLARE_TR_FUNCTIONS(UploadFailure)
 };

@@ -3,7 +3,6 @@
 #include "backend/backendclient.h"
 #include "backend/httptransport.h"
 #include "board/nodeservice.h"
-#include "common/texts.h"
 #include "multipartbody.h"
 
 #include <QBuffer>
@@ -24,7 +23,7 @@ BackendError sourceFailure()
     BackendError e;
     e.kind = BackendError::Kind::Network;
     e.domain = QLatin1String(UploadService::kSourceErrorDomain);
-    e.message = cvTr("파일을 읽을 수 없습니다.");
+    e.message = UploadService::tr("파일을 읽을 수 없습니다.");
     return e;
 }
 
@@ -74,7 +73,7 @@ BackendError UploadService::rejection(int status, const QByteArray &body)
     e.httpStatus = status;
     e.body = body;
     e.domain = QLatin1String(kErrorDomain);
-    e.message = cvTr("Storage 업로드 실패 (%1) ").arg(status) + utf8OrEmpty(body);
+    e.message = tr("Storage 업로드 실패 (%1) ").arg(status) + utf8OrEmpty(body);
     return e;
 }
 
@@ -114,7 +113,7 @@ QCoro::Task<VoidResult> UploadService::send(std::unique_ptr<QIODevice> source, q
         BackendError e;
         e.kind = BackendError::Kind::BadUrl;
         e.code = QStringLiteral("-1000");
-        e.message = cvTr("잘못된 URL");
+        e.message = tr("잘못된 URL");
         co_return e;
     }
 

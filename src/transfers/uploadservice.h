@@ -2,6 +2,7 @@
 
 #include "backend/result.h"
 
+#include <QCoreApplication>
 #include <QByteArray>
 #include <QString>
 
@@ -61,4 +62,7 @@ private:
                                  QString mimeType, Progress onProgress) const;
 
     BackendClient *m_client;
+
+    // Its texts' context in the catalogues.
+    Q_DECLARE_TR_FUNCTIONS(UploadService)
 };

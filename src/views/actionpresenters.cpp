@@ -7,7 +7,6 @@
 #include "board/nodeactionmodel.h"
 #include "board/pinconfirmresult.h"
 
-#include "common/texts.h"
 #include "session/sessionstore.h"
 
 #include <QDialog>
@@ -77,7 +76,7 @@ void ActionPresenters::followEditing()
     const NodeVM node = *editing;
     auto *sheet = new QDialog(m_host->window());
     sheet->setWindowModality(Qt::WindowModal);
-    sheet->setWindowTitle(node.isText ? cvTr("텍스트 편집") : cvTr("파일 정보 수정"));
+    sheet->setWindowTitle(node.isText ? tr("텍스트 편집") : tr("파일 정보 수정"));
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *form = new NodeEditForm(node.isText ? NodeEditForm::Content::Text : NodeEditForm::Content::File,
@@ -101,7 +100,7 @@ void ActionPresenters::followNotice()
     Dialogs::Question question;
     question.title = notice->title;
     question.text = notice->message;
-    question.buttons = {cvTr("확인")};
+    question.buttons = {tr("확인")};
     question.cancelIndex = 0;
     QPointer<NodeActionModel> actions(m_actions);
     const QUuid id = notice->id;

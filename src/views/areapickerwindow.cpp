@@ -1,7 +1,5 @@
 #include "areapickerwindow.h"
 
-#include "common/texts.h"
-
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,8 +15,8 @@ AreaPickerWindow::AreaPickerWindow(QPixmap frozen, QRect screenGeometry, QWidget
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint),
       m_frozen(std::move(frozen))
 {
-    setWindowTitle(cvTr("스크린샷 영역 선택"));
-    setAccessibleName(cvTr("스크린샷 영역 선택"));
+    setWindowTitle(tr("스크린샷 영역 선택"));
+    setAccessibleName(tr("스크린샷 영역 선택"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::CrossCursor);
     setMouseTracking(false);
@@ -72,7 +70,7 @@ void AreaPickerWindow::paintEvent(QPaintEvent *)
 
     if (pixels.isEmpty()) {
         // What to do, once, at the top of the screen.
-        const QString hint = cvTr("끌어서 영역을 고르세요 · Enter 화면 전체 · Esc 취소");
+        const QString hint = tr("끌어서 영역을 고르세요 · Enter 화면 전체 · Esc 취소");
         const QRectF tag = painter.fontMetrics().boundingRect(hint).adjusted(-12, -8, 12, 8);
         paintTag(painter, QRectF(QPointF((width() - tag.width()) / 2, 24), tag.size()), hint, 6);
         return;

@@ -9,7 +9,7 @@ BusyIndicator::BusyIndicator(int side, QWidget *parent)
     : QWidget(parent), m_side(side), m_spin(new QVariantAnimation(this))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(QStringLiteral("진행 중"));
+    setAccessibleName(tr("진행 중"));
     m_spin->setStartValue(0);
     m_spin->setEndValue(360);
     m_spin->setDuration(900);

@@ -9,7 +9,6 @@
 #include "board/nodeactionpolicy.h"
 #include "board/nodestore.h"
 #include "board/textcopymodel.h"
-#include "common/texts.h"
 #include "session/sessionstore.h"
 #include "transfers/downloadmodel.h"
 
@@ -72,22 +71,22 @@ QString CardActions::text(Action action, const QString &cardId) const
 {
     switch (action) {
     case Action::Open:
-        return cvTr("열기");
+        return tr("열기");
     case Action::Copy:
-        return cvTr("복사");
+        return tr("복사");
     case Action::CopyLink:
-        return cvTr("링크 복사");
+        return tr("링크 복사");
     case Action::QrCode:
-        return cvTr("QR 코드");
+        return tr("QR 코드");
     case Action::Edit:
-        return cvTr("수정");
+        return tr("수정");
     case Action::Reactivate:
-        return cvTr("재활성화");
+        return tr("재활성화");
     case Action::Download:
     case Action::Reveal:
         return DownloadPresenter::of(m_downloads->state(cardId)).menuText;
     case Action::Delete:
-        return cvTr("삭제");
+        return tr("삭제");
     }
     return QString();
 }
@@ -170,8 +169,8 @@ QMenu *CardActions::menuFor(const QString &cardId, QWidget *parent)
 void CardActions::confirmDelete(const QString &cardId)
 {
     Dialogs::Question question;
-    question.title = cvTr("이 파일을 삭제할까요?");
-    question.buttons = {cvTr("삭제"), cvTr("취소")};
+    question.title = tr("이 파일을 삭제할까요?");
+    question.buttons = {tr("삭제"), tr("취소")};
     question.destructiveIndex = 0;
     question.cancelIndex = 1;
     question.defaultIndex = 1;

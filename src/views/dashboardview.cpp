@@ -21,7 +21,6 @@
 #include "common/clock.h"
 #include "board/tierlimits.h"
 
-#include "common/texts.h"
 #include "session/sessionstore.h"
 #include "transfers/downloadmodel.h"
 #include "transfers/dropitem.h"
@@ -82,11 +81,11 @@ DashboardView::DashboardView(SessionStore *session, NodeStore *nodes, UploadQueu
     auto *quick = new QHBoxLayout;
     quick->setContentsMargins(16, 0, 16, 12);
     quick->setSpacing(10);
-    auto *textButton = new QPushButton(cvTr("텍스트 업로드"));
-    textButton->setAccessibleName(cvTr("텍스트 업로드"));
-    auto *clipboardButton = new QPushButton(cvTr("클립보드"));
-    clipboardButton->setAccessibleName(cvTr("클립보드"));
-    clipboardButton->setToolTip(cvTr("클립보드 내용(파일·이미지·텍스트)으로 업로드"));
+    auto *textButton = new QPushButton(tr("텍스트 업로드"));
+    textButton->setAccessibleName(tr("텍스트 업로드"));
+    auto *clipboardButton = new QPushButton(tr("클립보드"));
+    clipboardButton->setAccessibleName(tr("클립보드"));
+    clipboardButton->setToolTip(tr("클립보드 내용(파일·이미지·텍스트)으로 업로드"));
     quick->addWidget(textButton);
     quick->addWidget(clipboardButton);
     quick->addStretch();
@@ -100,7 +99,7 @@ DashboardView::DashboardView(SessionStore *session, NodeStore *nodes, UploadQueu
     m_busy = new BusyIndicator;
     m_list = new NodeListView(m_model, m_cardActions);
     m_empty = centredCaption(PaletteRole::SecondaryText);
-    m_empty->setText(cvTr("아직 파일이 없습니다"));
+    m_empty->setText(tr("아직 파일이 없습니다"));
     m_empty->setContentsMargins(0, 24, 0, 24);
     column->addWidget(m_loadError);
     column->addWidget(m_error);
@@ -117,7 +116,7 @@ DashboardView::DashboardView(SessionStore *session, NodeStore *nodes, UploadQueu
     column->addWidget(Labels::divider());
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(16, 10, 16, 10);
-    auto *signOutLink = new SnapButton(cvTr("로그아웃"));
+    auto *signOutLink = new SnapButton(tr("로그아웃"));
     QFont captionFont = signOutLink->font();
     captionFont.setPixelSize(12);
     signOutLink->setFont(captionFont);

@@ -2,7 +2,6 @@
 
 #include "desktoppreferences.h"
 
-#include "common/texts.h"
 #include "platform/globalshortcutsportal.h"
 #include "platform/x11keygrab.h"
 
@@ -22,7 +21,8 @@ QString idOf(DesktopShortcuts::Action action)
 
 QString nameOf(DesktopShortcuts::Action action)
 {
-    return action == DesktopShortcuts::Action::Clipboard ? cvTr("클립보드에서 업로드") : cvTr("스크린샷 업로드");
+    return action == DesktopShortcuts::Action::Clipboard ? DesktopShortcuts::tr("클립보드에서 업로드")
+                                                         : DesktopShortcuts::tr("스크린샷 업로드");
 }
 }  // namespace
 
@@ -125,26 +125,26 @@ void DesktopShortcuts::onActivated(const QString &id)
 
 QString DesktopShortcuts::menuText(Action action) const
 {
-    const QString prefix = cvTr("단축키: ");
+    const QString prefix = tr("단축키: ");
     const QString name = nameOf(action);
     switch (m_mode) {
     case Mode::Off:
-        return prefix + cvTr("꺼짐") + QStringLiteral(" (") + name + QLatin1Char(')');
+        return prefix + tr("꺼짐") + QStringLiteral(" (") + name + QLatin1Char(')');
     case Mode::Waiting:
-        return prefix + cvTr("데스크톱에 등록하는 중") + QStringLiteral(" (") + name + QLatin1Char(')');
+        return prefix + tr("데스크톱에 등록하는 중") + QStringLiteral(" (") + name + QLatin1Char(')');
     case Mode::Portal: {
         const QString trigger = m_portalTriggers.value(idOf(action));
-        return prefix + (trigger.isEmpty() ? cvTr("지정되지 않음") : trigger) + QStringLiteral(" (") + name
+        return prefix + (trigger.isEmpty() ? tr("지정되지 않음") : trigger) + QStringLiteral(" (") + name
             + QLatin1Char(')');
     }
     case Mode::OwnGrab:
         if (m_heldElsewhere.value(idOf(action))) {
             return prefix + ownChord(action) + QStringLiteral(" (") + name + QStringLiteral(", ")
-                + cvTr("다른 프로그램이 사용 중") + QLatin1Char(')');
+                + tr("다른 프로그램이 사용 중") + QLatin1Char(')');
         }
         return prefix + ownChord(action) + QStringLiteral(" (") + name + QLatin1Char(')');
     case Mode::Unsupported:
-        return prefix + cvTr("이 데스크톱은 전역 단축키를 제공하지 않습니다");
+        return prefix + tr("이 데스크톱은 전역 단축키를 제공하지 않습니다");
     }
     return prefix;
 }

@@ -1,7 +1,5 @@
 #include "downloadpresenter.h"
 
-#include "common/texts.h"
-
 DownloadPresenter DownloadPresenter::of(std::optional<DownloadState::Kind> kind)
 {
     DownloadPresenter look;
@@ -9,31 +7,31 @@ DownloadPresenter DownloadPresenter::of(std::optional<DownloadState::Kind> kind)
     case DownloadState::Kind::Done:
         look.symbol = Symbol::DownloadDone;
         look.role = PaletteRole::Accent;
-        look.label = cvTr("완료");
-        look.menuText = cvTr("다운로드 완료");
-        look.toolTip = cvTr("다운로드 완료 — 파일 관리자에서 보기");
+        look.label = tr("완료");
+        look.menuText = tr("다운로드 완료");
+        look.toolTip = tr("다운로드 완료 — 파일 관리자에서 보기");
         look.command = Command::Reveal;
         return look;
     case DownloadState::Kind::Failed:
         look.symbol = Symbol::DownloadRetry;
         look.role = PaletteRole::Danger;
-        look.label = cvTr("재시도");
-        look.menuText = cvTr("다운로드 재시도");
-        look.toolTip = cvTr("다운로드에 실패했습니다 — 클릭해서 다시 시도");
+        look.label = tr("재시도");
+        look.menuText = tr("다운로드 재시도");
+        look.toolTip = tr("다운로드에 실패했습니다 — 클릭해서 다시 시도");
         return look;
     case DownloadState::Kind::Downloading:
         break;
     }
     if (kind) {
         look.role = PaletteRole::Accent;
-        look.label = cvTr("다운로드 중");
-        look.menuText = cvTr("다운로드 중");
+        look.label = tr("다운로드 중");
+        look.menuText = tr("다운로드 중");
         look.command = Command::None;
         return look;
     }
-    look.label = cvTr("다운로드");
-    look.menuText = cvTr("다운로드");
-    look.toolTip = cvTr("Downloads 폴더에 저장");
+    look.label = tr("다운로드");
+    look.menuText = tr("다운로드");
+    look.toolTip = tr("Downloads 폴더에 저장");
     return look;
 }
 

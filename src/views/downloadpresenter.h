@@ -5,6 +5,7 @@
 
 #include "transfers/downloadstate.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QVariant>
 
@@ -30,4 +31,7 @@ struct DownloadPresenter {
     static DownloadPresenter of(const std::optional<DownloadState> &state);
     // The list model's download role: -1 for none, else the kind.
     static DownloadPresenter ofRole(const QVariant &kindRole);
+
+    // Its texts' context in the catalogues.
+    Q_DECLARE_TR_FUNCTIONS(DownloadPresenter)
 };

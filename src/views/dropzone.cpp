@@ -3,8 +3,6 @@
 #include "design/palette.h"
 #include "design/symbols.h"
 
-#include "common/texts.h"
-
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -16,8 +14,8 @@ DropZone::DropZone(QWidget *parent) : QWidget(parent)
     setFixedHeight(88);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(cvTr("파일을 끌어다 놓거나 클릭해서 선택"));
-    setAccessibleDescription(cvTr("파일 업로드…"));
+    setAccessibleName(tr("파일을 끌어다 놓거나 클릭해서 선택"));
+    setAccessibleDescription(tr("파일 업로드…"));
 }
 
 QSize DropZone::sizeHint() const
@@ -80,7 +78,7 @@ void DropZone::paintEvent(QPaintEvent *)
     painter.setFont(caption);
     painter.setPen(secondary);
     painter.drawText(QRect(0, top + iconSide + 4, width(), metrics.height()), Qt::AlignCenter,
-                     cvTr("파일을 끌어다 놓거나 클릭해서 선택"));
+                     tr("파일을 끌어다 놓거나 클릭해서 선택"));
 }
 
 void DropZone::focusInEvent(QFocusEvent *event)

@@ -10,7 +10,6 @@
 #include "common/offthread.h"
 #include "common/previewtext.h"
 #include "common/textfiledecoder.h"
-#include "common/texts.h"
 #include "transfers/previewfetch.h"
 
 #include <QLabel>
@@ -39,8 +38,8 @@ FilePreviewPane::FilePreviewPane(QNetworkAccessManager *network, const QString &
       m_loading(new QWidget),
       m_busy(new BusyIndicator(20)),
       m_text(new MonoTextView),
-      m_cut(Labels::text(cvTr("파일이 길어 앞부분 256 KiB만 보여 줍니다."), 11, QFont::Normal,
-                         PaletteRole::SecondaryText)),
+      m_cut(
+          Labels::text(tr("파일이 길어 앞부분 256 KiB만 보여 줍니다."), 11, QFont::Normal, PaletteRole::SecondaryText)),
       m_markdown(new MarkdownView),
       m_pdf(new PdfPreview(pdfRenderer)),
       m_placeholder(Labels::text(QString(), 12, QFont::Normal, PaletteRole::SecondaryText, Labels::Face::Fixed))

@@ -3,8 +3,6 @@
 #include "design/palette.h"
 #include "design/symbols.h"
 
-#include "common/texts.h"
-
 #include <QEvent>
 #include <QMenu>
 
@@ -12,8 +10,8 @@ GearButton::GearButton(QMenu *menu, QWidget *parent) : QPushButton(parent), m_me
 {
     setFlat(true);
     connect(this, &QPushButton::clicked, this, [this] { m_menu->popup(mapToGlobal(rect().bottomLeft())); });
-    setToolTip(cvTr("설정"));
-    setAccessibleName(cvTr("설정"));
+    setToolTip(tr("설정"));
+    setAccessibleName(tr("설정"));
     setIconSize(QSize(16, 16));
     setFixedSize(36, 26);
     applyIcon();

@@ -10,7 +10,6 @@
 #include "design/labels.h"
 #include "design/rolecolour.h"
 
-#include "common/texts.h"
 #include "session/sessionstore.h"
 
 #include <QFrame>
@@ -56,10 +55,10 @@ LoginView::LoginView(SessionStore *session, QSettings *settings, Dialogs *dialog
     logo->setFont(logoFont);
     column->addWidget(logo, 0, Qt::AlignHCenter);
 
-    auto *usernameCaption = new CapLabel(cvTr("아이디"));
+    auto *usernameCaption = new CapLabel(tr("아이디"));
     m_username = new QLineEdit;
-    m_username->setPlaceholderText(cvTr("아이디 입력"));
-    m_username->setAccessibleName(cvTr("아이디"));
+    m_username->setPlaceholderText(tr("아이디 입력"));
+    m_username->setAccessibleName(tr("아이디"));
     usernameCaption->setBuddy(m_username);
     auto *usernameBlock = new QVBoxLayout;
     usernameBlock->setSpacing(8);
@@ -67,8 +66,8 @@ LoginView::LoginView(SessionStore *session, QSettings *settings, Dialogs *dialog
     usernameBlock->addWidget(m_username);
     column->addLayout(usernameBlock);
 
-    auto *pinCaption = new CapLabel(cvTr("PIN (4자리)"));
-    m_pin = new PinField(cvTr("PIN (4자리)"));
+    auto *pinCaption = new CapLabel(tr("PIN (4자리)"));
+    m_pin = new PinField(tr("PIN (4자리)"));
     pinCaption->setBuddy(m_pin);
     auto *pinBlock = new QVBoxLayout;
     pinBlock->setSpacing(8);
@@ -89,7 +88,7 @@ LoginView::LoginView(SessionStore *session, QSettings *settings, Dialogs *dialog
     statusLayout->addWidget(m_status, 1);
     column->addWidget(statusRow);
 
-    m_submit = new AccentButton(cvTr("로그인"));
+    m_submit = new AccentButton(tr("로그인"));
     m_submit->setDefault(true);
     column->addWidget(m_submit);
 
@@ -98,13 +97,13 @@ LoginView::LoginView(SessionStore *session, QSettings *settings, Dialogs *dialog
     auto *signupRow = new QHBoxLayout;
     signupRow->setSpacing(4);
     signupRow->addStretch();
-    signupRow->addWidget(Labels::text(cvTr("아직 계정이 없으세요?"), 13, QFont::Normal, PaletteRole::MutedText));
-    SnapButton *signup = link(cvTr("가입하기 →"), 13, PaletteRole::Accent);
+    signupRow->addWidget(Labels::text(tr("아직 계정이 없으세요?"), 13, QFont::Normal, PaletteRole::MutedText));
+    SnapButton *signup = link(tr("가입하기 →"), 13, PaletteRole::Accent);
     signupRow->addWidget(signup);
     signupRow->addStretch();
     column->addLayout(signupRow);
 
-    SnapButton *forgot = link(cvTr("PIN을 잊으셨나요?"), 12, PaletteRole::TertiaryText);
+    SnapButton *forgot = link(tr("PIN을 잊으셨나요?"), 12, PaletteRole::TertiaryText);
     column->addWidget(forgot, 0, Qt::AlignHCenter);
 
     auto *gearRow = new QHBoxLayout;
@@ -206,9 +205,9 @@ QCoro::Task<void> LoginView::submit()
 void LoginView::showResetInfo()
 {
     Dialogs::Question question;
-    question.title = cvTr("PIN을 잊으셨나요?");
-    question.text = cvTr("PIN 재설정은 웹에서 Google 계정 인증으로 진행됩니다");
-    question.buttons = {cvTr("웹 열기"), cvTr("취소")};
+    question.title = tr("PIN을 잊으셨나요?");
+    question.text = tr("PIN 재설정은 웹에서 Google 계정 인증으로 진행됩니다");
+    question.buttons = {tr("웹 열기"), tr("취소")};
     question.cancelIndex = 1;
     QPointer<LoginView> self(this);
     m_dialogs->ask(window(), question, [self](int answer) {

@@ -9,7 +9,6 @@
 
 #include "board/displaytext.h"
 #include "board/nodestore.h"
-#include "common/texts.h"
 #include "session/sessionstore.h"
 #include "transfers/uploadqueuemodel.h"
 
@@ -44,21 +43,21 @@ MainMenu::MainMenu(ShellController *shell, SessionStore *session, NodeStore *nod
         m_header = add(m_menu, QString());
         m_header->setEnabled(false);
         m_menu->addSeparator();
-        m_dashboard = add(m_menu, cvTr("로그인…"));
+        m_dashboard = add(m_menu, tr("로그인…"));
         m_menu->addSeparator();
-        m_pickFiles = add(m_menu, cvTr("파일 업로드…"));
-        m_clipboard = add(m_menu, cvTr("클립보드에서 업로드"));
-        m_screenshot = add(m_menu, cvTr("스크린샷 업로드…"));
-        m_textUpload = add(m_menu, cvTr("텍스트 업로드…"));
+        m_pickFiles = add(m_menu, tr("파일 업로드…"));
+        m_clipboard = add(m_menu, tr("클립보드에서 업로드"));
+        m_screenshot = add(m_menu, tr("스크린샷 업로드…"));
+        m_textUpload = add(m_menu, tr("텍스트 업로드…"));
         m_menu->addSeparator();
-        m_webPage = add(m_menu, cvTr("웹에서 보기"));
+        m_webPage = add(m_menu, tr("웹에서 보기"));
 
-        m_settingsMenu = new QMenu(cvTr("설정"), m_menu);
-        m_settingsMenu->setAccessibleName(cvTr("설정"));
+        m_settingsMenu = new QMenu(tr("설정"), m_menu);
+        m_settingsMenu->setAccessibleName(tr("설정"));
         m_settings = m_menu->addMenu(m_settingsMenu);
-        m_launchAtLogin = add(m_settingsMenu, cvTr("로그인 시 자동 시작"));
-        m_showInTaskbar = add(m_settingsMenu, cvTr("Dock에 표시"));
-        m_betaUpdates = add(m_settingsMenu, cvTr("베타 업데이트 받기"));
+        m_launchAtLogin = add(m_settingsMenu, tr("로그인 시 자동 시작"));
+        m_showInTaskbar = add(m_settingsMenu, tr("Dock에 표시"));
+        m_betaUpdates = add(m_settingsMenu, tr("베타 업데이트 받기"));
         for (QAction *toggle : {m_launchAtLogin, m_showInTaskbar, m_betaUpdates}) {
             toggle->setCheckable(true);
         }
@@ -74,9 +73,9 @@ MainMenu::MainMenu(ShellController *shell, SessionStore *session, NodeStore *nod
         connect(m_showInTaskbar, &QAction::triggered, preferences, &DesktopPreferences::toggleShowInTaskbar);
         connect(m_betaUpdates, &QAction::triggered, preferences, &DesktopPreferences::toggleBetaUpdates);
     }
-    m_checkUpdates = add(m_menu, cvTr("업데이트 확인"));
+    m_checkUpdates = add(m_menu, tr("업데이트 확인"));
     m_menu->addSeparator();
-    m_quit = add(m_menu, cvTr("Corvane 종료"));
+    m_quit = add(m_menu, tr("Corvane 종료"));
     connect(m_checkUpdates, &QAction::triggered, shell, &ShellController::checkForUpdates);
     connect(m_quit, &QAction::triggered, shell, &ShellController::quit);
 
@@ -109,7 +108,7 @@ QString MainMenu::headerText() const
     const SessionStore *session = m_session;
     const NodeStore *nodes = m_nodes;
     if (!session->user()) {
-        return cvTr("로그인이 필요합니다");
+        return tr("로그인이 필요합니다");
     }
     const QString username = DisplayText::line(session->user()->username);
     if (!nodes->boardId()) {
@@ -127,7 +126,7 @@ void MainMenu::refresh()
         const bool signedIn = m_session->isSignedIn();
         const bool uploading = m_uploads->phase() == UploadQueueModel::Phase::Uploading;
         m_header->setText(menuText(headerText()));
-        m_dashboard->setText(signedIn ? cvTr("대시보드 열기") : cvTr("로그인…"));
+        m_dashboard->setText(signedIn ? tr("대시보드 열기") : tr("로그인…"));
         m_pickFiles->setEnabled(signedIn && !uploading);
         m_clipboard->setEnabled(signedIn && !uploading);
         m_screenshot->setEnabled(m_clipboard->isEnabled());
@@ -158,7 +157,7 @@ void MainMenu::addScreenshotItems()
         connect(m_screenshot, &QAction::triggered, m_screenshots, &ScreenshotUpload::start);
     }
     m_settingsMenu->addSeparator()->setVisible(m_shortcuts != nullptr);
-    m_globalShortcuts = add(m_settingsMenu, cvTr("전역 단축키 사용"));
+    m_globalShortcuts = add(m_settingsMenu, tr("전역 단축키 사용"));
     m_globalShortcuts->setCheckable(true);
     connect(m_globalShortcuts, &QAction::triggered, m_preferences, &DesktopPreferences::toggleGlobalShortcuts);
     // What each shortcut is: lines to read, not to choose.

@@ -2,8 +2,6 @@
 
 #include "sealedtextdocument.h"
 
-#include "common/texts.h"
-
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QThread>
@@ -14,7 +12,7 @@ MarkdownView::MarkdownView(QWidget *parent) : QTextBrowser(parent), m_empty(new 
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setFrameShape(QFrame::NoFrame);
-    setAccessibleName(cvTr("내용"));
+    setAccessibleName(tr("내용"));
     setDocument(m_empty);
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
         if (opens(url)) {

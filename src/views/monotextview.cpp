@@ -1,7 +1,5 @@
 #include "monotextview.h"
 
-#include "common/texts.h"
-
 #include <QFontDatabase>
 
 MonoTextView::MonoTextView(QWidget *parent) : QPlainTextEdit(parent)
@@ -13,5 +11,5 @@ MonoTextView::MonoTextView(QWidget *parent) : QPlainTextEdit(parent)
     setFont(mono);
     document()->setDocumentMargin(16);
     setFrameShape(QFrame::NoFrame);
-    setAccessibleName(cvTr("내용"));
+    setAccessibleName(tr("내용"));
 }

@@ -6,7 +6,6 @@
 #include "design/rolecolour.h"
 
 #include "board/nodeformatting.h"
-#include "common/texts.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -28,25 +27,25 @@ NodeEditForm::NodeEditForm(Content content, Placement placement, const QString &
     if (!fillsWindow) {
         setFixedWidth(360);
     }
-    column->addWidget(Labels::text(fileMode ? cvTr("파일 정보 수정") : cvTr("텍스트 편집"), 16, QFont::DemiBold,
+    column->addWidget(Labels::text(fileMode ? tr("파일 정보 수정") : tr("텍스트 편집"), 16, QFont::DemiBold,
                                    PaletteRole::PrimaryText));
-    column->addWidget(Labels::text(fileMode ? cvTr("타이틀과 메모를 수정하세요") : cvTr("타이틀과 내용을 수정하세요"),
-                                   12, QFont::Bold, PaletteRole::MutedText));
+    column->addWidget(Labels::text(fileMode ? tr("타이틀과 메모를 수정하세요") : tr("타이틀과 내용을 수정하세요"), 12,
+                                   QFont::Bold, PaletteRole::MutedText));
 
     auto *titleRow = new QHBoxLayout;
-    auto *titleCaption = new CapLabel(cvTr("제목"));
+    auto *titleCaption = new CapLabel(tr("제목"));
     m_counter = Labels::text(QString(), 11, QFont::Normal, PaletteRole::MutedText, Labels::Face::Fixed);
     titleRow->addWidget(titleCaption);
     titleRow->addStretch();
     titleRow->addWidget(m_counter);
     column->addLayout(titleRow);
     m_title = new QLineEdit;
-    m_title->setPlaceholderText(cvTr("제목"));
-    m_title->setAccessibleName(cvTr("제목"));
+    m_title->setPlaceholderText(tr("제목"));
+    m_title->setAccessibleName(tr("제목"));
     titleCaption->setBuddy(m_title);
     column->addWidget(m_title);
 
-    const QString editorLabel = fileMode ? cvTr("메모 (선택사항)") : cvTr("내용");
+    const QString editorLabel = fileMode ? tr("메모 (선택사항)") : tr("내용");
     auto *editorCaption = new CapLabel(editorLabel);
     column->addWidget(editorCaption);
     m_text = new QPlainTextEdit;
@@ -54,7 +53,7 @@ NodeEditForm::NodeEditForm(Content content, Placement placement, const QString &
     m_text->setTabChangesFocus(true);
     m_text->setMinimumHeight(fileMode ? 120 : 220);
     if (fileMode) {
-        m_text->setPlaceholderText(cvTr("파일에 대한 간단한 설명을 작성하세요"));
+        m_text->setPlaceholderText(tr("파일에 대한 간단한 설명을 작성하세요"));
     }
     m_text->document()->setDocumentMargin(6);
     RoleColour::background(m_text, PaletteRole::CardSurface);
@@ -62,11 +61,11 @@ NodeEditForm::NodeEditForm(Content content, Placement placement, const QString &
     column->addWidget(m_text, fillsWindow ? 1 : 0);
 
     auto *buttons = new QHBoxLayout;
-    m_cancel = new QPushButton(cvTr("취소"));
-    m_cancel->setAccessibleName(cvTr("취소"));
+    m_cancel = new QPushButton(tr("취소"));
+    m_cancel->setAccessibleName(tr("취소"));
     m_cancel->setAutoDefault(false);
-    m_save = new QPushButton(cvTr("저장"));
-    m_save->setAccessibleName(cvTr("저장"));
+    m_save = new QPushButton(tr("저장"));
+    m_save->setAccessibleName(tr("저장"));
     m_save->setDefault(true);
     buttons->addWidget(m_cancel);
     buttons->addStretch();

@@ -4,7 +4,6 @@
 #include "nodelistmodel.h"
 #include "noderowdelegate.h"
 
-#include "common/texts.h"
 #include "transfers/downloadstate.h"
 
 #include <QContextMenuEvent>
@@ -29,7 +28,7 @@ NodeListView::NodeListView(NodeListModel *model, CardActions *actions, QWidget *
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
-    setAccessibleName(cvTr("파일 목록"));
+    setAccessibleName(tr("파일 목록"));
 
     connect(m_delegate, &NodeRowDelegate::actionRequested, actions, &CardActions::trigger);
 

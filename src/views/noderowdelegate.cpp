@@ -9,7 +9,6 @@
 #include "downloadpresenter.h"
 
 #include "board/filekind.h"
-#include "common/texts.h"
 #include "transfers/downloadstate.h"
 
 #include <QAbstractItemView>
@@ -60,7 +59,7 @@ QFont NodeRowDelegate::capsuleFont(const QFont &base)
 
 int NodeRowDelegate::capsuleWidth(const QFont &font)
 {
-    return QFontMetrics(capsuleFont(font)).horizontalAdvance(cvTr("재활성화")) + 16;
+    return QFontMetrics(capsuleFont(font)).horizontalAdvance(tr("재활성화")) + 16;
 }
 
 QSize NodeRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
@@ -156,7 +155,7 @@ void NodeRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         painter->fillPath(capsule, fill);
         painter->setFont(capsuleFont(option.font));
         painter->setPen(colour(PaletteRole::Accent));
-        painter->drawText(l.reactivate, Qt::AlignCenter, cvTr("재활성화"));
+        painter->drawText(l.reactivate, Qt::AlignCenter, tr("재활성화"));
     }
 
     drawSymbol(painter, l.trash, Symbol::Trash, colour(PaletteRole::SecondaryText));
@@ -183,9 +182,9 @@ QString NodeRowDelegate::toolTipOf(const QModelIndex &index, Part part)
 {
     switch (part) {
     case Part::Trash:
-        return cvTr("삭제");
+        return tr("삭제");
     case Part::Reactivate:
-        return cvTr("24시간 동안 다시 활성화");
+        return tr("24시간 동안 다시 활성화");
     case Part::Download:
         return downloadOf(index).toolTip;
     case Part::Row:

@@ -2,8 +2,6 @@
 
 #include "design/palette.h"
 
-#include "common/texts.h"
-
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,8 +20,8 @@ PdfPreview::PdfPreview(const QString &renderer, QWidget *parent)
     : QWidget(parent),
       m_renderer(new PdfPageRenderer(renderer, this)),
       m_canvas(new QWidget),
-      m_previous(new QPushButton(cvTr("이전 페이지"))),
-      m_next(new QPushButton(cvTr("다음 페이지"))),
+      m_previous(new QPushButton(tr("이전 페이지"))),
+      m_next(new QPushButton(tr("다음 페이지"))),
       m_indicator(new QLabel)
 {
     auto *column = new QVBoxLayout(this);

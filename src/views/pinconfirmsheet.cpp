@@ -7,7 +7,6 @@
 #include "design/symbols.h"
 
 #include "board/pinconfirmresult.h"
-#include "common/texts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,7 +23,7 @@ public:
     LockTile()
     {
         setFixedSize(32, 32);
-        setAccessibleName(cvTr("PIN 확인"));
+        setAccessibleName(PinConfirmSheet::tr("PIN 확인"));
     }
 
 protected:
@@ -46,7 +45,7 @@ protected:
 
 PinConfirmSheet::PinConfirmSheet(AuthService auth, QWidget *parent) : QDialog(parent), m_auth(std::move(auth))
 {
-    setWindowTitle(cvTr("PIN 확인"));
+    setWindowTitle(tr("PIN 확인"));
     setWindowModality(Qt::WindowModal);
     setFixedWidth(320);
     auto *column = new QVBoxLayout(this);
@@ -58,15 +57,14 @@ PinConfirmSheet::PinConfirmSheet(AuthService auth, QWidget *parent) : QDialog(pa
     header->addWidget(new LockTile);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    auto *title = Labels::text(cvTr("PIN 확인"), 16, QFont::DemiBold, PaletteRole::PrimaryText);
-    auto *hint
-        = Labels::text(cvTr("보안을 위해 PIN을 다시 입력해주세요"), 12, QFont::Normal, PaletteRole::SecondaryText);
+    auto *title = Labels::text(tr("PIN 확인"), 16, QFont::DemiBold, PaletteRole::PrimaryText);
+    auto *hint = Labels::text(tr("보안을 위해 PIN을 다시 입력해주세요"), 12, QFont::Normal, PaletteRole::SecondaryText);
     titles->addWidget(title);
     titles->addWidget(hint);
     header->addLayout(titles, 1);
     column->addLayout(header);
 
-    m_pin = new PinField(cvTr("PIN (4자리)"));
+    m_pin = new PinField(tr("PIN (4자리)"));
     column->addWidget(m_pin);
 
     auto *statusRow = new QWidget;
@@ -80,11 +78,11 @@ PinConfirmSheet::PinConfirmSheet(AuthService auth, QWidget *parent) : QDialog(pa
     column->addWidget(statusRow);
 
     auto *buttons = new QHBoxLayout;
-    m_cancel = new QPushButton(cvTr("취소"));
-    m_cancel->setAccessibleName(cvTr("취소"));
+    m_cancel = new QPushButton(tr("취소"));
+    m_cancel->setAccessibleName(tr("취소"));
     m_cancel->setAutoDefault(false);
-    m_confirm = new QPushButton(cvTr("확인 (동작 확정)"));
-    m_confirm->setAccessibleName(cvTr("확인 (동작 확정)"));
+    m_confirm = new QPushButton(tr("확인 (동작 확정)"));
+    m_confirm->setAccessibleName(tr("확인 (동작 확정)"));
     m_confirm->setDefault(true);
     buttons->addWidget(m_cancel);
     buttons->addStretch();

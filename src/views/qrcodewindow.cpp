@@ -2,8 +2,6 @@
 
 #include "qrcodeimage.h"
 
-#include "common/texts.h"
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -12,9 +10,9 @@
 #include <QVBoxLayout>
 
 QrCodeWindow::QrCodeWindow(QWidget *parent)
-    : QDialog(parent), m_code(new QLabel), m_text(new QPlainTextEdit), m_close(new QPushButton(cvTr("닫기")))
+    : QDialog(parent), m_code(new QLabel), m_text(new QPlainTextEdit), m_close(new QPushButton(tr("닫기")))
 {
-    setWindowTitle(cvTr("QR 코드"));
+    setWindowTitle(tr("QR 코드"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     auto *column = new QVBoxLayout(this);
@@ -23,7 +21,7 @@ QrCodeWindow::QrCodeWindow(QWidget *parent)
     m_code->setAlignment(Qt::AlignCenter);
     m_code->setTextFormat(Qt::PlainText);
     m_code->setWordWrap(true);
-    m_code->setAccessibleName(cvTr("QR 코드"));
+    m_code->setAccessibleName(tr("QR 코드"));
     column->addWidget(m_code, 0, Qt::AlignHCenter);
 
     // A link has no spaces to wrap at: it wraps anywhere, and stays text the
@@ -35,7 +33,7 @@ QrCodeWindow::QrCodeWindow(QWidget *parent)
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_text->viewport()->setAutoFillBackground(false);
-    m_text->setAccessibleName(cvTr("주소"));
+    m_text->setAccessibleName(tr("주소"));
     QFont caption = m_text->font();
     caption.setPixelSize(12);
     m_text->setFont(caption);
@@ -76,12 +74,12 @@ void QrCodeWindow::setAddress(const QUrl &address)
     if (code.isNull()) {
         // Said where the code would be, rather than an empty code that a
         // phone cannot read.
-        m_code->setText(cvTr("주소가 너무 길어 QR 코드로 만들 수 없습니다."));
+        m_code->setText(tr("주소가 너무 길어 QR 코드로 만들 수 없습니다."));
         m_code->setAccessibleName(m_code->text());
     } else {
         code.setDevicePixelRatio(ratio);
         m_code->setPixmap(QPixmap::fromImage(code));
-        m_code->setAccessibleName(cvTr("QR 코드"));
+        m_code->setAccessibleName(tr("QR 코드"));
     }
     m_text->setPlainText(text);
     adjustSize();

@@ -1,7 +1,5 @@
 #include "qtdialogs.h"
 
-#include "common/texts.h"
-
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
@@ -76,8 +74,8 @@ void QtDialogs::inform(QWidget *parent, const QString &title, const QString &tex
     box->setText(title);
     box->setInformativeText(text);
     showPlain(box);
-    QPushButton *ok = box->addButton(cvTr("확인"), QMessageBox::AcceptRole);
-    ok->setAccessibleName(cvTr("확인"));
+    QPushButton *ok = box->addButton(tr("확인"), QMessageBox::AcceptRole);
+    ok->setAccessibleName(tr("확인"));
     box->setDefaultButton(ok);
     box->setEscapeButton(ok);
     box->open();

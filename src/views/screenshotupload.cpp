@@ -4,7 +4,6 @@
 #include "dialogs.h"
 
 #include "common/clock.h"
-#include "common/texts.h"
 #include "session/sessionstore.h"
 #include "transfers/clipboardimagefolder.h"
 #include "transfers/uploadqueuemodel.h"
@@ -50,7 +49,7 @@ ScreenshotUpload::PickerFactory ScreenshotUpload::platformPicker()
 
 QString ScreenshotUpload::fileNameAt(const QDateTime &instant)
 {
-    return cvTr("스크린샷") + QLatin1Char(' ') + instant.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"))
+    return tr("스크린샷") + QLatin1Char(' ') + instant.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"))
         + QStringLiteral(".png");
 }
 
@@ -86,7 +85,7 @@ void ScreenshotUpload::onPortalFinished(ScreenshotPortal::Outcome outcome, const
         QImageReader reader(filePath);
         const QImage image = reader.read();
         if (image.isNull()) {
-            fail(cvTr("스크린샷을 찍지 못했습니다."));
+            fail(tr("스크린샷을 찍지 못했습니다."));
             return;
         }
         queue(image);
@@ -96,16 +95,16 @@ void ScreenshotUpload::onPortalFinished(ScreenshotPortal::Outcome outcome, const
         m_busy = false;
         return;
     case ScreenshotPortal::Outcome::Refused:
-        fail(cvTr("스크린샷이 허용되지 않았습니다."));
+        fail(tr("스크린샷이 허용되지 않았습니다."));
         return;
     case ScreenshotPortal::Outcome::Unavailable:
         openPicker();
         return;
     case ScreenshotPortal::Outcome::PortalGone:
-        fail(cvTr("스크린샷을 찍는 동안 데스크톱 포털이 종료되었습니다. 다시 시도해 주세요."));
+        fail(tr("스크린샷을 찍는 동안 데스크톱 포털이 종료되었습니다. 다시 시도해 주세요."));
         return;
     case ScreenshotPortal::Outcome::NoPicturesFolder:
-        fail(cvTr("사진 폴더(%1)를 만들 수 없어 데스크톱이 스크린샷을 저장하지 못했습니다.")
+        fail(tr("사진 폴더(%1)를 만들 수 없어 데스크톱이 스크린샷을 저장하지 못했습니다.")
                  .arg(m_portal ? QDir::toNativeSeparators(m_portal->picturesFolder()) : QString()));
         return;
     }
@@ -117,7 +116,7 @@ void ScreenshotUpload::openPicker()
         m_picker = m_pickerFactory();
     }
     if (!m_picker) {
-        fail(cvTr("이 데스크톱에서는 스크린샷을 찍을 수 없습니다."));
+        fail(tr("이 데스크톱에서는 스크린샷을 찍을 수 없습니다."));
         return;
     }
     connect(m_picker, &AreaPicker::picked, this, [this](const QImage &image) {
@@ -142,12 +141,12 @@ void ScreenshotUpload::queue(const QImage &image)
     QByteArray png;
     QBuffer buffer(&png);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
-        fail(cvTr("스크린샷을 찍지 못했습니다."));
+        fail(tr("스크린샷을 찍지 못했습니다."));
         return;
     }
     const std::optional<QString> saved = m_folder->save(png, fileNameAt(m_clock->now()));
     if (!saved) {
-        fail(cvTr("스크린샷을 찍지 못했습니다."));
+        fail(tr("스크린샷을 찍지 못했습니다."));
         return;
     }
     Q_EMIT captured({QUrl::fromLocalFile(*saved)});
@@ -156,5 +155,5 @@ void ScreenshotUpload::queue(const QImage &image)
 void ScreenshotUpload::fail(const QString &text)
 {
     m_busy = false;
-    m_dialogs->inform(nullptr, cvTr("스크린샷 업로드"), text);
+    m_dialogs->inform(nullptr, tr("스크린샷 업로드"), text);
 }

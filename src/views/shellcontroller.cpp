@@ -11,7 +11,6 @@
 #include "backend/backendconfig.h"
 #include "board/displaytext.h"
 #include "board/nodestore.h"
-#include "common/texts.h"
 #include "session/sessionstore.h"
 #include "transfers/clipboardcontent.h"
 #include "transfers/clipboardimagefolder.h"
@@ -150,11 +149,11 @@ void ShellController::openFiles(const QList<QUrl> &urls)
     for (const QUrl &url : urls) {
         const QString why = DropItem::refusalOf(url);
         if (!why.isEmpty()) {
-            refused << cvTr("“%1”: %2").arg(url.isLocalFile() ? url.toLocalFile() : url.toDisplayString(), why);
+            refused << tr("“%1”: %2").arg(url.isLocalFile() ? url.toLocalFile() : url.toDisplayString(), why);
         }
     }
     if (!refused.isEmpty()) {
-        m_dialogs->inform(dashboard(), cvTr("올릴 수 없는 파일이 있습니다"), refused.join(QLatin1Char('\n')));
+        m_dialogs->inform(dashboard(), tr("올릴 수 없는 파일이 있습니다"), refused.join(QLatin1Char('\n')));
     }
 }
 
@@ -164,9 +163,9 @@ void ShellController::sayFilesLeftBehind(const QList<DropItem> &items)
     for (const DropItem &item : items) {
         names << DisplayText::line(item.fileName);
     }
-    m_dialogs->inform(dashboard(), cvTr("올리지 않은 파일이 있습니다"),
-                      cvTr("로그인 세션이 끝난 사용자가 올리려던 파일이라 목록에서 뺐습니다:\n%1")
-                          .arg(names.join(QLatin1Char('\n'))));
+    m_dialogs->inform(
+        dashboard(), tr("올리지 않은 파일이 있습니다"),
+        tr("로그인 세션이 끝난 사용자가 올리려던 파일이라 목록에서 뺐습니다:\n%1").arg(names.join(QLatin1Char('\n'))));
 }
 
 void ShellController::uploadFromClipboard()

@@ -8,7 +8,6 @@
 
 #include "board/nodeformatting.h"
 #include "board/nodestore.h"
-#include "common/texts.h"
 #include "session/sessionstore.h"
 #include "transfers/textuploadmodel.h"
 
@@ -45,7 +44,7 @@ TextUploadWindow::TextUploadWindow(SessionStore *session, NodeStore *nodes, cons
       m_settings(settings),
       m_model(new TextUploadModel(nodes, coordinator, session, this))
 {
-    setWindowTitle(cvTr("텍스트 업로드"));
+    setWindowTitle(tr("텍스트 업로드"));
     resize(720, 560);
     setMinimumSize(560, 420);
     setAutoFillBackground(true);
@@ -54,17 +53,17 @@ TextUploadWindow::TextUploadWindow(SessionStore *session, NodeStore *nodes, cons
     column->setContentsMargins(20, 20, 20, 16);
     column->setSpacing(8);
 
-    auto *titleCaption = new CapLabel(cvTr("제목 (선택)"));
+    auto *titleCaption = new CapLabel(tr("제목 (선택)"));
     m_title = new QLineEdit;
-    m_title->setPlaceholderText(cvTr("텍스트"));
-    m_title->setAccessibleName(cvTr("제목 (선택)"));
+    m_title->setPlaceholderText(tr("텍스트"));
+    m_title->setAccessibleName(tr("제목 (선택)"));
     titleCaption->setBuddy(m_title);
     column->addWidget(titleCaption);
     column->addWidget(m_title);
 
-    auto *textCaption = new CapLabel(cvTr("내용"));
+    auto *textCaption = new CapLabel(tr("내용"));
     m_text = new QPlainTextEdit;
-    m_text->setAccessibleName(cvTr("내용"));
+    m_text->setAccessibleName(tr("내용"));
     m_text->setTabChangesFocus(true);
     textCaption->setBuddy(m_text);
     column->addSpacing(4);
@@ -78,9 +77,9 @@ TextUploadWindow::TextUploadWindow(SessionStore *session, NodeStore *nodes, cons
     column->addWidget(m_counter, 0, Qt::AlignRight);
 
     auto *expiryRow = new QHBoxLayout;
-    auto *expiryCaption = new CapLabel(cvTr("만료"));
+    auto *expiryCaption = new CapLabel(tr("만료"));
     m_durations = new DurationPicker;
-    m_durations->setAccessibleName(cvTr("만료"));
+    m_durations->setAccessibleName(tr("만료"));
     expiryRow->addWidget(expiryCaption);
     expiryRow->addWidget(m_durations);
     expiryRow->addStretch();
@@ -93,11 +92,11 @@ TextUploadWindow::TextUploadWindow(SessionStore *session, NodeStore *nodes, cons
     column->addWidget(m_error);
 
     auto *buttons = new QHBoxLayout;
-    m_cancel = new QPushButton(cvTr("취소"));
-    m_cancel->setAccessibleName(cvTr("취소"));
+    m_cancel = new QPushButton(tr("취소"));
+    m_cancel->setAccessibleName(tr("취소"));
     m_busy = new BusyIndicator;
-    m_upload = new QPushButton(cvTr("업로드"));
-    m_upload->setAccessibleName(cvTr("업로드"));
+    m_upload = new QPushButton(tr("업로드"));
+    m_upload->setAccessibleName(tr("업로드"));
     m_upload->setDefault(true);
     buttons->addStretch();
     buttons->addWidget(m_cancel);

@@ -2,7 +2,6 @@
 
 #include "shellcontroller.h"
 
-#include "common/texts.h"
 #include "transfers/uploadqueuemodel.h"
 
 #include <QApplication>
@@ -16,12 +15,12 @@ TraylessExit::TraylessExit(ShellController *shell, UploadQueueModel *uploads, No
 
 QString TraylessExit::waitingTitle()
 {
-    return cvTr("업로드가 끝나면 종료합니다");
+    return tr("업로드가 끝나면 종료합니다");
 }
 
 QString TraylessExit::waitingBody()
 {
-    return cvTr("창을 닫았지만 올리는 중인 파일이 있어 Corvane이 업로드를 마친 뒤 종료합니다.");
+    return tr("창을 닫았지만 올리는 중인 파일이 있어 Corvane이 업로드를 마친 뒤 종료합니다.");
 }
 
 bool TraylessExit::anyWindowShown()

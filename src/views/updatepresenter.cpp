@@ -2,8 +2,6 @@
 
 #include "dialogs.h"
 
-#include "common/texts.h"
-
 #include <QCoreApplication>
 
 UpdatePresenter::UpdatePresenter(UpdateChecker *checker, Dialogs *dialogs, QObject *parent)
@@ -25,12 +23,12 @@ void UpdatePresenter::checkInBackgroundIfDue()
 
 QString UpdatePresenter::availableTitle()
 {
-    return cvTr("새 버전이 있습니다");
+    return tr("새 버전이 있습니다");
 }
 
 QString UpdatePresenter::availableText(const UpdateChecker::Result &result)
 {
-    QString text = cvTr("Corvane %1을(를) 사용할 수 있습니다. 지금 사용 중인 버전은 %2입니다.")
+    QString text = tr("Corvane %1을(를) 사용할 수 있습니다. 지금 사용 중인 버전은 %2입니다.")
                        .arg(result.version.toString(), QCoreApplication::applicationVersion());
     if (!result.notes.trimmed().isEmpty()) {
         text += QStringLiteral("\n\n") + result.notes.trimmed();
@@ -40,17 +38,17 @@ QString UpdatePresenter::availableText(const UpdateChecker::Result &result)
 
 QString UpdatePresenter::upToDateTitle()
 {
-    return cvTr("최신 버전입니다");
+    return tr("최신 버전입니다");
 }
 
 QString UpdatePresenter::upToDateText()
 {
-    return cvTr("Corvane %1은(는) 최신 버전입니다.").arg(QCoreApplication::applicationVersion());
+    return tr("Corvane %1은(는) 최신 버전입니다.").arg(QCoreApplication::applicationVersion());
 }
 
 QString UpdatePresenter::failedTitle()
 {
-    return cvTr("업데이트를 확인하지 못했습니다");
+    return tr("업데이트를 확인하지 못했습니다");
 }
 
 void UpdatePresenter::present(const UpdateChecker::Result &result, bool userInitiated)
@@ -61,7 +59,7 @@ void UpdatePresenter::present(const UpdateChecker::Result &result, bool userInit
         Dialogs::Question question;
         question.title = availableTitle();
         question.text = availableText(result);
-        question.buttons = {cvTr("다운로드 페이지 열기"), cvTr("나중에")};
+        question.buttons = {tr("다운로드 페이지 열기"), tr("나중에")};
         question.cancelIndex = 1;
         const QUrl page = result.pageUrl;
         Dialogs *dialogs = m_dialogs;

@@ -2,7 +2,6 @@
 
 #include "shellcontroller.h"
 
-#include "common/texts.h"
 #include "platform/desktopnotifications.h"
 #include "transfers/uploadqueuemodel.h"
 
@@ -35,17 +34,17 @@ UploadNotices::UploadNotices(UploadQueueModel *uploads, ShellController *shell, 
 
 QString UploadNotices::doneTitle()
 {
-    return cvTr("업로드 완료");
+    return tr("업로드 완료");
 }
 
 QString UploadNotices::doneBody(int files)
 {
-    return cvTr("파일 %1개를 올렸습니다.").arg(files);
+    return tr("파일 %n개를 올렸습니다.", nullptr, int(files));
 }
 
 QString UploadNotices::failedTitle()
 {
-    return cvTr("업로드 실패");
+    return tr("업로드 실패");
 }
 
 void UploadNotices::followPhase()
@@ -73,7 +72,7 @@ void UploadNotices::followPhase()
         tell(doneTitle(), doneBody(m_files), false);
     } else if (phase == Phase::Failed) {
         const QString message
-            = uploads->errorMessage().isEmpty() ? cvTr("업로드에 실패했습니다") : uploads->errorMessage();
+            = uploads->errorMessage().isEmpty() ? tr("업로드에 실패했습니다") : uploads->errorMessage();
         tell(failedTitle(), message, true);
     }
 }

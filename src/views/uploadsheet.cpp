@@ -11,7 +11,6 @@
 #include "board/nodestore.h"
 #include "board/tierlimits.h"
 
-#include "common/texts.h"
 #include "session/sessionstore.h"
 #include "transfers/uploadcoordinator.h"
 #include "transfers/uploadqueuemodel.h"
@@ -53,13 +52,13 @@ QVBoxLayout *edgeColumn(QWidget *widget, int spacing)
 UploadSheet::UploadSheet(SessionStore *session, NodeStore *nodes, UploadQueueModel *uploads, QWidget *parent)
     : QDialog(parent), m_session(session), m_nodes(nodes), m_uploads(uploads)
 {
-    setWindowTitle(cvTr("업로드"));
+    setWindowTitle(tr("업로드"));
     setWindowModality(Qt::WindowModal);
     setFixedWidth(320);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
-    auto *heading = Labels::text(cvTr("업로드"), 16, QFont::DemiBold, PaletteRole::PrimaryText);
+    auto *heading = Labels::text(tr("업로드"), 16, QFont::DemiBold, PaletteRole::PrimaryText);
     column->addWidget(heading);
 
     m_pages = new QStackedWidget;
@@ -78,22 +77,22 @@ UploadSheet::UploadSheet(SessionStore *session, NodeStore *nodes, UploadQueueMod
     queueScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     form->addWidget(queueScroll);
     auto *expiry = new QHBoxLayout;
-    auto *expiryLabel = new QLabel(cvTr("만료"));
+    auto *expiryLabel = new QLabel(tr("만료"));
     m_durations = new DurationPicker;
-    m_durations->setAccessibleName(cvTr("만료"));
+    m_durations->setAccessibleName(tr("만료"));
     expiry->addWidget(expiryLabel);
     expiry->addWidget(m_durations);
     expiry->addStretch();
     form->addLayout(expiry);
     m_memo = new QLineEdit;
-    m_memo->setPlaceholderText(cvTr("메모 (선택사항)"));
-    m_memo->setAccessibleName(cvTr("메모 (선택사항)"));
+    m_memo->setPlaceholderText(tr("메모 (선택사항)"));
+    m_memo->setAccessibleName(tr("메모 (선택사항)"));
     form->addWidget(m_memo);
     m_violation = Labels::caption(QString(), PaletteRole::Danger);
     form->addWidget(m_violation);
     auto *formButtons = new QHBoxLayout;
-    m_cancel = button(cvTr("취소"));
-    m_upload = button(cvTr("업로드"));
+    m_cancel = button(tr("취소"));
+    m_upload = button(tr("업로드"));
     formButtons->addStretch();
     formButtons->addWidget(m_cancel);
     formButtons->addWidget(m_upload);
@@ -106,13 +105,13 @@ UploadSheet::UploadSheet(SessionStore *session, NodeStore *nodes, UploadQueueMod
     m_progress = new QProgressBar;
     m_progress->setRange(0, 1000);
     m_progress->setTextVisible(false);
-    m_progress->setAccessibleName(cvTr("업로드"));
+    m_progress->setAccessibleName(tr("업로드"));
     m_percent = new QLabel;
     m_percent->setTextFormat(Qt::PlainText);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(12);
     m_percent->setFont(mono);
-    m_background = button(cvTr("백그라운드에서 계속"));
+    m_background = button(tr("백그라운드에서 계속"));
     progress->addWidget(m_progress);
     progress->addWidget(m_percent);
     m_waiting = Labels::caption(QString(), PaletteRole::SecondaryText);
@@ -125,9 +124,9 @@ UploadSheet::UploadSheet(SessionStore *session, NodeStore *nodes, UploadQueueMod
     m_done = new QWidget;
     auto *done = edgeColumn(m_done, 8);
     auto *doneMark = new SymbolMark(Symbol::DownloadDone, PaletteRole::Success, 28);
-    doneMark->setAccessibleName(cvTr("업로드 완료"));
-    auto *doneText = new QLabel(cvTr("업로드 완료"));
-    m_closeDone = button(cvTr("닫기"));
+    doneMark->setAccessibleName(tr("업로드 완료"));
+    auto *doneText = new QLabel(tr("업로드 완료"));
+    m_closeDone = button(tr("닫기"));
     done->addWidget(doneMark, 0, Qt::AlignHCenter);
     done->addWidget(doneText, 0, Qt::AlignHCenter);
     done->addWidget(m_closeDone, 0, Qt::AlignHCenter);
@@ -139,8 +138,8 @@ UploadSheet::UploadSheet(SessionStore *session, NodeStore *nodes, UploadQueueMod
     m_failure = Labels::caption(QString(), PaletteRole::Danger);
     m_failure->setAlignment(Qt::AlignCenter);
     auto *failedButtons = new QHBoxLayout;
-    m_closeFailed = button(cvTr("닫기"));
-    m_retry = button(cvTr("다시 시도"));
+    m_closeFailed = button(tr("닫기"));
+    m_retry = button(tr("다시 시도"));
     failedButtons->addStretch();
     failedButtons->addWidget(m_closeFailed);
     failedButtons->addWidget(m_retry);
@@ -240,10 +239,10 @@ void UploadSheet::refresh()
     m_retry->setDefault(phase == Phase::Failed);
     m_progress->setValue(int(std::floor(qBound(0.0, m_uploads->progress(), 1.0) * 1000)));
     m_percent->setText(percentText(m_uploads->progress()));
-    m_waiting->setText(
-        cvTr("파일 %1개가 기다리고 있습니다. 이 업로드가 끝나면 목록에 추가됩니다.").arg(m_uploads->waitingCount()));
+    m_waiting->setText(tr("파일 %n개가 기다리고 있습니다. 이 업로드가 끝나면 목록에 추가됩니다.", nullptr,
+                          int(m_uploads->waitingCount())));
     m_waiting->setVisible(m_uploads->waitingCount() > 0);
-    m_failure->setText(m_uploads->errorMessage().isEmpty() ? cvTr("업로드에 실패했습니다") : m_uploads->errorMessage());
+    m_failure->setText(m_uploads->errorMessage().isEmpty() ? tr("업로드에 실패했습니다") : m_uploads->errorMessage());
     adjustSize();
 }
 

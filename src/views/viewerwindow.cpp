@@ -23,7 +23,6 @@
 #include "board/textcopymodel.h"
 
 #include "common/previewtext.h"
-#include "common/texts.h"
 #include "session/sessionstore.h"
 #include "transfers/downloadmodel.h"
 
@@ -52,7 +51,7 @@ ViewerWindow::ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadMode
       m_actions(new NodeActionModel(nodes, session, this)),
       m_copy(new TextCopyModel(textClipboard, clock, this))
 {
-    setWindowTitle(cvTr("미리보기"));
+    setWindowTitle(tr("미리보기"));
     resize(720, 560);
     setMinimumSize(560, 420);
     setAutoFillBackground(true);
@@ -71,10 +70,10 @@ ViewerWindow::ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadMode
     deleted->addStretch();
     auto *trash = new SymbolMark(Symbol::Trash, PaletteRole::SecondaryText, 22);
     deleted->addWidget(trash, 0, Qt::AlignHCenter);
-    deleted->addWidget(Labels::text(cvTr("이 파일은 삭제되었습니다"), 14, QFont::DemiBold, PaletteRole::PrimaryText), 0,
+    deleted->addWidget(Labels::text(tr("이 파일은 삭제되었습니다"), 14, QFont::DemiBold, PaletteRole::PrimaryText), 0,
                        Qt::AlignHCenter);
-    auto *closeDeleted = new QPushButton(cvTr("닫기"));
-    closeDeleted->setAccessibleName(cvTr("닫기"));
+    auto *closeDeleted = new QPushButton(tr("닫기"));
+    closeDeleted->setAccessibleName(tr("닫기"));
     deleted->addWidget(closeDeleted, 0, Qt::AlignHCenter);
     deleted->addStretch();
     m_pages->addWidget(m_deletedPage);
@@ -109,15 +108,15 @@ ViewerWindow::ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadMode
     header->addLayout(titles, 1);
     m_busy = new BusyIndicator;
     header->addWidget(m_busy);
-    m_copyButton = symbolButton(cvTr("복사"), cvTr("본문 전체를 클립보드에 복사"));
-    m_editButton = symbolButton(cvTr("수정"), QString());
-    m_download = symbolButton(cvTr("다운로드"), cvTr("Downloads 폴더에 저장"));
-    m_link = symbolButton(cvTr("링크 복사"), cvTr("링크 복사"));
-    m_qr = symbolButton(cvTr("QR 코드"), cvTr("QR 코드"));
+    m_copyButton = symbolButton(tr("복사"), tr("본문 전체를 클립보드에 복사"));
+    m_editButton = symbolButton(tr("수정"), QString());
+    m_download = symbolButton(tr("다운로드"), tr("Downloads 폴더에 저장"));
+    m_link = symbolButton(tr("링크 복사"), tr("링크 복사"));
+    m_qr = symbolButton(tr("QR 코드"), tr("QR 코드"));
     m_downloading = new BusyIndicator(32);
-    m_downloading->setAccessibleName(cvTr("다운로드 중"));
-    m_previous = symbolButton(cvTr("이전 파일"), cvTr("이전 파일"));
-    m_next = symbolButton(cvTr("다음 파일"), cvTr("다음 파일"));
+    m_downloading->setAccessibleName(tr("다운로드 중"));
+    m_previous = symbolButton(tr("이전 파일"), tr("이전 파일"));
+    m_next = symbolButton(tr("다음 파일"), tr("다음 파일"));
     for (QWidget *w :
          {static_cast<QWidget *>(m_copyButton), static_cast<QWidget *>(m_editButton),
           static_cast<QWidget *>(m_download), static_cast<QWidget *>(m_downloading), static_cast<QWidget *>(m_link),
@@ -126,7 +125,7 @@ ViewerWindow::ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadMode
     }
     page->addLayout(header);
     page->addWidget(Labels::divider());
-    m_textCut = Labels::caption(cvTr("내용이 길어 앞부분만 보여 드립니다. 복사하면 전체가 복사됩니다."),
+    m_textCut = Labels::caption(tr("내용이 길어 앞부분만 보여 드립니다. 복사하면 전체가 복사됩니다."),
                                 PaletteRole::SecondaryText);
     m_textCut->setContentsMargins(16, 0, 16, 0);
     m_textCut->hide();
@@ -142,13 +141,13 @@ ViewerWindow::ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadMode
     lock->addStretch();
     auto *lockIcon = new SymbolMark(Symbol::Lock, PaletteRole::SecondaryText, 22);
     lock->addWidget(lockIcon, 0, Qt::AlignHCenter);
-    m_lockTitle = Labels::text(cvTr("만료된 파일"), 14, QFont::DemiBold, PaletteRole::PrimaryText);
+    m_lockTitle = Labels::text(tr("만료된 파일"), 14, QFont::DemiBold, PaletteRole::PrimaryText);
     lock->addWidget(m_lockTitle, 0, Qt::AlignHCenter);
-    lock->addWidget(Labels::text(cvTr("내용은 재활성화 후 다시 볼 수 있습니다."), 11, QFont::Normal,
+    lock->addWidget(Labels::text(tr("내용은 재활성화 후 다시 볼 수 있습니다."), 11, QFont::Normal,
                                  PaletteRole::SecondaryText, Labels::Face::Fixed),
                     0, Qt::AlignHCenter);
-    m_reactivate = new QPushButton(cvTr("재활성화"));
-    m_reactivate->setAccessibleName(cvTr("재활성화"));
+    m_reactivate = new QPushButton(tr("재활성화"));
+    m_reactivate->setAccessibleName(tr("재활성화"));
     lock->addWidget(m_reactivate, 0, Qt::AlignHCenter);
     lock->addStretch();
     m_placeholder = Labels::text(QString(), 12, QFont::Normal, PaletteRole::SecondaryText, Labels::Face::Fixed);
@@ -162,8 +161,8 @@ ViewerWindow::ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadMode
 
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(16, 8, 16, 12);
-    auto *close = new QPushButton(cvTr("닫기"));
-    close->setAccessibleName(cvTr("닫기"));
+    auto *close = new QPushButton(tr("닫기"));
+    close->setAccessibleName(tr("닫기"));
     bottom->addStretch();
     bottom->addWidget(close);
     page->addLayout(bottom);
@@ -278,7 +277,7 @@ void ViewerWindow::setCurrent(const QString &cardId)
 void ViewerWindow::refresh()
 {
     const NodeVM *node = currentNode();
-    setWindowTitle(node ? DisplayText::line(node->title) : cvTr("미리보기"));
+    setWindowTitle(node ? DisplayText::line(node->title) : tr("미리보기"));
     if (m_actions->editing()) {
         m_pages->setCurrentWidget(m_editPage);
         return;
@@ -322,16 +321,16 @@ void ViewerWindow::refreshHeader(const NodeVM &node)
     m_copyButton->setVisible(offered.contains(NodeActionPolicy::Action::CopyText));
     m_copyButton->setIcon(Symbols::bundled(copied ? Symbol::DownloadDone : Symbol::Copy,
                                            copied ? Palette::color(PaletteRole::Success, this) : tint));
-    m_copyButton->setToolTip(copied ? TextCopyModel::feedbackText() : cvTr("본문 전체를 클립보드에 복사"));
+    m_copyButton->setToolTip(copied ? TextCopyModel::feedbackText() : tr("본문 전체를 클립보드에 복사"));
     m_link->setVisible(offered.contains(NodeActionPolicy::Action::CopyLink));
     m_link->setIcon(Symbols::bundled(linkCopied ? Symbol::DownloadDone : Symbol::Link,
                                      linkCopied ? Palette::color(PaletteRole::Success, this) : tint));
-    m_link->setToolTip(linkCopied ? TextCopyModel::linkFeedbackText() : cvTr("링크 복사"));
+    m_link->setToolTip(linkCopied ? TextCopyModel::linkFeedbackText() : tr("링크 복사"));
     m_qr->setVisible(offered.contains(NodeActionPolicy::Action::QrCode));
     m_qr->setIcon(Symbols::bundled(Symbol::QrCode, tint));
     m_editButton->setVisible(offered.contains(NodeActionPolicy::Action::Edit));
     m_editButton->setIcon(Symbols::bundled(Symbol::TextEdit, tint));
-    m_editButton->setToolTip(node.isText ? cvTr("제목·내용 수정") : cvTr("제목·메모 수정"));
+    m_editButton->setToolTip(node.isText ? tr("제목·내용 수정") : tr("제목·메모 수정"));
     refreshDownload(node);
     m_previous->setIcon(Symbols::bundled(Symbol::Previous, tint));
     m_next->setIcon(Symbols::bundled(Symbol::Next, tint));

@@ -1,6 +1,6 @@
 #include "backend/httptransport.h"
 #include "backend/orderedjson.h"
-#include "common/qttranslation.h"
+#include "common/language.h"
 #include "testbackend.h"
 
 #include <QDateTime>
@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QCommandLineParser>
+#include <QLibraryInfo>
 #include <QtTest>
 #include <qcoro/qcorotask.h>
 
@@ -196,8 +197,9 @@ private Q_SLOTS:
     // Qt's own texts come in Korean once its translation is installed.
     void qtTextsInKorean()
     {
-        if (!installQtTranslation(*QCoreApplication::instance()))
+        if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ko.qm")))
             QSKIP("Qt's Korean translation is not installed (scripts/setup.sh installs it)");
+        Language::install(*QCoreApplication::instance(), QLocale(QLocale::Korean, QLocale::SouthKorea));
         QNetworkAccessManager network;
         const HttpResponse r = QCoro::waitFor(
             HttpTransport::send(&network, QNetworkRequest(QUrl(QStringLiteral("nosuch://x/y"))), "GET", QByteArray()));

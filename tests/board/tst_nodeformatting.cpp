@@ -6,6 +6,8 @@
 
 #include <QRandomGenerator>
 
+#include "common/language.h"
+
 #include <QtTest>
 
 #include <ctime>
@@ -19,6 +21,14 @@ const QDateTime kNow(QDate(2026, 12, 11), QTime(10, 25, 18), Qt::UTC);
 class TestNodeFormatting : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // As the program runs on a Korean desktop (or one with no language set):
+    // the source texts, dates as written in Korea.
+    void initTestCase()
+    {
+        QCOMPARE(Language::install(*QCoreApplication::instance(), QLocale(QLocale::Korean, QLocale::SouthKorea)),
+                 QStringLiteral("ko"));
+    }
+
     void sizeText_data()
     {
         QTest::addColumn<qint64>("bytes");  // -1: no size

@@ -3,6 +3,8 @@
 #include "boardfixtures.h"
 
 #include <QJsonDocument>
+#include "common/language.h"
+
 #include <QtTest>
 
 using namespace BoardFixtures;
@@ -41,6 +43,14 @@ CardDTO archivedCard(qint64 archivedSecsAgo)
 class TestNodeVM : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // As the program runs on a Korean desktop (or one with no language set):
+    // the source texts, dates as written in Korea.
+    void initTestCase()
+    {
+        QCOMPARE(Language::install(*QCoreApplication::instance(), QLocale(QLocale::Korean, QLocale::SouthKorea)),
+                 QStringLiteral("ko"));
+    }
+
     void title_data()
     {
         QTest::addColumn<QString>("title");

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -24,6 +25,22 @@ struct Run {
     QString out;
     QString err;
 };
+
+// The program's language follows the environment: the suite pins it, so a
+// developer's own desktop language does not decide what the checks read.
+QProcessEnvironment environmentIn(const QString &language)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("LANG"), language);
+    return env;
+}
+
+bool hasHangul(const QString &text)
+{
+    return text.contains(QRegularExpression(QStringLiteral("\\p{Hangul}")));
+}
 
 QJsonArray parseArray(const QString &text)
 {
@@ -39,10 +56,10 @@ class TestCli : public QObject {
     const QString m_pin = QStringLiteral("5170");
     QTemporaryDir m_files;
 
-    Run cli(const QStringList &args, const QByteArray &input = {})
+    Run cli(const QStringList &args, const QByteArray &input = {}, const QString &language = QStringLiteral("C.UTF-8"))
     {
         const QStringList all{QStringLiteral("--backend-url"), m_env->url, QStringLiteral("--anon-key"), m_env->anonKey};
-        return run(all + args, input, QProcessEnvironment::systemEnvironment());
+        return run(all + args, input, environmentIn(language));
     }
     // The program as started, with exactly these arguments and environment.
     Run run(const QStringList &args, const QByteArray &input, const QProcessEnvironment &environment)
@@ -115,7 +132,7 @@ private Q_SLOTS:
         QFETCH(QStringList, args);
         const Run r = cli(args);
         QCOMPARE(r.exit, 2);
-        QVERIFY2(r.err.startsWith(QStringLiteral("corvane-cli: ")) && r.err.endsWith(QStringLiteral(" (see corvane-cli --help)\n"))
+        QVERIFY2(r.err.startsWith(QStringLiteral("corvane-cli: ")) && r.err.endsWith(QStringLiteral(" (corvane-cli --help 참고)\n"))
                      && r.err.count(QLatin1Char('\n')) == 1,
                  qPrintable(r.err));
     }
@@ -125,7 +142,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("outStart");
-        const QString usage = QStringLiteral("Usage: corvane-cli ");
+        const QString usage = QStringLiteral("사용법: corvane-cli ");
         QTest::newRow("help") << QStringList{QStringLiteral("--help")} << usage;
         QTest::newRow("help after a command") << QStringList{QStringLiteral("put"), QStringLiteral("--help")} << usage;
         QTest::newRow("version") << QStringList{QStringLiteral("--version")} << QStringLiteral("corvane-cli " CORVANE_VERSION "\n");
@@ -198,7 +215,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, args);
         QFETCH(QString, environment);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = environmentIn(QStringLiteral("C.UTF-8"));
         QTemporaryDir dataHome;
         if (environment == QLatin1String("default")) {
             // The compiled-in local address, and no key file in this data folder.
@@ -393,6 +410,45 @@ private Q_SLOTS:
         QCOMPARE(ls.err.trimmed(), QStringLiteral("로그인 세션이 끝났습니다. 다시 로그인해 주세요."));
         QVERIFY(!QCoro::waitFor(keyring.retrieve(key)).value);
         QCOMPARE(cliWithPin({QStringLiteral("login"), m_user}, m_pin).exit, 0);
+    }
+
+    // Outside Korean the whole program speaks English: help, mistakes,
+    // refusals and the board, with only the user's own titles left as typed.
+    void speaksEnglishOutsideKorean_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en_US") << QStringLiteral("en_US.UTF-8");
+        QTest::newRow("de_DE") << QStringLiteral("de_DE.UTF-8");
+    }
+    void speaksEnglishOutsideKorean()
+    {
+        QFETCH(QString, language);
+        const Run help = cli({QStringLiteral("--help")}, {}, language);
+        QVERIFY2(help.out.startsWith(QStringLiteral("Usage: corvane-cli ")) && !hasHangul(help.out), qPrintable(help.out));
+
+        const Run mistake = cli({QStringLiteral("fly")}, {}, language);
+        QCOMPARE(mistake.exit, 2);
+        QCOMPARE(mistake.err, QStringLiteral("corvane-cli: unknown command fly (see corvane-cli --help)\n"));
+        const Run qtMistake = cli({QStringLiteral("--bogus")}, {}, language);
+        QVERIFY2(qtMistake.exit == 2 && !hasHangul(qtMistake.err), qPrintable(qtMistake.err));
+
+        const Run unknown = cli({QStringLiteral("--pin-stdin"), QStringLiteral("login"), m_user + QStringLiteral("-nobody")},
+                                m_pin.toUtf8() + '\n', language);
+        QCOMPARE(unknown.exit, 1);
+        QCOMPARE(unknown.err.trimmed(), QStringLiteral("No account with this username"));
+
+        const Run ls = cli({QStringLiteral("ls")}, {}, language);
+        QCOMPARE(ls.exit, 0);
+        const QStringList lines = ls.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(!lines.isEmpty());
+        for (const QString &line : lines) {
+            QStringList columns = line.split(QLatin1Char('\t'));
+            QCOMPARE(columns.size(), 5);
+            columns.removeAt(2);  // the title is the user's own
+            QVERIFY2(!hasHangul(columns.join(QLatin1Char('\t'))), qPrintable(line));
+            QVERIFY2(columns.at(2).startsWith(QStringLiteral("Expires in ")) || columns.at(2) == QStringLiteral("Expired"),
+                     qPrintable(line));
+        }
     }
 
     void logoutEndsTheSession()

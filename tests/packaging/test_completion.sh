@@ -25,7 +25,7 @@ expect() {
     fi
 }
 
-help=$("$cli" --help)
+help=$(LANGUAGE=en "$cli" --help)  # the English help, whatever the machine's language
 options_section=$(sed -n '/^Options/,/^$/p' <<<"$help")
 commands_section=$(sed -n '/^Commands:/,$p' <<<"$help")
 global_options=$(grep -o '^  --[a-z-]*' <<<"$options_section")

@@ -95,8 +95,9 @@ dpkg-deb -I "$backend_deb" postrm 2>/dev/null | grep -q '/var/lib/corvane-localb
 # from its --help, is then in the package).
 programs=(corvane-cli)
 [ -e "$root/usr/share/man/man1/corvane.1.gz" ] && programs+=(corvane)
+# In English, from the catalogue the installed programs carry.
 run() {
-    DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/no-bus" QT_QPA_PLATFORM=offscreen \
+    LANGUAGE=en DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/no-bus" QT_QPA_PLATFORM=offscreen \
         timeout 30 "$root/usr/bin/$1" --backend-url http://127.0.0.1:9 "$2" >"$scratch/out" 2>"$scratch/err"
 }
 for program in "${programs[@]}"; do

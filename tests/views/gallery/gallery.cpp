@@ -1,9 +1,11 @@
 // Renders every window and sheet of the desktop program in its typical
 // states, in light and dark, into PNG files for people to look at:
 //   scripts/with-test-services.sh build build/tests/views/gallery/view_gallery
-// writes to $GALLERY_DIR (default /tmp/corvane-gallery). Not a test.
+// writes to $GALLERY_DIR (default /tmp/corvane-gallery), in the language the
+// environment asks for (LANG=en_US.UTF-8 for English). Not a test.
 #include "../shellfixture.h"
 
+#include "common/language.h"
 #include "views/appearance.h"
 #include "views/design/palette.h"
 #include "views/imagepreview.h"
@@ -33,6 +35,13 @@
 #include <QPushButton>
 
 namespace {
+
+// The board's own data in the language the gallery runs in, so the English
+// pictures show what an English-speaking user's board would hold.
+QString data(const char *korean, const char *english)
+{
+    return QLocale().language() == QLocale::Korean ? QString::fromUtf8(korean) : QString::fromUtf8(english);
+}
 
 QString outDir()
 {
@@ -72,7 +81,7 @@ QJsonObject card(const QString &id, const QString &type, const QString &title, c
         row[QStringLiteral("file_size")] = 1234567 + ageSecs;
         row[QStringLiteral("content")] = QJsonObject{{"fileName", title}, {"fileType", mime}};
     } else {
-        row[QStringLiteral("content")] = QJsonObject{{"text", QStringLiteral("회의 메모\n- 배포 일정 확인\n- 디자인 리뷰는 목요일")}};
+        row[QStringLiteral("content")] = QJsonObject{{"text", data("회의 메모\n- 배포 일정 확인\n- 디자인 리뷰는 목요일", "Meeting notes\n- check the release date\n- design review on Thursday")}};
     }
     if (!url.isEmpty())
         row[QStringLiteral("file_url")] = url;
@@ -81,22 +90,22 @@ QJsonObject card(const QString &id, const QString &type, const QString &title, c
 
 QJsonArray dozen(const QString &base)
 {
-    QJsonObject expired = card("x1", "file", QStringLiteral("계약서_최종.pdf"), "application/pdf", 4 * 86400, -3600);
+    QJsonObject expired = card("x1", "file", data("계약서_최종.pdf", "contract_final.pdf"), "application/pdf", 4 * 86400, -3600);
     expired[QStringLiteral("is_active")] = false;
     expired[QStringLiteral("archived_at")] = BoardFixtures::pgTime(BoardFixtures::testNow().addSecs(-3600));
     expired[QStringLiteral("permanent_delete_at")] = BoardFixtures::pgTime(BoardFixtures::testNow().addDays(3));
     return QJsonArray{
-        card("t1", "text", QStringLiteral("회의 메모"), QString(), 120, 3 * 3600),
-        card("i1", "file", QStringLiteral("스크린샷 2026-12-11.png"), "image/png", 600, 20 * 3600, base + "/files/photo.jpg"),
-        card("v1", "file", QStringLiteral("데모 영상.mp4"), "video/mp4", 3600, 6 * 86400, base + "/files/held"),
-        card("a1", "file", QStringLiteral("녹음.m4a"), "audio/mp4", 7200, 1800, base + "/files/gone"),
-        card("f1", "file", QStringLiteral("보고서.zip"), "application/zip", 9000, 2 * 86400, base + "/files/photo.jpg"),
+        card("t1", "text", data("회의 메모", "Meeting notes"), QString(), 120, 3 * 3600),
+        card("i1", "file", data("스크린샷 2026-12-11.png", "Screenshot 2026-12-11.png"), "image/png", 600, 20 * 3600, base + "/files/photo.jpg"),
+        card("v1", "file", data("데모 영상.mp4", "demo video.mp4"), "video/mp4", 3600, 6 * 86400, base + "/files/held"),
+        card("a1", "file", data("녹음.m4a", "recording.m4a"), "audio/mp4", 7200, 1800, base + "/files/gone"),
+        card("f1", "file", data("보고서.zip", "report.zip"), "application/zip", 9000, 2 * 86400, base + "/files/photo.jpg"),
         card("c1", "file", QStringLiteral("main.cpp"), "text/x-c++src", 12000, 86400 + 600),
-        card("t2", "text", QStringLiteral("링크 모음"), QString(), 20000, 12 * 3600),
+        card("t2", "text", data("링크 모음", "Links"), QString(), 20000, 12 * 3600),
         expired,
-        card("i2", "file", QStringLiteral("아주아주아주긴파일이름의사진파일입니다.jpeg"), "image/jpeg", 30000, 5 * 3600),
-        card("f2", "file", QStringLiteral("발표자료.key"), "application/octet-stream", 40000, 3 * 3600),
-        card("t3", "text", QStringLiteral("장보기 목록"), QString(), 50000, 40 * 60),
+        card("i2", "file", data("아주아주아주긴파일이름의사진파일입니다.jpeg", "a-very-very-very-long-name-of-a-photo-file.jpeg"), "image/jpeg", 30000, 5 * 3600),
+        card("f2", "file", data("발표자료.key", "slides.key"), "application/octet-stream", 40000, 3 * 3600),
+        card("t3", "text", data("장보기 목록", "Shopping list"), QString(), 50000, 40 * 60),
         card("f3", "file", QStringLiteral("data.csv"), "text/csv", 60000, 10 * 3600),
     };
 }
@@ -117,6 +126,9 @@ struct Scene : ShellFixture {
 class Gallery : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // In the desktop's language, as the program: LANG=en_US.UTF-8 for the English pictures.
+    void initTestCase() { Language::install(*QCoreApplication::instance()); }
+
     void shots_data()
     {
         QTest::addColumn<bool>("dark");
@@ -195,15 +207,15 @@ private Q_SLOTS:
             QTRY_VERIFY(!wrong.isVerifying());
             save(&wrong, "pin-wrong");
 
-            NodeEditForm fileEdit(NodeEditForm::Content::File, NodeEditForm::Placement::Sheet, QStringLiteral("보고서.zip"), QString());
+            NodeEditForm fileEdit(NodeEditForm::Content::File, NodeEditForm::Placement::Sheet, data("보고서.zip", "report.zip"), QString());
             fileEdit.show();
             save(&fileEdit, "edit-file");
-            NodeEditForm textEdit(NodeEditForm::Content::Text, NodeEditForm::Placement::Sheet, QStringLiteral("회의 메모"), QStringLiteral("회의 메모\n- 배포 일정 확인"));
+            NodeEditForm textEdit(NodeEditForm::Content::Text, NodeEditForm::Placement::Sheet, data("회의 메모", "Meeting notes"), data("회의 메모\n- 배포 일정 확인", "Meeting notes\n- check the release date"));
             textEdit.show();
             save(&textEdit, "edit-text");
 
-            s.shell->openTextUpload(QStringLiteral("클립보드에서 가져온 텍스트입니다.\n두 번째 줄."));
-            s.shell->textUpload()->titleField()->setText(QStringLiteral("메모"));
+            s.shell->openTextUpload(data("클립보드에서 가져온 텍스트입니다.\n두 번째 줄.", "Text taken from the clipboard.\nSecond line."));
+            s.shell->textUpload()->titleField()->setText(data("메모", "Memo"));
             save(s.shell->textUpload(), "text-upload");
         }
         {
@@ -214,7 +226,7 @@ private Q_SLOTS:
                                                                                     QJsonArray{3, 24, 168}, 3, 1,
                                                                                     QJsonArray{"*"})));
             save(s.shell->dashboard(), "dashboard-empty");
-            s.shell->openFiles({s.up.file(QStringLiteral("휴가 사진.jpg"), QByteArray(2 * 1024 * 1024, 'x')).url,
+            s.shell->openFiles({s.up.file(data("휴가 사진.jpg", "holiday photo.jpg"), QByteArray(2 * 1024 * 1024, 'x')).url,
                                 s.up.file(QStringLiteral("notes.txt"), "hello").url});
             UploadSheet *sheet = s.shell->dashboard()->dashboardView()->uploadSheet();
             QTRY_VERIFY(s.uploads.hasLimits());
