@@ -19,12 +19,14 @@ const QMap<QString, CommandShape> &commands()
         {QStringLiteral("logout"), {0, 0, {}}},
         {QStringLiteral("whoami"), {0, 0, {}}},
         {QStringLiteral("ls"), {0, 0, {QStringLiteral("json")}}},
-        {QStringLiteral("put"), {1, -1, {QStringLiteral("hours"), QStringLiteral("memo")}}},
+        {QStringLiteral("put"), {1, -1, {QStringLiteral("hours"), QStringLiteral("memo"), QStringLiteral("link")}}},
         {QStringLiteral("note"), {1, 1, {QStringLiteral("title"), QStringLiteral("hours")}}},
         {QStringLiteral("get"), {1, 1, {QStringLiteral("dir")}}},
         {QStringLiteral("rm"), {1, 1, {}}},
         {QStringLiteral("edit"), {1, 1, {QStringLiteral("title"), QStringLiteral("text"), QStringLiteral("memo")}}},
         {QStringLiteral("reactivate"), {1, 1, {}}},
+        {QStringLiteral("link"), {1, 1, {}}},
+        {QStringLiteral("qr"), {1, 1, {QStringLiteral("png")}}},
     };
     return shapes;
 }
@@ -57,8 +59,9 @@ QString CliArguments::usage()
         "  logout             sign out\n"
         "  whoami             username, tier, active count / limit\n"
         "  ls [--json]        the board, newest first\n"
-        "  put FILE... [--hours N] [--memo TEXT]\n"
-        "                     upload files\n"
+        "  put FILE... [--hours N] [--memo TEXT] [--link]\n"
+        "                     upload files; with --link print only the link of the\n"
+        "                     last file's card\n"
         "  note TEXT|- [--title T] [--hours N]\n"
         "                     post a note; \"-\" reads the text from standard input\n"
         "  get CARD_ID [--dir DIR]\n"
@@ -69,7 +72,11 @@ QString CliArguments::usage()
         "                     change a card's title, a note's text or a file's memo;\n"
         "                     asks the PIN again\n"
         "  reactivate CARD_ID\n"
-        "                     reactivate a card where its plan allows; asks the PIN again\n");
+        "                     reactivate a card where its plan allows; asks the PIN again\n"
+        "  link CARD_ID       print the link a file card is shared by\n"
+        "  qr CARD_ID [--png FILE]\n"
+        "                     draw the card's link as a QR code in the terminal, or\n"
+        "                     write it to FILE as a PNG image\n");
 }
 
 QString CliArguments::usageError(const QString &reason)
@@ -95,7 +102,9 @@ std::optional<CliArguments> CliArguments::parse(const QStringList &args, const B
     const QCommandLineOption title(QStringLiteral("title"), QString(), QStringLiteral("T"));
     const QCommandLineOption text(QStringLiteral("text"), QString(), QStringLiteral("T"));
     const QCommandLineOption dir(QStringLiteral("dir"), QString(), QStringLiteral("DIR"));
-    parser.addOptions({pinStdin, help, version, json, hours, memo, title, text, dir});
+    const QCommandLineOption link(QStringLiteral("link"));
+    const QCommandLineOption png(QStringLiteral("png"), QString(), QStringLiteral("FILE"));
+    parser.addOptions({pinStdin, help, version, json, hours, memo, title, text, dir, link, png});
     if (!parser.parse(QStringList {QStringLiteral("corvane-cli")} + args)) {
         *error = parser.errorText();
         return std::nullopt;
@@ -141,6 +150,7 @@ std::optional<CliArguments> CliArguments::parse(const QStringList &args, const B
         return std::nullopt;
     out.pinFromStdin = parser.isSet(pinStdin);
     out.json = parser.isSet(json);
+    out.link = parser.isSet(link);
     if (parser.isSet(hours)) {
         bool ok = false;
         const qint64 value = parser.value(hours).toLongLong(&ok);
@@ -157,6 +167,7 @@ std::optional<CliArguments> CliArguments::parse(const QStringList &args, const B
     out.title = optional(title);
     out.text = optional(text);
     out.dir = optional(dir);
+    out.png = optional(png);
     if (out.command == QLatin1String("edit") && out.text && out.memo) {
         *error = QStringLiteral("edit takes --text or --memo, not both");
         return std::nullopt;
