@@ -29,5 +29,6 @@ bool SystemTextClipboard::isWritableNow() const
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return false;
-    return QGuiApplication::platformName() != QLatin1String("wayland") || QGuiApplication::focusWindow() != nullptr;
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
+        || QGuiApplication::focusWindow() != nullptr;
 }

@@ -128,6 +128,8 @@ void UploadNotices::tellDone(bool background)
     }
     const bool copied = copyWanted && m_clipboard->isWritableNow() && m_copy->copyLink(node);
     const bool buttons = m_notifications && m_notifications->hasActions();
+    // A link still waiting for the focus belongs to an older notice: this one replaces it.
+    m_copyOnFocus = false;
     m_shownCard = hasLink ? card : std::nullopt;
     m_shownFiles = m_files;
     QString body = doneBody(m_files);
