@@ -16,6 +16,8 @@ packages=(
   xvfb xauth x11-utils weston at-spi2-core python3-pyatspi fonts-noto-cjk tzdata
   trayer xdotool strace x11-xserver-utils x11-apps
   qt6-pdf-dev libqrencode-dev zbar-tools zlib1g-dev libseccomp-dev
+  # A real notification server for the upload notice's buttons (dunstctl invokes them).
+  dunst
   libxcb1-dev libxcb-keysyms1-dev
   desktop-file-utils
   dpkg-dev lintian help2man librsvg2-bin appstream systemd

@@ -67,7 +67,7 @@ Files given are queued for upload in the running program.
 <context>
     <name>AreaPickerWindow</name>
     <message>
-        <location filename="../src/views/areapickerwindow.cpp" line="+19"/>
+        <location filename="../src/views/areapickerwindow.cpp" line="+18"/>
         <location line="+1"/>
         <source>스크린샷 영역 선택</source>
         <translation>Select screenshot area</translation>
@@ -162,7 +162,7 @@ Files given are queued for upload in the running program.
 <context>
     <name>BackendError</name>
     <message>
-        <location filename="../src/backend/backenderror.cpp" line="+52"/>
+        <location filename="../src/backend/backenderror.cpp" line="+51"/>
         <source>서버가 오류로 응답했습니다 (HTTP %1).</source>
         <translation>The server answered with an error (HTTP %1).</translation>
     </message>
@@ -242,7 +242,7 @@ Files given are queued for upload in the running program.
 <context>
     <name>CliArguments</name>
     <message>
-        <location filename="../src/cli/cliarguments.cpp" line="+43"/>
+        <location filename="../src/cli/cliarguments.cpp" line="+45"/>
         <source>사용법: corvane-cli [옵션]... 명령 [인수]...
 데스크톱 프로그램의 로그인과 설정으로 터미널에서 Corvane 보드를 다룹니다.
 
@@ -259,8 +259,9 @@ Files given are queued for upload in the running program.
   logout             로그아웃합니다
   whoami             아이디, 플랜, 활성 파일 수 / 한도
   ls [--json]        보드를 최신 순으로 보여 줍니다
-  put FILE... [--hours N] [--memo TEXT]
-                     파일을 올립니다
+  put FILE... [--hours N] [--memo TEXT] [--link]
+                     파일을 올립니다. --link를 주면 마지막 파일 카드의
+                     링크만 출력합니다
   note TEXT|- [--title T] [--hours N]
                      메모를 올립니다. &quot;-&quot;는 표준 입력에서 텍스트를 읽습니다
   get CARD_ID [--dir DIR]
@@ -273,6 +274,10 @@ Files given are queued for upload in the running program.
   reactivate CARD_ID
                      플랜이 허락하면 카드를 다시 활성화합니다.
                      PIN을 다시 묻습니다
+  link CARD_ID       파일 카드를 공유하는 링크를 출력합니다
+  qr CARD_ID [--png FILE]
+                     카드의 링크를 터미널에 QR 코드로 그리거나
+                     FILE에 PNG 이미지로 저장합니다
 </source>
         <translation>Usage: corvane-cli [OPTION]... COMMAND [ARGS]...
 Works on the Corvane board from a terminal, with the desktop program&apos;s sign-in and settings.
@@ -290,8 +295,9 @@ Commands:
   logout             sign out
   whoami             username, plan, active count / limit
   ls [--json]        the board, newest first
-  put FILE... [--hours N] [--memo TEXT]
-                     upload files
+  put FILE... [--hours N] [--memo TEXT] [--link]
+                     upload files; with --link print only the link of the
+                     last file&apos;s card
   note TEXT|- [--title T] [--hours N]
                      post a note; &quot;-&quot; reads the text from standard input
   get CARD_ID [--dir DIR]
@@ -303,23 +309,27 @@ Commands:
                      asks the PIN again
   reactivate CARD_ID
                      reactivate a card where its plan allows; asks the PIN again
+  link CARD_ID       print the link a file card is shared by
+  qr CARD_ID [--png FILE]
+                     draw the card&apos;s link as a QR code in the terminal, or
+                     write it to FILE as a PNG image
 </translation>
     </message>
     <message>
-        <location line="+34"/>
+        <location line="+39"/>
         <source>corvane-cli: %1 (corvane-cli --help 참고)
 </source>
         <translation>corvane-cli: %1 (see corvane-cli --help)
 </translation>
     </message>
     <message>
-        <location line="+40"/>
+        <location line="+42"/>
         <source>명령이 없습니다</source>
         <translation>no command</translation>
     </message>
     <message>
         <location line="+6"/>
-        <location filename="../src/cli/clicommands.cpp" line="+67"/>
+        <location filename="../src/cli/clicommands.cpp" line="+72"/>
         <source>알 수 없는 명령입니다: %1</source>
         <translation>unknown command %1</translation>
     </message>
@@ -334,12 +344,12 @@ Commands:
         <translation>wrong number of arguments for %1</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+15"/>
         <source>--hours에는 시간을 자연수로 적어야 합니다</source>
         <translation>--hours needs a whole number of hours</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+14"/>
         <source>edit에는 --text와 --memo 중 하나만 쓸 수 있습니다</source>
         <translation>edit takes --text or --memo, not both</translation>
     </message>
@@ -367,18 +377,18 @@ Commands:
         <translation>%1 is not a readable file</translation>
     </message>
     <message>
-        <location line="+34"/>
-        <location line="+27"/>
+        <location line="+35"/>
+        <location line="+31"/>
         <source>업로드 완료</source>
         <translation>Upload complete</translation>
     </message>
     <message>
-        <location line="-17"/>
+        <location line="-16"/>
         <source>텍스트는 비어 있지 않고 %1자를 넘지 않아야 합니다</source>
         <translation>the text must not be empty nor longer than %1 characters</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+28"/>
         <source>폴더가 아닙니다: %1</source>
         <translation>%1 is not a folder</translation>
     </message>
@@ -416,6 +426,16 @@ Commands:
         <location line="+2"/>
         <source>메모 카드의 텍스트가 비어 있으면 안 됩니다</source>
         <translation>a text card&apos;s text must not be empty</translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <source>주소가 너무 길어 QR 코드로 만들 수 없습니다.</source>
+        <translation>The address is too long for a QR code.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>“%1” 파일을 쓸 수 없습니다.</source>
+        <translation>Cannot write the file “%1”.</translation>
     </message>
 </context>
 <context>
@@ -530,7 +550,7 @@ Commands:
         <translation>Cannot save to the folder “%1”. Check that it exists and that you can write to it.</translation>
     </message>
     <message>
-        <location line="+181"/>
+        <location line="+180"/>
         <source>파일을 저장하지 못했습니다. 저장 공간이 남아 있는지 확인해 주세요.</source>
         <translation>Could not save the file. Check that there is space left on the disk.</translation>
     </message>
@@ -538,7 +558,7 @@ Commands:
 <context>
     <name>DownloadPresenter</name>
     <message>
-        <location filename="../src/views/downloadpresenter.cpp" line="+11"/>
+        <location filename="../src/views/downloadpresenter.cpp" line="+10"/>
         <source>완료</source>
         <translation>Done</translation>
     </message>
@@ -588,7 +608,7 @@ Commands:
 <context>
     <name>DownloadState</name>
     <message>
-        <location filename="../src/transfers/downloadstate.cpp" line="+6"/>
+        <location filename="../src/transfers/downloadstate.cpp" line="+5"/>
         <source>다운로드에 실패했습니다</source>
         <translation>Download failed</translation>
     </message>
@@ -596,7 +616,7 @@ Commands:
 <context>
     <name>DropItem</name>
     <message>
-        <location filename="../src/transfers/dropitem.cpp" line="+31"/>
+        <location filename="../src/transfers/dropitem.cpp" line="+30"/>
         <source>이 컴퓨터의 파일이 아닙니다.</source>
         <translation>Not a file on this computer.</translation>
     </message>
@@ -619,7 +639,7 @@ Commands:
 <context>
     <name>DropZone</name>
     <message>
-        <location filename="../src/views/dropzone.cpp" line="+18"/>
+        <location filename="../src/views/dropzone.cpp" line="+17"/>
         <location line="+64"/>
         <source>파일을 끌어다 놓거나 클릭해서 선택</source>
         <translation>Drop files here or click to choose</translation>
@@ -633,7 +653,7 @@ Commands:
 <context>
     <name>FilePreviewPane</name>
     <message>
-        <location filename="../src/views/filepreviewpane.cpp" line="+41"/>
+        <location filename="../src/views/filepreviewpane.cpp" line="+42"/>
         <source>파일이 길어 앞부분 256 KiB만 보여 줍니다.</source>
         <translation>The file is long; only the first 256 KiB are shown.</translation>
     </message>
@@ -641,7 +661,7 @@ Commands:
 <context>
     <name>GearButton</name>
     <message>
-        <location filename="../src/views/gearbutton.cpp" line="+14"/>
+        <location filename="../src/views/gearbutton.cpp" line="+13"/>
         <location line="+1"/>
         <source>설정</source>
         <translation>Settings</translation>
@@ -650,7 +670,7 @@ Commands:
 <context>
     <name>HttpResponse</name>
     <message>
-        <location filename="../src/backend/httptransport.cpp" line="+36"/>
+        <location filename="../src/backend/httptransport.cpp" line="+35"/>
         <source>서버가 제때 응답하지 않았습니다. 잠시 후 다시 시도해 주세요.</source>
         <translation>The server did not answer in time. Please try again in a moment.</translation>
     </message>
@@ -740,12 +760,12 @@ Commands:
     <name>MainMenu</name>
     <message>
         <location filename="../src/views/mainmenu.cpp" line="+46"/>
-        <location line="+83"/>
+        <location line="+86"/>
         <source>로그인…</source>
         <translation>Sign in…</translation>
     </message>
     <message>
-        <location line="-81"/>
+        <location line="-84"/>
         <source>파일 업로드…</source>
         <translation>Upload files…</translation>
     </message>
@@ -791,7 +811,12 @@ Commands:
         <translation>Get beta updates</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+1"/>
+        <source>업로드 후 링크 복사</source>
+        <translation>Copy link after upload</translation>
+    </message>
+    <message>
+        <location line="+18"/>
         <source>업데이트 확인</source>
         <translation>Check for updates</translation>
     </message>
@@ -811,7 +836,7 @@ Commands:
         <translation>Open dashboard</translation>
     </message>
     <message>
-        <location line="+31"/>
+        <location line="+32"/>
         <source>전역 단축키 사용</source>
         <translation>Use global shortcuts</translation>
     </message>
@@ -819,7 +844,7 @@ Commands:
 <context>
     <name>MarkdownView</name>
     <message>
-        <location filename="../src/views/markdownview.cpp" line="+16"/>
+        <location filename="../src/views/markdownview.cpp" line="+15"/>
         <source>내용</source>
         <translation>Content</translation>
     </message>
@@ -827,7 +852,7 @@ Commands:
 <context>
     <name>MonoTextView</name>
     <message>
-        <location filename="../src/views/monotextview.cpp" line="+15"/>
+        <location filename="../src/views/monotextview.cpp" line="+14"/>
         <source>내용</source>
         <translation>Content</translation>
     </message>
@@ -850,7 +875,7 @@ Commands:
         <translation>Could not save the changes.</translation>
     </message>
     <message numerus="yes">
-        <location line="+59"/>
+        <location line="+60"/>
         <source>PIN 입력이 차단되었습니다. %n분 후 다시 시도해주세요.</source>
         <translation>
             <numerusform>PIN entry is blocked. Try again in %n minute.</numerusform>
@@ -1094,7 +1119,7 @@ Commands:
 <context>
     <name>PdfPreview</name>
     <message>
-        <location filename="../src/views/pdfpreview.cpp" line="+24"/>
+        <location filename="../src/views/pdfpreview.cpp" line="+23"/>
         <source>이전 페이지</source>
         <translation>Previous page</translation>
     </message>
@@ -1114,7 +1139,7 @@ Commands:
         <translation>Confirm PIN</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+1"/>
         <source>보안을 위해 PIN을 다시 입력해주세요</source>
         <translation>For your security, enter your PIN again</translation>
     </message>
@@ -1139,7 +1164,7 @@ Commands:
 <context>
     <name>QrCodeWindow</name>
     <message>
-        <location filename="../src/views/qrcodewindow.cpp" line="+14"/>
+        <location filename="../src/views/qrcodewindow.cpp" line="+13"/>
         <source>닫기</source>
         <translation>Close</translation>
     </message>
@@ -1164,7 +1189,7 @@ Commands:
 <context>
     <name>QtDialogs</name>
     <message>
-        <location filename="../src/views/qtdialogs.cpp" line="+78"/>
+        <location filename="../src/views/qtdialogs.cpp" line="+77"/>
         <location line="+1"/>
         <source>확인</source>
         <translation>OK</translation>
@@ -1223,7 +1248,7 @@ Commands:
         <translation>Some files cannot be uploaded</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+11"/>
         <source>올리지 않은 파일이 있습니다</source>
         <translation>Some files were not uploaded</translation>
     </message>
@@ -1246,6 +1271,21 @@ Commands:
         <location line="+5"/>
         <source>링크를 복사했어요.</source>
         <translation>Link copied.</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>텍스트 카드에는 링크가 없습니다.</source>
+        <translation>Text cards have no link.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>만료된 카드의 링크는 공유할 수 없습니다.</source>
+        <translation>An expired card’s link cannot be shared.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>이 카드에는 아직 공유할 링크가 없습니다.</source>
+        <translation>This card has no link to share yet.</translation>
     </message>
 </context>
 <context>
@@ -1346,7 +1386,7 @@ Commands:
 <context>
     <name>UpdatePresenter</name>
     <message>
-        <location filename="../src/views/updatepresenter.cpp" line="+27"/>
+        <location filename="../src/views/updatepresenter.cpp" line="+26"/>
         <source>새 버전이 있습니다</source>
         <translation>A new version is available</translation>
     </message>
@@ -1384,7 +1424,7 @@ Commands:
 <context>
     <name>UploadCoordinator</name>
     <message>
-        <location filename="../src/transfers/uploadcoordinator.cpp" line="+141"/>
+        <location filename="../src/transfers/uploadcoordinator.cpp" line="+143"/>
         <source>업로드에 실패했습니다</source>
         <translation>Upload failed</translation>
     </message>
@@ -1392,7 +1432,7 @@ Commands:
 <context>
     <name>UploadError</name>
     <message>
-        <location filename="../src/transfers/uploaderror.cpp" line="+8"/>
+        <location filename="../src/transfers/uploaderror.cpp" line="+7"/>
         <source>파일 크기가 너무 큽니다. 최대 %1MB까지 업로드할 수 있습니다.</source>
         <translation>The file is too large. You can upload files of up to %1 MB.</translation>
     </message>
@@ -1418,7 +1458,7 @@ Commands:
 <context>
     <name>UploadFailure</name>
     <message>
-        <location filename="../src/transfers/uploadfailure.cpp" line="+9"/>
+        <location filename="../src/transfers/uploadfailure.cpp" line="+8"/>
         <source>“%1” 파일을 읽을 수 없습니다.</source>
         <translation>Cannot read the file “%1”.</translation>
     </message>
@@ -1426,7 +1466,7 @@ Commands:
 <context>
     <name>UploadNotices</name>
     <message>
-        <location filename="../src/views/uploadnotices.cpp" line="+37"/>
+        <location filename="../src/views/uploadnotices.cpp" line="+60"/>
         <source>업로드 완료</source>
         <translation>Upload complete</translation>
     </message>
@@ -1444,9 +1484,45 @@ Commands:
         <translation>Upload failed</translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location line="+6"/>
+        <source>링크를 복사했습니다.</source>
+        <translation>Link copied.</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+2"/>
+        <source>파일 %n개를 올렸습니다. 마지막 파일의 링크를 복사했습니다.</source>
+        <translation>
+            <numerusform>%n file uploaded. Its link is copied.</numerusform>
+            <numerusform>%n files uploaded. The last file’s link is copied.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>링크가 준비되었습니다. ‘링크 복사’를 누르면 클립보드에 복사됩니다.</source>
+        <translation>The link is ready. Press “Copy link” to put it on the clipboard.</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+2"/>
+        <source>파일 %n개를 올렸습니다. 마지막 파일의 링크는 ‘링크 복사’를 누르면 클립보드에 복사됩니다.</source>
+        <translation>
+            <numerusform>%n file uploaded. Press “Copy link” to put its link on the clipboard.</numerusform>
+            <numerusform>%n files uploaded. Press “Copy link” to put the last file’s link on the clipboard.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+29"/>
         <source>업로드에 실패했습니다</source>
         <translation>Upload failed</translation>
+    </message>
+    <message>
+        <location line="+38"/>
+        <source>링크 복사</source>
+        <translation>Copy link</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>열기</source>
+        <translation>Open</translation>
     </message>
 </context>
 <context>
@@ -1517,7 +1593,7 @@ Commands:
         <translation>Try again</translation>
     </message>
     <message numerus="yes">
-        <location line="+101"/>
+        <location line="+100"/>
         <source>파일 %n개가 기다리고 있습니다. 이 업로드가 끝나면 목록에 추가됩니다.</source>
         <translation>
             <numerusform>%n file is waiting. It joins the list when this upload ends.</numerusform>
@@ -1525,7 +1601,7 @@ Commands:
         </translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>업로드에 실패했습니다</source>
         <translation>Upload failed</translation>
     </message>

@@ -42,7 +42,7 @@
 <context>
     <name>NodeActionModel</name>
     <message numerus="yes">
-        <location filename="../src/board/nodeactionmodel.cpp" line="+85"/>
+        <location filename="../src/board/nodeactionmodel.cpp" line="+86"/>
         <source>PIN 입력이 차단되었습니다. %n분 후 다시 시도해주세요.</source>
         <translation>
             <numerusform>PIN 입력이 차단되었습니다. %n분 후 다시 시도해주세요.</numerusform>
@@ -135,7 +135,7 @@
 <context>
     <name>UploadError</name>
     <message numerus="yes">
-        <location filename="../src/transfers/uploaderror.cpp" line="+12"/>
+        <location filename="../src/transfers/uploaderror.cpp" line="+11"/>
         <source>활성 파일은 %n개까지만 생성할 수 있습니다. 기존 파일을 삭제하거나 만료된 뒤 다시 시도해 주세요.</source>
         <translation>
             <numerusform>활성 파일은 %n개까지만 생성할 수 있습니다. 기존 파일을 삭제하거나 만료된 뒤 다시 시도해 주세요.</numerusform>
@@ -145,17 +145,31 @@
 <context>
     <name>UploadNotices</name>
     <message numerus="yes">
-        <location filename="../src/views/uploadnotices.cpp" line="+42"/>
+        <location filename="../src/views/uploadnotices.cpp" line="+65"/>
         <source>파일 %n개를 올렸습니다.</source>
         <translation>
             <numerusform>파일 %n개를 올렸습니다.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+13"/>
+        <source>파일 %n개를 올렸습니다. 마지막 파일의 링크를 복사했습니다.</source>
+        <translation>
+            <numerusform>파일 %n개를 올렸습니다. 마지막 파일의 링크를 복사했습니다.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+8"/>
+        <source>파일 %n개를 올렸습니다. 마지막 파일의 링크는 ‘링크 복사’를 누르면 클립보드에 복사됩니다.</source>
+        <translation>
+            <numerusform>파일 %n개를 올렸습니다. 마지막 파일의 링크는 ‘링크 복사’를 누르면 클립보드에 복사됩니다.</numerusform>
         </translation>
     </message>
 </context>
 <context>
     <name>UploadSheet</name>
     <message numerus="yes">
-        <location filename="../src/views/uploadsheet.cpp" line="+243"/>
+        <location filename="../src/views/uploadsheet.cpp" line="+242"/>
         <source>파일 %n개가 기다리고 있습니다. 이 업로드가 끝나면 목록에 추가됩니다.</source>
         <translation>
             <numerusform>파일 %n개가 기다리고 있습니다. 이 업로드가 끝나면 목록에 추가됩니다.</numerusform>

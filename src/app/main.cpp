@@ -199,7 +199,8 @@ int main(int argc, char *argv[])
             tray->icon()->showMessage(title, body, QSystemTrayIcon::Information);
         };
     }
-    UploadNotices notices(&desktop.uploads, &shell, &notifications, bubble);
+    UploadNotices notices(&desktop.uploads, &shell, &notifications, &textClipboard, &clock, &desktop.preferences,
+                          bubble);
     if (tray) {
         QObject::connect(tray->icon(), &QSystemTrayIcon::messageClicked, &notices, &UploadNotices::reopenFailedUpload);
     }

@@ -28,6 +28,17 @@ std::optional<QUrl> TextCopyModel::linkOf(const NodeVM &node)
     return url;
 }
 
+QString TextCopyModel::noLinkReason(const NodeVM &node)
+{
+    if (linkOf(node))
+        return QString();
+    if (node.isText)
+        return tr("텍스트 카드에는 링크가 없습니다.");
+    if (node.status != NodeStatus::Active || node.isExpired)
+        return tr("만료된 카드의 링크는 공유할 수 없습니다.");
+    return tr("이 카드에는 아직 공유할 링크가 없습니다.");
+}
+
 bool TextCopyModel::copy(const NodeVM &node)
 {
     if (!node.canCopyText())

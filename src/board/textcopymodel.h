@@ -34,6 +34,9 @@ public:
     // The address a card can be shared by: an active, unexpired file card's
     // file URL, and only an http or https one.
     static std::optional<QUrl> linkOf(const NodeVM &node);
+    // Why linkOf gives none for `node`, for whoever must say it rather than
+    // leave the action out (the terminal client); empty when it gives one.
+    static QString noLinkReason(const NodeVM &node);
 
     // Copies the node's text when canCopyText holds; false (and the clipboard
     // untouched) otherwise.

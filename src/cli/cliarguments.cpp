@@ -19,12 +19,14 @@ const QMap<QString, CommandShape> &commands()
         {QStringLiteral("logout"), {0, 0, {}}},
         {QStringLiteral("whoami"), {0, 0, {}}},
         {QStringLiteral("ls"), {0, 0, {QStringLiteral("json")}}},
-        {QStringLiteral("put"), {1, -1, {QStringLiteral("hours"), QStringLiteral("memo")}}},
+        {QStringLiteral("put"), {1, -1, {QStringLiteral("hours"), QStringLiteral("memo"), QStringLiteral("link")}}},
         {QStringLiteral("note"), {1, 1, {QStringLiteral("title"), QStringLiteral("hours")}}},
         {QStringLiteral("get"), {1, 1, {QStringLiteral("dir")}}},
         {QStringLiteral("rm"), {1, 1, {}}},
         {QStringLiteral("edit"), {1, 1, {QStringLiteral("title"), QStringLiteral("text"), QStringLiteral("memo")}}},
         {QStringLiteral("reactivate"), {1, 1, {}}},
+        {QStringLiteral("link"), {1, 1, {}}},
+        {QStringLiteral("qr"), {1, 1, {QStringLiteral("png")}}},
     };
     return shapes;
 }
@@ -56,8 +58,9 @@ QString CliArguments::usage()
               "  logout             로그아웃합니다\n"
               "  whoami             아이디, 플랜, 활성 파일 수 / 한도\n"
               "  ls [--json]        보드를 최신 순으로 보여 줍니다\n"
-              "  put FILE... [--hours N] [--memo TEXT]\n"
-              "                     파일을 올립니다\n"
+              "  put FILE... [--hours N] [--memo TEXT] [--link]\n"
+              "                     파일을 올립니다. --link를 주면 마지막 파일 카드의\n"
+              "                     링크만 출력합니다\n"
               "  note TEXT|- [--title T] [--hours N]\n"
               "                     메모를 올립니다. \"-\"는 표준 입력에서 텍스트를 읽습니다\n"
               "  get CARD_ID [--dir DIR]\n"
@@ -69,7 +72,11 @@ QString CliArguments::usage()
               "                     PIN을 다시 묻습니다\n"
               "  reactivate CARD_ID\n"
               "                     플랜이 허락하면 카드를 다시 활성화합니다.\n"
-              "                     PIN을 다시 묻습니다\n");
+              "                     PIN을 다시 묻습니다\n"
+              "  link CARD_ID       파일 카드를 공유하는 링크를 출력합니다\n"
+              "  qr CARD_ID [--png FILE]\n"
+              "                     카드의 링크를 터미널에 QR 코드로 그리거나\n"
+              "                     FILE에 PNG 이미지로 저장합니다\n");
 }
 
 QString CliArguments::usageError(const QString &reason)
@@ -95,7 +102,9 @@ std::optional<CliArguments> CliArguments::parse(const QStringList &args, const B
     const QCommandLineOption title(QStringLiteral("title"), QString(), QStringLiteral("T"));
     const QCommandLineOption text(QStringLiteral("text"), QString(), QStringLiteral("T"));
     const QCommandLineOption dir(QStringLiteral("dir"), QString(), QStringLiteral("DIR"));
-    parser.addOptions({pinStdin, help, version, json, hours, memo, title, text, dir});
+    const QCommandLineOption link(QStringLiteral("link"));
+    const QCommandLineOption png(QStringLiteral("png"), QString(), QStringLiteral("FILE"));
+    parser.addOptions({pinStdin, help, version, json, hours, memo, title, text, dir, link, png});
     if (!parser.parse(QStringList {QStringLiteral("corvane-cli")} + args)) {
         *error = parser.errorText();
         return std::nullopt;
@@ -141,6 +150,7 @@ std::optional<CliArguments> CliArguments::parse(const QStringList &args, const B
         return std::nullopt;
     out.pinFromStdin = parser.isSet(pinStdin);
     out.json = parser.isSet(json);
+    out.link = parser.isSet(link);
     if (parser.isSet(hours)) {
         bool ok = false;
         const qint64 value = parser.value(hours).toLongLong(&ok);
@@ -157,6 +167,7 @@ std::optional<CliArguments> CliArguments::parse(const QStringList &args, const B
     out.title = optional(title);
     out.text = optional(text);
     out.dir = optional(dir);
+    out.png = optional(png);
     if (out.command == QLatin1String("edit") && out.text && out.memo) {
         *error = tr("edit에는 --text와 --memo 중 하나만 쓸 수 있습니다");
         return std::nullopt;

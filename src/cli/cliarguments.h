@@ -23,6 +23,8 @@ struct CliArguments {
     std::optional<QString> title;  // note, edit
     std::optional<QString> text;  // edit
     std::optional<QString> dir;  // get
+    bool link = false;  // put --link
+    std::optional<QString> png;  // qr --png
 
     // Parses `args` (without the program name), every option checked,
     // options before or after the command. On a usage error returns none and

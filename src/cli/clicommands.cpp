@@ -1,10 +1,14 @@
 #include "clicommands.h"
 
 #include "cliboardprinter.h"
+#include "cliqrprinter.h"
 
 #include "backend/backendclient.h"
 #include "board/nodeactionpolicy.h"
 #include "board/nodeformatting.h"
+#include "board/textcopymodel.h"
+#include "common/clock.h"
+#include "common/qrcode.h"
 #include "transfers/filenames.h"
 #include "transfers/dropitem.h"
 #include "transfers/downloadmodel.h"
@@ -61,6 +65,7 @@ QCoro::Task<int> CliCommands::run()
         {QStringLiteral("put"), &CliCommands::put},       {QStringLiteral("note"), &CliCommands::note},
         {QStringLiteral("get"), &CliCommands::get},       {QStringLiteral("rm"), &CliCommands::remove},
         {QStringLiteral("edit"), &CliCommands::edit},     {QStringLiteral("reactivate"), &CliCommands::reactivate},
+        {QStringLiteral("link"), &CliCommands::link},     {QStringLiteral("qr"), &CliCommands::qr},
     };
     const Command command = commands.value(m_args.command);
     if (!command)
@@ -254,8 +259,14 @@ QCoro::Task<int> CliCommands::put()
         m_err << Qt::endl;
     if (!ok)
         co_return fail(model.errorMessage());
-    m_out << tr("업로드 완료") << Qt::endl;
-    co_return 0;
+    if (!m_args.link) {
+        m_out << tr("업로드 완료") << Qt::endl;
+        co_return 0;
+    }
+    // The link alone, so that the output can be piped to the clipboard as it
+    // is. The last file's card as it was made: no second look at the board.
+    const NodeVM made(model.lastCard().value_or(CardDTO()), m_context.clock->now());
+    co_return printLink(made);
 }
 
 QCoro::Task<int> CliCommands::note()
@@ -392,6 +403,52 @@ QCoro::Task<int> CliCommands::edit()
     co_await m_actions.saveEditing(title, text);
     if (m_nodes.errorMessage())
         co_return fail(*m_nodes.errorMessage());
+    co_return 0;
+}
+
+int CliCommands::printLink(const NodeVM &node)
+{
+    const std::optional<QUrl> url = TextCopyModel::linkOf(node);
+    if (!url)
+        return fail(TextCopyModel::noLinkReason(node));
+    m_out << url->toString(QUrl::FullyEncoded) << Qt::endl;
+    return 0;
+}
+
+QCoro::Task<std::optional<QUrl>> CliCommands::namedLink()
+{
+    const auto node = co_await namedNode();
+    if (!node)
+        co_return std::nullopt;
+    const std::optional<QUrl> url = TextCopyModel::linkOf(*node);
+    if (!url)
+        fail(TextCopyModel::noLinkReason(*node));
+    co_return std::optional<QUrl>(url);
+}
+
+QCoro::Task<int> CliCommands::link()
+{
+    const auto node = co_await namedNode();
+    if (!node)
+        co_return 1;
+    co_return printLink(*node);
+}
+
+QCoro::Task<int> CliCommands::qr()
+{
+    const auto url = co_await namedLink();
+    if (!url)
+        co_return 1;
+    const std::optional<QrCode> code = QrCode::encode(url->toString(QUrl::FullyEncoded));
+    if (!code)
+        co_return fail(tr("주소가 너무 길어 QR 코드로 만들 수 없습니다."));
+    if (m_args.png) {
+        if (!CliQrPrinter::writePng(*code, *m_args.png))
+            co_return fail(tr("“%1” 파일을 쓸 수 없습니다.").arg(*m_args.png));
+        co_return 0;
+    }
+    m_out << CliQrPrinter::halfBlocks(*code);
+    m_out.flush();
     co_return 0;
 }
 

@@ -44,6 +44,8 @@ private:
     QCoro::Task<int> remove();
     QCoro::Task<int> edit();
     QCoro::Task<int> reactivate();
+    QCoro::Task<int> link();
+    QCoro::Task<int> qr();
 
     // Restores the stored session; false (with the message shown) when nobody is signed in.
     QCoro::Task<bool> signedIn();
@@ -60,6 +62,10 @@ private:
     QCoro::Task<PinConfirmResult> confirmPin();
     // Answers the action model's PIN request; false when it was not confirmed.
     QCoro::Task<bool> answerPinRequest();
+    // The link of the card CARD_ID names (none, with the reason shown, when it has none).
+    QCoro::Task<std::optional<QUrl>> namedLink();
+    // The link of `node` on its own line, or the reason it has none and 1.
+    int printLink(const NodeVM &node);
     // "--hours" must be one of the plan's durations.
     std::optional<int> hoursWithin(const QList<qint64> &offered, int fallback);
 

@@ -11,4 +11,8 @@ public:
     virtual void writeText(const QString &text) = 0;
     // Clears the clipboard, then puts `url` on it both as a link and as its text.
     virtual void writeLink(const QUrl &url) = 0;
+    // Whether a write now reaches the clipboard. Wayland gives the clipboard
+    // only to the program with the keyboard focus: a write from a program
+    // working in the background is dropped there without a word.
+    virtual bool isWritableNow() const { return true; }
 };

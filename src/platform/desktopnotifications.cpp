@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QVariantMap>
 
 namespace {
@@ -21,6 +22,8 @@ DesktopNotifications::DesktopNotifications(QDBusConnection bus, QObject *parent)
                       SLOT(onActionInvoked(uint, QString)));
         m_bus.connect(QString::fromLatin1(kService), kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                       SLOT(onClosed(uint, uint)));
+        m_bus.connect(QString::fromLatin1(kService), kPath, kInterface, QStringLiteral("ActivationToken"), this,
+                      SLOT(onActivationToken(uint, QString)));
     }
 }
 
@@ -35,7 +38,25 @@ bool DesktopNotifications::isAvailable() const
         || m_bus.interface()->activatableServiceNames().value().contains(service);
 }
 
+bool DesktopNotifications::hasActions() const
+{
+    if (!isAvailable()) {
+        return false;
+    }
+    const QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kService), kPath, kInterface,
+                                                             QStringLiteral("GetCapabilities"));
+    // Short: a notice must not wait long on a service that hangs.
+    const QDBusReply<QStringList> reply = m_bus.call(call, QDBus::Block, 2000);
+    return reply.isValid() && reply.value().contains(QStringLiteral("actions"));
+}
+
 bool DesktopNotifications::show(const QString &title, const QString &body, uint replaces, bool defaultAction)
+{
+    return show(title, body, replaces, defaultAction, {});
+}
+
+bool DesktopNotifications::show(const QString &title, const QString &body, uint replaces, bool defaultAction,
+                                const QList<Action> &buttons)
 {
     if (!isAvailable()) {
         return false;
@@ -45,6 +66,9 @@ bool DesktopNotifications::show(const QString &title, const QString &body, uint 
     QStringList actions;
     if (defaultAction) {
         actions << QStringLiteral("default") << title;
+    }
+    for (const Action &button : buttons) {
+        actions << button.key << button.label;
     }
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("io.corvane.Corvane"));
@@ -65,7 +89,14 @@ void DesktopNotifications::onActionInvoked(uint id, const QString &actionKey)
 {
     if (actionKey == QLatin1String("default")) {
         Q_EMIT defaultActionInvoked(id);
+    } else {
+        Q_EMIT actionInvoked(id, actionKey);
     }
+}
+
+void DesktopNotifications::onActivationToken(uint id, const QString &token)
+{
+    Q_EMIT activationToken(id, token);
 }
 
 void DesktopNotifications::onClosed(uint id, uint)

@@ -24,3 +24,11 @@ void SystemTextClipboard::writeLink(const QUrl &url)
     clipboard->clear(QClipboard::Clipboard);
     clipboard->setMimeData(data, QClipboard::Clipboard);
 }
+
+bool SystemTextClipboard::isWritableNow() const
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return false;
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
+        || QGuiApplication::focusWindow() != nullptr;
+}

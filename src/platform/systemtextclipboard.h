@@ -8,4 +8,5 @@ class SystemTextClipboard final : public TextClipboard {
 public:
     void writeText(const QString &text) override;
     void writeLink(const QUrl &url) override;
+    bool isWritableNow() const override;
 };

@@ -93,6 +93,7 @@ QCoro::Task<UploadResult> UploadCoordinator::uploadFile(QString userId, QString 
     const auto stored = co_await uploads.uploadFile(item.url.toLocalFile(), item.fileSize, path, name, item.mimeType,
                                                     std::move(onProgress));
     std::optional<UploadFailure> failure;
+    CardDTO made = *card;
     if (!stored) {
         failure = UploadService::isSourceFailure(stored.error()) ? UploadFailure::fileUnreadable(item.fileName)
                                                                  : UploadFailure(stored.error());
@@ -101,9 +102,10 @@ QCoro::Task<UploadResult> UploadCoordinator::uploadFile(QString userId, QString 
         const auto written = co_await nodes.setFileUrl(card->id, url);
         if (!written)
             failure = UploadFailure(written.error());
+        made.fileUrl = url;
     }
     if (!failure)
-        co_return Done {};
+        co_return made;
     // Best effort: with the backend gone this fails too, and the card stays
     // without a file URL, which the board shows as a file still on its way.
     co_await nodes.deleteCard(*card, userId);
@@ -125,7 +127,7 @@ QCoro::Task<UploadResult> UploadCoordinator::createTextCard(QString boardId, Tie
                                                 std::nullopt, hours);
     if (!card)
         co_return UploadFailure(card.error());
-    co_return Done {};
+    co_return CardDTO(*card);
 }
 
 int UploadCoordinator::defaultHours(const QList<qint64> &durations)

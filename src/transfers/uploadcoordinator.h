@@ -23,7 +23,9 @@
 class BackendClient;
 class Clock;
 
-using UploadResult = Result<void, UploadFailure>;
+// The card an upload made, as it stands once its file is stored (with its
+// file URL), or why there is none.
+using UploadResult = Result<CardDTO, UploadFailure>;
 
 // The rules that turn a file or a text into a card: the plan checks, the
 // storage object's name and path, and the card rows written. Keeps no state:

@@ -225,6 +225,7 @@ QCoro::Task<bool> UploadQueueModel::startUpload()
     qint64 running = m_limits->currentActiveNodes;
 
     setErrorMessage({});
+    m_lastCard.reset();
     setPhase(Phase::Uploading);
     setProgress(0);
 
@@ -248,6 +249,7 @@ QCoro::Task<bool> UploadQueueModel::startUpload()
             takeInWaiting();
             co_return false;
         }
+        m_lastCard = result.value();
         ++running;
         TierLimits counted = *m_limits;
         counted.currentActiveNodes = running;

@@ -52,6 +52,10 @@ public:
     bool hasLimits() const { return m_limits.has_value(); }
     QString boardId() const { return m_boardId.value_or(QString()); }
     const UploadCoordinator &coordinator() const { return m_coordinator; }
+    // The card the last finished upload made last (what a link after the
+    // upload points at); none until an upload has stored a file, and again
+    // from the start of the next one.
+    const std::optional<CardDTO> &lastCard() const { return m_lastCard; }
 
     void setBackgrounded(bool backgrounded);
     void setMemo(const QString &memo);
@@ -130,6 +134,7 @@ private:
     QString m_errorMessage;
     std::optional<TierLimits> m_limits;
     std::optional<QString> m_boardId;
+    std::optional<CardDTO> m_lastCard;
     QString m_boardUserId;  // whose board m_boardId is
     quint64 m_user = 0;  // moves on with every change of user
     // Moves on with every reset, so that an upload overtaken by a reset

@@ -24,6 +24,11 @@ bool DesktopPreferences::betaUpdates() const
     return m_settings->value(QLatin1String(kBetaUpdatesKey), false).toBool();
 }
 
+bool DesktopPreferences::copyLinkAfterUpload() const
+{
+    return m_settings->value(QLatin1String(kCopyLinkAfterUploadKey), false).toBool();
+}
+
 bool DesktopPreferences::globalShortcuts() const
 {
     return m_settings->value(QLatin1String(kGlobalShortcutsKey), true).toBool();
@@ -44,6 +49,12 @@ void DesktopPreferences::toggleShowInTaskbar()
 void DesktopPreferences::toggleBetaUpdates()
 {
     m_settings->setValue(QLatin1String(kBetaUpdatesKey), !betaUpdates());
+    m_settings->sync();
+}
+
+void DesktopPreferences::toggleCopyLinkAfterUpload()
+{
+    m_settings->setValue(QLatin1String(kCopyLinkAfterUploadKey), !copyLinkAfterUpload());
     m_settings->sync();
 }
 

@@ -7,13 +7,15 @@ class QSettings;
 
 // The switches of the settings menu: start at login (the autostart
 // entry is the only truth), show the windows in the taskbar ("cv.mac.showDock"),
-// receive beta updates ("cv.mac.betaUpdates"), all off when absent, and use
+// receive beta updates ("cv.mac.betaUpdates"), put a finished upload's link
+// on the clipboard ("cv.copyLinkAfterUpload"), all off when absent, and use
 // global shortcuts ("cv.globalShortcuts"), on when absent.
 class DesktopPreferences : public QObject {
     Q_OBJECT
 public:
     static constexpr const char *kShowDockKey = "cv.mac.showDock";
     static constexpr const char *kBetaUpdatesKey = "cv.mac.betaUpdates";
+    static constexpr const char *kCopyLinkAfterUploadKey = "cv.copyLinkAfterUpload";
     // On unless switched off.
     static constexpr const char *kGlobalShortcutsKey = "cv.globalShortcuts";
 
@@ -25,6 +27,7 @@ public:
     // without a tray, where the taskbar is the only way back to a window.
     bool windowsInTaskbar(bool trayAvailable) const { return !trayAvailable || showInTaskbar(); }
     bool betaUpdates() const;
+    bool copyLinkAfterUpload() const;
     bool globalShortcuts() const;
 
     // A failed write of the autostart entry is dropped: the next reading
@@ -32,6 +35,7 @@ public:
     void toggleLaunchAtLogin();
     void toggleShowInTaskbar();
     void toggleBetaUpdates();
+    void toggleCopyLinkAfterUpload();
     void toggleGlobalShortcuts();
 
 Q_SIGNALS:

@@ -58,7 +58,8 @@ MainMenu::MainMenu(ShellController *shell, SessionStore *session, NodeStore *nod
         m_launchAtLogin = add(m_settingsMenu, tr("로그인 시 자동 시작"));
         m_showInTaskbar = add(m_settingsMenu, tr("Dock에 표시"));
         m_betaUpdates = add(m_settingsMenu, tr("베타 업데이트 받기"));
-        for (QAction *toggle : {m_launchAtLogin, m_showInTaskbar, m_betaUpdates}) {
+        m_copyLinkAfterUpload = add(m_settingsMenu, tr("업로드 후 링크 복사"));
+        for (QAction *toggle : {m_launchAtLogin, m_showInTaskbar, m_betaUpdates, m_copyLinkAfterUpload}) {
             toggle->setCheckable(true);
         }
         addScreenshotItems();
@@ -72,6 +73,8 @@ MainMenu::MainMenu(ShellController *shell, SessionStore *session, NodeStore *nod
         connect(m_launchAtLogin, &QAction::triggered, preferences, &DesktopPreferences::toggleLaunchAtLogin);
         connect(m_showInTaskbar, &QAction::triggered, preferences, &DesktopPreferences::toggleShowInTaskbar);
         connect(m_betaUpdates, &QAction::triggered, preferences, &DesktopPreferences::toggleBetaUpdates);
+        connect(m_copyLinkAfterUpload, &QAction::triggered, preferences,
+                &DesktopPreferences::toggleCopyLinkAfterUpload);
     }
     m_checkUpdates = add(m_menu, tr("업데이트 확인"));
     m_menu->addSeparator();
@@ -147,6 +150,7 @@ void MainMenu::refreshSettings()
     m_showInTaskbar->setChecked(preferences->windowsInTaskbar(trayAvailable));
     m_showInTaskbar->setEnabled(trayAvailable);
     m_betaUpdates->setChecked(preferences->betaUpdates());
+    m_copyLinkAfterUpload->setChecked(preferences->copyLinkAfterUpload());
     refreshShortcuts();
 }
 

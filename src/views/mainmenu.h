@@ -51,6 +51,7 @@ public:
     QAction *launchAtLogin() const { return m_launchAtLogin; }
     QAction *showInTaskbar() const { return m_showInTaskbar; }
     QAction *betaUpdates() const { return m_betaUpdates; }
+    QAction *copyLinkAfterUpload() const { return m_copyLinkAfterUpload; }
     QAction *globalShortcuts() const { return m_globalShortcuts; }
     QAction *clipboardChord() const { return m_clipboardChord; }
     QAction *screenshotChord() const { return m_screenshotChord; }
@@ -86,6 +87,7 @@ private:
     QAction *m_launchAtLogin = nullptr;
     QAction *m_showInTaskbar = nullptr;
     QAction *m_betaUpdates = nullptr;
+    QAction *m_copyLinkAfterUpload = nullptr;
     QAction *m_globalShortcuts = nullptr;
     QAction *m_clipboardChord = nullptr;
     QAction *m_screenshotChord = nullptr;

@@ -40,7 +40,7 @@ private Q_SLOTS:
         QVERIFY(!upload.ok());
         QVERIFY(upload.error().backendError() && upload.error().backendError()->kind == BackendError::Kind::Unset);
         QVERIFY(VoidResult(Done{}).ok());
-        QVERIFY(UploadResult(Done{}).ok());
+        QVERIFY(UploadResult(CardDTO{}).ok());
     }
 
     void cardDecodes()

@@ -10,8 +10,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -119,6 +121,9 @@ private Q_SLOTS:
         QTest::newRow("unknown global option") << QStringList{QStringLiteral("--bogus")};
         QTest::newRow("login without name") << QStringList{QStringLiteral("login")};
         QTest::newRow("put without file") << QStringList{QStringLiteral("put")};
+        QTest::newRow("link without card") << QStringList{QStringLiteral("link")};
+        QTest::newRow("png without a file name") << QStringList{QStringLiteral("qr"), QStringLiteral("id"), QStringLiteral("--png")};
+        QTest::newRow("link option on ls") << QStringList{QStringLiteral("ls"), QStringLiteral("--link")};
         QTest::newRow("unknown option") << QStringList{QStringLiteral("ls"), QStringLiteral("--color")};
         QTest::newRow("hours not a number") << QStringList{QStringLiteral("note"), QStringLiteral("x"), QStringLiteral("--hours"), QStringLiteral("soon")};
         QTest::newRow("missing file") << QStringList{QStringLiteral("put"), QStringLiteral("/nonexistent/file.txt")};
@@ -296,6 +301,99 @@ private Q_SLOTS:
         const Run missing = cli({QStringLiteral("get"), QStringLiteral("00000000-0000-4000-8000-000000000000")});
         QCOMPARE(missing.exit, 1);
         QCOMPARE(missing.err.trimmed(), QStringLiteral("이 파일은 삭제되었습니다"));
+    }
+
+    // put --link prints the new card's link alone, link prints it
+    // again, and qr draws it as a PNG and in the terminal: zbarimg reads both
+    // back as the link. The card is removed again for the tests after.
+    void linkAndQrCode()
+    {
+        const QString path = writeFile(QStringLiteral("shot.png"), QByteArray("a picture's bytes"));
+        const Run put = cli({QStringLiteral("put"), path, QStringLiteral("--link")});
+        QCOMPARE(put.exit, 0);
+        QVERIFY(put.out.endsWith(QLatin1Char('\n')));
+        const QString link = put.out.trimmed();
+        QVERIFY2(!link.contains(QLatin1Char('\n')), qPrintable(put.out));
+        const QJsonObject card = cardTitled(QStringLiteral("shot.png"));
+        QCOMPARE(link, card.value(QStringLiteral("file_url")).toString());
+        QVERIFY(link.startsWith(QLatin1String("http")));
+        const QString id = card.value(QStringLiteral("id")).toString();
+
+        const Run again = cli({QStringLiteral("link"), id});
+        QCOMPARE(again.exit, 0);
+        QCOMPARE(again.out, link + QLatin1Char('\n'));
+
+        const Run terminal = cli({QStringLiteral("qr"), id});
+        QCOMPARE(terminal.exit, 0);
+        const QString png = m_files.filePath(QStringLiteral("code.png"));
+        const Run written = cli({QStringLiteral("qr"), id, QStringLiteral("--png"), png});
+        QCOMPARE(written.exit, 0);
+        QVERIFY(written.out.isEmpty());
+        QCOMPARE(cli({QStringLiteral("rm"), id}).exit, 0);
+
+        // Black on white whatever the terminal's colours: each line sets both and resets them.
+        const QStringList rows = terminal.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QString colours = QStringLiteral("\x1b[38;5;16;48;5;231m");
+        const QString reset = QStringLiteral("\x1b[0m");
+        QVERIFY(rows.size() > 10);
+        QImage drawn(8 * (rows.first().size() - colours.size() - reset.size()), 16 * int(rows.size()), QImage::Format_Grayscale8);
+        drawn.fill(255);
+        for (int y = 0; y < rows.size(); ++y) {
+            QString row = rows.at(y);
+            QVERIFY(row.startsWith(colours) && row.endsWith(reset));
+            row = row.mid(colours.size(), row.size() - colours.size() - reset.size());
+            QCOMPARE(row.size() * 8, drawn.width());
+            for (int x = 0; x < row.size(); ++x) {
+                const QChar c = row.at(x);
+                const bool top = c == QChar(0x2588) || c == QChar(0x2580);
+                const bool bottom = c == QChar(0x2588) || c == QChar(0x2584);
+                QVERIFY2(top || bottom || c == QLatin1Char(' '), qPrintable(QString(c)));
+                for (int half = 0; half < 2; ++half) {
+                    const bool dark = half == 0 ? top : bottom;
+                    for (int py = 0; py < 8 && dark; ++py)
+                        std::fill_n(drawn.scanLine(y * 16 + half * 8 + py) + x * 8, 8, uchar(0));
+                }
+            }
+        }
+        // The quiet zone: four light modules on each side.
+        QVERIFY(rows.first().mid(colours.size(), 4) == QStringLiteral("    "));
+        const QString shot = m_files.filePath(QStringLiteral("terminal.png"));
+        QVERIFY(drawn.save(shot));
+
+        const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
+        if (zbarimg.isEmpty())
+            QSKIP("zbarimg (zbar-tools) is not installed");
+        for (const QString &image : {png, shot}) {
+            QProcess zbar;
+            zbar.start(zbarimg, {QStringLiteral("--raw"), QStringLiteral("-q"), image});
+            QVERIFY(zbar.waitForFinished(30000));
+            QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), link);
+        }
+    }
+
+    // A card without a link is refused with the reason, by link and qr alike.
+    void linkRefusals_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("title");  // of the card named; empty: a card that is not there
+        QTest::addColumn<QString>("message");
+        for (const char *command : {"link", "qr"}) {
+            QTest::addRow("%s: a note", command) << QString::fromLatin1(command) << QStringLiteral("메모 하나")
+                                                              << QStringLiteral("텍스트 카드에는 링크가 없습니다.");
+            QTest::addRow("%s: gone", command) << QString::fromLatin1(command) << QString() << QStringLiteral("이 파일은 삭제되었습니다");
+        }
+    }
+    void linkRefusals()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, title);
+        const QString id = title.isEmpty() ? QStringLiteral("00000000-0000-4000-8000-000000000000")
+                                           : cardTitled(title).value(QStringLiteral("id")).toString();
+        QVERIFY(!id.isEmpty());
+        const Run r = cli({command, id});
+        QCOMPARE(r.exit, 1);
+        QVERIFY(r.out.isEmpty());
+        QTEST(r.err.trimmed(), "message");
     }
 
     // A file the plan refuses is named with the plan's first refusal, the

@@ -40,7 +40,7 @@ for command in $commands; do
     expect "options of $command" "$options" corvane-cli "$command" --
 done
 # A global option's value is not taken for the command.
-expect "command after a value" "login logout ls" corvane-cli --backend-url http://x l
+expect "command after a value" "link login logout ls" corvane-cli --backend-url http://x l
 expect "nothing for a value" "" corvane-cli put --hours ""
 
 [ "$failures" -eq 0 ]

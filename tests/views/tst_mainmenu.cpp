@@ -90,15 +90,19 @@ private Q_SLOTS:
         QVERIFY(!menu.launchAtLogin()->isChecked());
         QVERIFY(!menu.showInTaskbar()->isChecked());
         QVERIFY(!menu.betaUpdates()->isChecked());
+        QVERIFY(!menu.copyLinkAfterUpload()->isChecked());
 
         menu.launchAtLogin()->trigger();
         menu.showInTaskbar()->trigger();
         menu.betaUpdates()->trigger();
+        menu.copyLinkAfterUpload()->trigger();
         QVERIFY(f.autostart.isEnabled());
         QCOMPARE(f.up.backend.settings->standard().value("cv.mac.showDock").toBool(), true);
         QCOMPARE(f.up.backend.settings->standard().value("cv.mac.betaUpdates").toBool(), true);
+        QCOMPARE(f.up.backend.settings->standard().value("cv.copyLinkAfterUpload").toBool(), true);
         aboutToShow(menu);
         QVERIFY(menu.launchAtLogin()->isChecked() && menu.showInTaskbar()->isChecked() && menu.betaUpdates()->isChecked());
+        QVERIFY(menu.copyLinkAfterUpload()->isChecked());
 
         // The entry removed behind the program's back: the check mark says so.
         QFile::remove(f.autostart.filePath());

@@ -16,6 +16,7 @@
 
 #include "board/filepreview.h"
 #include "common/pdfpagewire.h"
+#include "common/qrcode.h"
 #include "common/previewtext.h"
 #include "common/textfiledecoder.h"
 
@@ -689,8 +690,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("length");
         QTest::addColumn<bool>("coded");
         QTest::newRow("past level M") << 2600 << true;
-        QTest::newRow("level L's most") << QrCodeImage::kMaxBytes << true;
-        QTest::newRow("past level L") << QrCodeImage::kMaxBytes + 1 << false;
+        QTest::newRow("level L's most") << QrCode::kMaxBytes << true;
+        QTest::newRow("past level L") << QrCode::kMaxBytes + 1 << false;
     }
     void qrCodeOfLongAddresses()
     {
