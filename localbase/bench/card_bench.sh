@@ -2,10 +2,13 @@
 # The desktop program's card list (50 cards, about 37 KB of JSON) read from a
 # fresh localbase over loopback at 1, 8 and 32 clients, beside pgbench on the
 # same cluster running the same SQL: as localbase's four statements (begin,
-# the caller's claims, the read, commit), and as the same work in one round
-# trip. Prints the rates and localbase's rate divided by the one-round-trip
-# rate. Then pin-login's rate with 16 at a time, and the median time of a
-# public object read beside those 16 sign-ins.
+# the caller's claims, the read, commit), as the same work in one round
+# trip, and as the four statements prepared once per connection with the
+# claims and the board bound as values (as localbase sends them, though in
+# four round trips). Prints the rates and localbase's rate divided by the
+# one-round-trip rate and by the prepared rate. Then pin-login's rate with 16
+# at a time, and the median time of a public object read beside those 16
+# sign-ins.
 #   usage: card_bench.sh [LOCALBASE_BINARY] [SECONDS]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -31,23 +34,31 @@ bytes=$(curl -s "$base$path" "${auth[@]}" | wc -c)
 echo "card list: $(curl -s "$base$path" "${auth[@]}" | jq length) cards, $bytes bytes"
 
 # The statements localbase sends for this request (its SQL as it builds it
-# for a list), with the values written in: the claims are the token's payload.
+# for a list): with the values written in (the claims are the token's
+# payload), or as pgbench variables, which its prepared mode binds.
 claims=$(cut -d. -f2 <<<"$token" | tr '_-' '/+' | { read -r p; printf '%s%s' "$p" "$(printf '%*s' $(( (4 - ${#p} % 4) % 4 )) '' | tr ' ' '=')"; } | base64 -d)
-read_sql="with _src as (select _t.* from public.\"cards\" as _t where _t.\"board_id\" = '$board'::uuid order by _t.\"created_at\" asc) select coalesce(json_agg(_r), '[]')::text, count(*), null::text from _src _r"
-claims_sql="select set_config('role', 'authenticated', true), set_config('request.jwt.claims', '$claims', true), set_config('request.method', 'GET', true), set_config('request.path', '/rest/v1/cards', true)"
-printf 'begin isolation level read committed read only;\n%s;\n%s;\ncommit;\n' "$claims_sql" "$read_sql" > "$work/four.sql"
-printf 'begin isolation level read committed read only \\; %s \\; %s \\; commit;\n' "$claims_sql" "$read_sql" > "$work/one.sql"
-pgbench_rate() { # pgbench_rate SCRIPT CLIENTS: transactions a second
-  "$pgbin/pgbench" -h "$work/data/run" -p 5432 -U authenticator -n -M simple -f "$1" -c "$2" -j "$(( $2 < 2 ? 1 : 2 ))" \
-    -T "$seconds" postgres 2>/dev/null | sed -n 's/^tps = \([0-9.]*\).*/\1/p' | cut -d. -f1
+read_sql() { echo "with _src as (select _t.* from public.\"cards\" as _t where _t.\"board_id\" = $1::uuid order by _t.\"created_at\" asc) select coalesce(json_agg(_r), '[]')::text, count(*), null::text from _src _r"; }
+claims_sql() { echo "select set_config('role', 'authenticated', true), set_config('request.jwt.claims', $1, true), set_config('request.method', 'GET', true), set_config('request.path', '/rest/v1/cards', true)"; }
+four='begin isolation level read committed read only;\n%s;\n%s;\ncommit;\n'
+printf "$four" "$(claims_sql "'$claims'")" "$(read_sql "'$board'")" > "$work/four.sql"
+printf 'begin isolation level read committed read only \\; %s \\; %s \\; commit;\n' "$(claims_sql "'$claims'")" \
+  "$(read_sql "'$board'")" > "$work/one.sql"
+printf "$four" "$(claims_sql :claims)" "$(read_sql :board)" > "$work/prepared.sql"
+pgbench_rate() { # pgbench_rate SCRIPT CLIENTS [MODE]: transactions a second
+  "$pgbin/pgbench" -h "$work/data/run" -p 5432 -U authenticator -n -M "${3:-simple}" -D "claims=$claims" -D "board=$board" \
+    -f "$1" -c "$2" -j "$(( $2 < 2 ? 1 : 2 ))" -T "$seconds" postgres 2>/dev/null | sed -n 's/^tps = \([0-9.]*\).*/\1/p' | cut -d. -f1
 }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-printf '%-8s %14s %18s %22s %10s\n' clients "localbase/s" "pgbench 4 stmts/s" "pgbench 1 round trip/s" ratio
+printf '%-8s %12s %18s %22s %18s %8s %8s\n' clients "localbase/s" "pgbench 4 stmts/s" "pgbench 1 round trip/s" \
+  "pgbench prepared/s" "÷ 1 rt" "÷ prep"
 for c in 1 8 32; do
   lb=$("$load" "$port" "$path" "$seconds" "$c" "apikey: $key" "Authorization: Bearer $token" | sed -n 's/.* rate \([0-9]*\) .*/\1/p')
   four=$(pgbench_rate "$work/four.sql" "$c")
   one=$(pgbench_rate "$work/one.sql" "$c")
-  printf '%-8s %14s %18s %22s %10s\n' "$c" "$lb" "$four" "$one" "$(awk -v a="$lb" -v b="$one" 'BEGIN { printf "%.2f", a / b }')"
+  prepared=$(pgbench_rate "$work/prepared.sql" "$c" prepared)
+  printf '%-8s %12s %18s %22s %18s %8s %8s\n' "$c" "$lb" "$four" "$one" "$prepared" "$(ratio "$lb" "$one")" \
+    "$(ratio "$lb" "$prepared")"
 done
 
 # pin-login: 16 at a time for a while, beside one client reading a public object.

@@ -26,14 +26,14 @@ Caller callerFromRequest(const httplib::Request &req, const Context &ctx, bool a
         return caller;
     }
     auto check = verifyJwtCached(*token, ctx.secret, unixNow());
-    if (check.status == JwtStatus::Expired) {
+    if (check->status == JwtStatus::Expired) {
         caller.status = CallerStatus::Expired;
         return caller;
     }
     caller.status = CallerStatus::Invalid;
-    if (check.status != JwtStatus::Valid)
+    if (check->status != JwtStatus::Valid)
         return caller;
-    const auto &claims = check.claims;
+    const auto &claims = check->claims;
     auto role = claims.find("role");
     if (role == claims.end() || !role->is_string() || !knownRole(role->get<std::string>()))
         return caller;
@@ -46,7 +46,7 @@ Caller callerFromRequest(const httplib::Request &req, const Context &ctx, bool a
     }
     if (caller.role == "authenticated" && caller.userId.empty())
         return caller;
-    caller.claimsJson = claims.dump();
+    caller.claimsJson = check->claimsJson;
     caller.status = CallerStatus::Ok;
     return caller;
 }
@@ -66,9 +66,9 @@ bool hasValidApiKey(const httplib::Request &req, const Context &ctx)
     if (key.empty())
         return false;
     auto check = verifyJwtCached(key, ctx.secret, unixNow());
-    if (check.status != JwtStatus::Valid)
+    if (check->status != JwtStatus::Valid)
         return false;
-    auto role = check.claims.value("role", std::string());
+    auto role = check->claims.value("role", std::string());
     return role == "anon" || role == "service_role";
 }
 

@@ -11,6 +11,9 @@ namespace {
 
 using nlohmann::json;
 
+// About a second and a half of sign-ins at two hashes of some 80 ms at a time.
+constexpr std::size_t kPinLoginsWaitingMost = 32;
+
 void pinLogin(Context &ctx, const httplib::Request &req, httplib::Response &res,
               const httplib::ContentReader &reader)
 {
@@ -36,8 +39,16 @@ void pinLogin(Context &ctx, const httplib::Request &req, httplib::Response &res,
         return;
     }
 
-    auto conn = ctx.pin.acquire();
-    Transaction tx(*conn);
+    // Each sign-in waiting here holds a worker; past a queue a few seconds of
+    // hashing long, more would only wait longer and take workers from the rest.
+    auto conn = ctx.pin.acquireUnlessQueued(kPinLoginsWaitingMost);
+    if (!conn) {
+        res.set_header("Retry-After", "1");
+        sendJson(res, 429, {{"success", false}, {"code", "too_many_requests"},
+                            {"error", "Too many sign-ins at once; try again in a moment"}});
+        return;
+    }
+    Transaction tx(**conn);
     auto r = tx.exec("select a::text, (a ->> 'success')::boolean, (a -> 'user')::text, a -> 'user' ->> 'id'"
                      " from public.pin_login_attempt($1, $2) a",
                      {body["username"].get<std::string>(), body["pin"].get<std::string>()});
@@ -49,7 +60,7 @@ void pinLogin(Context &ctx, const httplib::Request &req, httplib::Response &res,
         return;
     }
     tx.commit(); // the wrong-entry count must stay counted
-    sendJsonText(res, 200, r.get(0, 0));
+    sendJsonText(res, 200, r.view(0, 0));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -22,9 +23,16 @@ namespace lb {
 
 using Clock = std::chrono::steady_clock;
 
+// Both ends of a connection, as the library asks for them on every request.
+struct Ends {
+    std::string remoteIp, localIp;
+    int remotePort = -1, localPort = -1;
+};
+
 struct GuardedHttpServer::Connection {
     int fd = -1;
-    std::string client;
+    std::string client; // the remote address
+    Ends ends;
     std::string buf; // received and not yet handed to the library
     // Head: waiting for a request head; Body: for the rest of a body the guard
     // reads itself; Drain: answered, dropping what the client still sends.
@@ -51,17 +59,22 @@ public:
 // put back by the pre-routing handler (the library calls it on this thread).
 thread_local const std::string *longQuery = nullptr;
 
-int msUntil(Clock::time_point t)
+// poll() until a deadline, to the nanosecond: poll()'s whole milliseconds
+// would round the last one down to 0 and spin through it (the worker's short
+// wait for a kept-alive connection's next request is all last millisecond).
+int pollUntil(pollfd *fds, nfds_t count, Clock::time_point deadline)
 {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::now()).count();
-    return ms < 0 ? 0 : static_cast<int>(std::min<long long>(ms, 60'000));
+    auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
+    left = std::clamp<long long>(left, 0, 60'000'000'000LL);
+    timespec timeout{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+    return ::ppoll(fds, count, &timeout, nullptr);
 }
 
 bool waitFor(int fd, short events, Clock::time_point deadline)
 {
     for (;;) {
         pollfd p{fd, events, 0};
-        int n = ::poll(&p, 1, msUntil(deadline));
+        int n = pollUntil(&p, 1, deadline);
         if (n > 0)
             return true;
         if (n < 0 && errno == EINTR)
@@ -107,9 +120,9 @@ void sendRaw(int fd, int status, const char *reason, const std::string &message)
 // received come first, then the socket under the body's deadline and budget.
 class GuardedStream : public httplib::Stream {
 public:
-    GuardedStream(GuardedHttpServer &server, int fd, std::string &buf, std::size_t headLen,
+    GuardedStream(GuardedHttpServer &server, int fd, const Ends &ends, std::string &buf, std::size_t headLen,
                   std::uint64_t bodyBudget, const GuardLimits &limits)
-        : server_(server), fd_(fd), buf_(buf), headLen_(headLen), budget_(bodyBudget), limits_(limits),
+        : server_(server), fd_(fd), ends_(ends), buf_(buf), headLen_(headLen), budget_(bodyBudget), limits_(limits),
           bodyStart_(Clock::now()), lastByte_(bodyStart_)
     {
     }
@@ -121,7 +134,8 @@ public:
 
     bool is_readable() const override
     {
-        return pos_ < buf_.size() || const_cast<GuardedStream *>(this)->waitForBody();
+        auto *self = const_cast<GuardedStream *>(this);
+        return pos_ < buf_.size() || (self->flush() && self->waitForBody());
     }
     bool is_writable() const override
     {
@@ -139,6 +153,8 @@ public:
             return -1; // past what this route may receive
         size = static_cast<size_t>(std::min<std::uint64_t>(size, allowed));
         if (pos_ >= buf_.size()) {
+            if (!flush()) // what was written so far (a "100 Continue") goes before the wait
+                return -1;
             buf_.clear();
             pos_ = 0;
             char chunk[64 * 1024];
@@ -168,30 +184,79 @@ public:
     {
         if (gaveUp_)
             return static_cast<ssize_t>(size); // the 408 went out instead
-        std::size_t done = 0;
-        while (done < size) {
-            ssize_t n = ::send(fd_, ptr + done, size - done, MSG_NOSIGNAL);
-            if (n > 0) {
-                done += static_cast<std::size_t>(n);
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && is_writable())
-                continue;
-            return -1;
+        // The library writes an answer's head and its body apart: a small
+        // write waits for the next one (or the end of the request) and goes
+        // out with it, one send and one wake-up of the client instead of two.
+        if (held_.size() + size <= kHoldMost) {
+            held_.append(ptr, size);
+            return static_cast<ssize_t>(size);
         }
+        if (!sendAll(held_.data(), held_.size(), ptr, size))
+            return -1;
+        held_.clear();
         return static_cast<ssize_t>(size);
     }
 
-    void get_remote_ip_and_port(std::string &ip, int &port) const override { addressOf(::getpeername, fd_, ip, port); }
-    void get_local_ip_and_port(std::string &ip, int &port) const override { addressOf(::getsockname, fd_, ip, port); }
+    // Sends what write() holds back; false when the client is gone.
+    bool flush()
+    {
+        if (held_.empty() || gaveUp_)
+            return true;
+        bool sent = sendAll(held_.data(), held_.size(), nullptr, 0);
+        held_.clear();
+        return sent;
+    }
+
+    void get_remote_ip_and_port(std::string &ip, int &port) const override
+    {
+        ip = ends_.remoteIp;
+        port = ends_.remotePort;
+    }
+    void get_local_ip_and_port(std::string &ip, int &port) const override
+    {
+        ip = ends_.localIp;
+        port = ends_.localPort;
+    }
     socket_t socket() const override { return fd_; }
 
     std::uint64_t bodyRead() const { return consumed_ > headLen_ ? consumed_ - headLen_ : 0; }
     std::string leftover() const { return buf_.substr(std::min(pos_, buf_.size())); }
 
 private:
+    static constexpr std::size_t kHoldMost = 16 * 1024;
+
+    // Sends a and then b (either may be empty) with as few calls as the socket allows.
+    bool sendAll(const char *a, std::size_t aSize, const char *b, std::size_t bSize)
+    {
+        iovec parts[2] = {{const_cast<char *>(a), aSize}, {const_cast<char *>(b), bSize}};
+        int first = 0;
+        for (;;) {
+            while (first < 2 && parts[first].iov_len == 0)
+                ++first;
+            if (first == 2)
+                return true;
+            msghdr m{};
+            m.msg_iov = parts + first;
+            m.msg_iovlen = static_cast<std::size_t>(2 - first);
+            ssize_t n = ::sendmsg(fd_, &m, MSG_NOSIGNAL);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                if ((errno == EAGAIN || errno == EWOULDBLOCK)
+                    && waitFor(fd_, POLLOUT, Clock::now() + std::chrono::milliseconds(limits_.writeTimeoutMs)))
+                    continue;
+                return false;
+            }
+            auto sent = static_cast<std::size_t>(n);
+            for (; first < 2 && sent >= parts[first].iov_len; ++first)
+                sent -= parts[first].iov_len;
+            if (first < 2) {
+                parts[first].iov_base = static_cast<char *>(parts[first].iov_base) + sent;
+                parts[first].iov_len -= sent;
+            }
+        }
+    }
+
     // A body may take the grace period plus the time its bytes need at the
     // minimum rate: slow senders are cut off, large honest uploads are not.
     Clock::time_point deadline() const
@@ -214,7 +279,7 @@ private:
         auto until = deadline();
         for (;;) {
             pollfd p[2] = {{fd_, POLLIN, 0}, {wait_.wake, POLLIN, 0}};
-            int n = ::poll(p, wait_.wake >= 0 ? 2 : 1, msUntil(until));
+            int n = pollUntil(p, wait_.wake >= 0 ? 2 : 1, until);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n > 0 && (p[1].revents & POLLIN))
@@ -236,7 +301,9 @@ private:
 
     GuardedHttpServer &server_;
     int fd_;
+    const Ends &ends_;
     std::string &buf_;
+    std::string held_; // written, not yet sent
     std::size_t pos_ = 0;
     std::uint64_t consumed_ = 0;
     std::uint64_t headLen_;
@@ -364,8 +431,9 @@ bool GuardedHttpServer::process_and_close_socket(socket_t sock)
 {
     auto c = std::make_shared<Connection>();
     c->fd = sock;
-    int port = 0;
-    addressOf(::getpeername, sock, c->client, port);
+    addressOf(::getpeername, sock, c->ends.remoteIp, c->ends.remotePort);
+    addressOf(::getsockname, sock, c->ends.localIp, c->ends.localPort);
+    c->client = c->ends.remoteIp;
     {
         std::lock_guard lock(mutex_);
         // At the budget the poller closes a parked connection to make room;
@@ -391,6 +459,8 @@ bool GuardedHttpServer::process_and_close_socket(socket_t sock)
 
 void GuardedHttpServer::unreserve(Connection &c)
 {
+    if (c.reserved == 0) // set by the poller before it handed the connection over
+        return;
     std::lock_guard lock(mutex_);
     bufferedBytes_ -= c.reserved;
     c.reserved = 0;
@@ -695,13 +765,15 @@ bool GuardedHttpServer::serveOne(std::shared_ptr<Connection> &c)
 
     bool closeAfter = ++c->served >= limits_.requestsPerConnection;
     bool closed = false, ok = false;
-    GuardedStream stream(*this, c->fd, c->buf, headLen, budget, limits_);
+    GuardedStream stream(*this, c->fd, c->ends, c->buf, headLen, budget, limits_);
     longQuery = &h.longQuery;
     try {
         ok = process_request(stream, closeAfter, closed, nullptr);
     } catch (...) {
         ok = false;
     }
+    // An answer written whole (even a refusal before a close) is on its way.
+    ok = stream.flush() && ok;
     longQuery = nullptr;
     unreserve(*c);
     // Unless the whole body was read, the bytes that follow are not a request.

@@ -6,10 +6,10 @@
 
 namespace lb {
 
-void sendJsonText(httplib::Response &res, int status, const std::string &body)
+void sendJsonText(httplib::Response &res, int status, std::string_view body)
 {
     res.status = status;
-    res.set_content(body, "application/json; charset=utf-8");
+    res.set_content(body.data(), body.size(), "application/json; charset=utf-8");
 }
 
 void sendJson(httplib::Response &res, int status, const nlohmann::json &body)

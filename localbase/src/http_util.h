@@ -13,7 +13,7 @@ namespace lb {
 constexpr std::size_t kJsonBodyCap = 1024 * 1024;
 
 void sendJson(httplib::Response &res, int status, const nlohmann::json &body);
-void sendJsonText(httplib::Response &res, int status, const std::string &body);
+void sendJsonText(httplib::Response &res, int status, std::string_view body);
 
 // The auth server's error: the newer shape when the client names an API version.
 void authError(const httplib::Request &req, httplib::Response &res, int status,

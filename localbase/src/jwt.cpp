@@ -3,7 +3,9 @@
 #include "crypto.h"
 #include "json_input.h"
 
+#include <limits>
 #include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 
 namespace lb {
@@ -45,32 +47,33 @@ JwtCheck verifyJwt(const std::string &token, const std::string &secret, long lon
     bool expired = exp != claims.end() && exp->get<double>() <= static_cast<double>(now);
     result.status = expired ? JwtStatus::Expired : JwtStatus::Valid;
     result.claims = std::move(claims);
+    result.claimsJson = result.claims.dump();
     return result;
 }
 
-JwtCheck verifyJwtCached(const std::string &token, const std::string &secret, long long now)
+std::shared_ptr<const JwtCheck> verifyJwtCached(const std::string &token, const std::string &secret, long long now)
 {
-    static std::mutex mutex;
-    static std::unordered_map<std::string, JwtCheck> valid;
-    auto stillValid = [now](const JwtCheck &check) {
-        auto exp = check.claims.find("exp");
-        return exp == check.claims.end() || exp->get<double>() > static_cast<double>(now);
+    struct Entry {
+        std::shared_ptr<const JwtCheck> check;
+        double expires; // "exp", or infinity without one
     };
+    // Every request looks here, twice: lookups share the lock.
+    static std::shared_mutex mutex;
+    static std::unordered_map<std::string, Entry> valid;
     {
-        std::lock_guard lock(mutex);
+        std::shared_lock lock(mutex);
         auto it = valid.find(token);
-        if (it != valid.end()) {
-            if (stillValid(it->second))
-                return it->second;
-            valid.erase(it);
-        }
+        if (it != valid.end() && it->second.expires > static_cast<double>(now))
+            return it->second.check;
     }
-    JwtCheck check = verifyJwt(token, secret, now);
-    if (check.status == JwtStatus::Valid && token.size() <= 8192) {
+    auto check = std::make_shared<const JwtCheck>(verifyJwt(token, secret, now));
+    if (check->status == JwtStatus::Valid && token.size() <= 8192) {
+        auto exp = check->claims.find("exp");
+        double expires = exp == check->claims.end() ? std::numeric_limits<double>::infinity() : exp->get<double>();
         std::lock_guard lock(mutex);
         if (valid.size() >= 4096)
             valid.clear(); // simpler than ageing: the live ones come back at their next use
-        valid.emplace(token, check);
+        valid.insert_or_assign(token, Entry{check, expires});
     }
     return check;
 }

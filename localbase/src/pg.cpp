@@ -1,5 +1,7 @@
 #include "pg.h"
 
+#include <cstdint>
+
 namespace lb {
 namespace {
 
@@ -47,60 +49,126 @@ PgConnection::~PgConnection()
 
 PgResult PgConnection::exec(const std::string &sql, const std::vector<Param> &params)
 {
-    std::vector<const char *> values;
-    values.reserve(params.size());
-    for (const auto &p : params) {
-        // Values travel as C strings: one holding NUL would arrive cut short
-        // and mean something else. PostgreSQL's text never holds NUL.
-        if (p && p->find('\0') != std::string::npos)
-            throw PgError("22021", "invalid byte sequence for encoding \"UTF8\": 0x00", "", "");
-        values.push_back(p ? p->c_str() : nullptr);
+    auto results = pipeline({{sql, params}});
+    return std::move(results.front());
+}
+
+const std::string &PgConnection::preparedName(const std::string &sql, bool &fresh)
+{
+    auto it = prepared_.find(sql);
+    fresh = it == prepared_.end();
+    if (!fresh) {
+        uses_.splice(uses_.begin(), uses_, it->second.use);
+        return it->second.name;
     }
-    PGresult *res = PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                                 values.data(), nullptr, nullptr, 0);
-    auto status = PQresultStatus(res);
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        throwFrom(res, conn_);
-    return PgResult(res);
+    if (prepared_.size() >= kPreparedMost)
+        forget(uses_.back(), true);
+    uses_.push_front(sql);
+    auto &entry = prepared_[sql];
+    entry.name = "lb" + std::to_string(++nextName_);
+    entry.use = uses_.begin();
+    return entry.name;
+}
+
+void PgConnection::forget(const std::string &sql, bool deallocate)
+{
+    auto it = prepared_.find(sql);
+    if (it == prepared_.end())
+        return;
+    if (deallocate)
+        unused_.push_back(it->second.name);
+    uses_.erase(it->second.use); // may hold the text `sql` refers to: last
+    prepared_.erase(it);
 }
 
 std::vector<PgResult> PgConnection::pipeline(const std::vector<Statement> &statements)
 {
-    std::vector<PgResult> results;
-    if (statements.size() == 1) {
-        results.push_back(exec(statements[0].sql, statements[0].params));
-        return results;
-    }
+    // Values travel as C strings: one holding NUL would arrive cut short and
+    // mean something else. PostgreSQL's text never holds NUL.
+    for (const auto &st : statements)
+        for (const auto &p : st.params)
+            if (p && p->find('\0') != std::string::npos)
+                throw PgError("22021", "invalid byte sequence for encoding \"UTF8\": 0x00", "", "");
+    bool idle = PQtransactionStatus(conn_) == PQTRANS_IDLE;
     if (PQenterPipelineMode(conn_) != 1)
         throwFrom(nullptr, conn_);
-    std::size_t sent = 0;
-    for (const auto &st : statements) {
-        std::vector<const char *> values;
-        for (const auto &p : st.params) {
-            if (p && p->find('\0') != std::string::npos)
+
+    // What each result the server sends back answers, in order.
+    enum class Kind { Deallocate, Sync, Prepare, Run };
+    struct Sent {
+        Kind kind;
+        const Statement *statement;
+    };
+    std::vector<Sent> sent;
+    bool broken = false;
+    auto note = [&](int ok, Kind kind, const Statement *st) {
+        if (ok == 1)
+            sent.push_back({kind, st});
+        else
+            broken = true;
+        return ok == 1;
+    };
+    // Evicted statements go before a transaction, behind a sync point of
+    // their own, so that one the server no longer holds cannot fail the request.
+    if (idle && !unused_.empty()) {
+        for (const auto &name : unused_)
+            if (!note(PQsendQueryParams(conn_, ("deallocate " + name).c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0),
+                      Kind::Deallocate, nullptr))
                 break;
-            values.push_back(p ? p->c_str() : nullptr);
-        }
-        if (values.size() != st.params.size()
-            || PQsendQueryParams(conn_, st.sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
-                                 nullptr, nullptr, 0) != 1)
-            break;
-        ++sent;
+        unused_.clear();
+        if (!broken)
+            note(PQpipelineSync(conn_), Kind::Sync, nullptr);
     }
-    PQpipelineSync(conn_);
+    for (const auto &st : statements) {
+        if (broken)
+            break;
+        std::vector<const char *> values;
+        values.reserve(st.params.size());
+        for (const auto &p : st.params)
+            values.push_back(p ? p->c_str() : nullptr);
+        bool fresh = false;
+        std::string name = preparedName(st.sql, fresh);
+        int count = static_cast<int>(values.size());
+        if (fresh && !note(PQsendPrepare(conn_, name.c_str(), st.sql.c_str(), count, nullptr), Kind::Prepare, &st)) {
+            forget(st.sql, false);
+            break;
+        }
+        note(PQsendQueryPrepared(conn_, name.c_str(), count, values.data(), nullptr, nullptr, 0), Kind::Run, &st);
+    }
+    if (!broken)
+        broken = PQpipelineSync(conn_) != 1;
+
+    std::vector<PgResult> results;
     std::optional<PgError> failure;
-    for (std::size_t i = 0; i < sent; ++i) {
+    for (const auto &item : sent) {
         PGresult *res = PQgetResult(conn_);
         auto status = PQresultStatus(res);
-        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
-            results.emplace_back(res);
-        } else if (status == PGRES_PIPELINE_ABORTED || failure) {
-            PQclear(res);
+        if (item.kind == Kind::Deallocate || item.kind == Kind::Sync) {
+            if (res)
+                PQclear(res);
+            if (item.kind == Kind::Sync)
+                continue; // a sync point's result has no end of its own
+        } else if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+            if (item.kind == Kind::Run)
+                results.emplace_back(res);
+            else
+                PQclear(res);
         } else {
-            try {
-                throwFrom(res, conn_);
-            } catch (PgError &e) {
-                failure = std::move(e);
+            // A statement whose preparation failed or was skipped is not
+            // there to run by name.
+            if (item.kind == Kind::Prepare)
+                forget(item.statement->sql, false);
+            if (status == PGRES_PIPELINE_ABORTED || failure) {
+                PQclear(res);
+            } else {
+                try {
+                    throwFrom(res, conn_);
+                } catch (PgError &e) {
+                    // A plan the schema has outdated, or a name the server does not know.
+                    if (item.kind == Kind::Run && (e.sqlstate == "0A000" || e.sqlstate == "26000"))
+                        forget(item.statement->sql, true);
+                    failure = std::move(e);
+                }
             }
         }
         while (PGresult *rest = PQgetResult(conn_)) // the end of this statement's results
@@ -112,8 +180,8 @@ std::vector<PgResult> PgConnection::pipeline(const std::vector<Statement> &state
     PQexitPipelineMode(conn_);
     if (failure)
         throw *failure;
-    if (sent < statements.size()) // a value holding NUL, which text never holds, or a broken connection
-        throw PgError("22021", "invalid byte sequence for encoding \"UTF8\": 0x00", "", "");
+    if (broken || results.size() < statements.size())
+        throwFrom(nullptr, conn_);
     return results;
 }
 
@@ -128,17 +196,37 @@ void PgConnection::execScript(const std::string &sql)
 
 bool PgConnection::healthy() const
 {
-    return PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE;
+    return PQstatus(conn_) == CONNECTION_OK && PQpipelineStatus(conn_) == PQ_PIPELINE_OFF
+           && PQtransactionStatus(conn_) == PQTRANS_IDLE;
 }
 
-void PgConnection::reset() { PQreset(conn_); }
+void PgConnection::reset()
+{
+    PQreset(conn_);
+    // A new session holds none of the old one's statements.
+    prepared_.clear();
+    uses_.clear();
+    unused_.clear();
+}
 
 PgPool::PgPool(std::string conninfo, std::size_t size) : conninfo_(std::move(conninfo)), size_(size) {}
 
 PgPool::Lease PgPool::acquire()
 {
+    return *acquireUnlessQueued(SIZE_MAX);
+}
+
+std::optional<PgPool::Lease> PgPool::acquireUnlessQueued(std::size_t mostWaiting)
+{
     std::unique_lock lock(mutex_);
-    available_.wait(lock, [this] { return !idle_.empty() || opened_ < size_; });
+    auto free = [this] { return !idle_.empty() || opened_ < size_; };
+    if (!free()) {
+        if (waiting_ >= mostWaiting)
+            return std::nullopt;
+        ++waiting_;
+        available_.wait(lock, free);
+        --waiting_;
+    }
     if (!idle_.empty()) {
         auto conn = std::move(idle_.back());
         idle_.pop_back();

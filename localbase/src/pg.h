@@ -4,11 +4,15 @@
 #include <libpq-fe.h>
 
 #include <condition_variable>
+#include <cstdint>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace lb {
@@ -29,7 +33,12 @@ public:
     explicit PgResult(PGresult *r) : r_(r, &PQclear) {}
     int rows() const { return PQntuples(r_.get()); }
     bool isNull(int row, int col) const { return PQgetisnull(r_.get(), row, col); }
-    std::string get(int row, int col) const { return PQgetvalue(r_.get(), row, col); }
+    std::string get(int row, int col) const { return std::string(view(row, col)); }
+    // The value in place, valid as long as this result.
+    std::string_view view(int row, int col) const
+    {
+        return {PQgetvalue(r_.get(), row, col), static_cast<std::size_t>(PQgetlength(r_.get(), row, col))};
+    }
     std::optional<std::string> opt(int row, int col) const
     {
         if (isNull(row, col))
@@ -62,8 +71,30 @@ public:
     bool healthy() const;
     void reset();
 
+    // Statements are prepared on the server the first time this connection
+    // runs their text, and run by name after that: PostgreSQL then parses
+    // and plans a request's statements once per connection instead of on
+    // every request, most of its work for a small read. The most recently
+    // used ones are kept; the rest are deallocated.
+    static constexpr std::size_t kPreparedMost = 64;
+    std::size_t preparedCount() const { return prepared_.size(); }
+
 private:
+    struct Prepared {
+        std::string name;
+        std::list<std::string>::iterator use; // its place in uses_
+    };
+    // The name a statement runs under, preparing it (in the same round
+    // trip) when it has none; `fresh` says which.
+    const std::string &preparedName(const std::string &sql, bool &fresh);
+    // Drops a statement from the cache; deallocate: also on the server.
+    void forget(const std::string &sql, bool deallocate);
+
     PGconn *conn_;
+    std::unordered_map<std::string, Prepared> prepared_;
+    std::list<std::string> uses_; // texts of prepared_, most recently used first
+    std::vector<std::string> unused_; // names evicted, deallocated when no transaction is open
+    std::uint64_t nextName_ = 0;
 };
 
 class PgPool {
@@ -84,6 +115,9 @@ public:
     };
 
     Lease acquire();
+    // acquire(), unless `mostWaiting` callers wait for a connection already:
+    // then nothing, at once.
+    std::optional<Lease> acquireUnlessQueued(std::size_t mostWaiting);
 
 private:
     void release(std::unique_ptr<PgConnection> conn);
@@ -91,6 +125,7 @@ private:
     std::string conninfo_;
     std::size_t size_;
     std::size_t opened_ = 0;
+    std::size_t waiting_ = 0;
     std::vector<std::unique_ptr<PgConnection>> idle_;
     std::mutex mutex_;
     std::condition_variable available_;

@@ -145,7 +145,7 @@ void runStatement(Context &ctx, const httplib::Request &req, httplib::Response &
             res.status = okStatus;
             return;
         }
-        sendJsonText(res, okStatus, shape == Shape::Object ? r.get(0, 2) : r.get(0, 0));
+        sendJsonText(res, okStatus, r.view(0, shape == Shape::Object ? 2 : 0));
         if (shape == Shape::Object)
             res.set_header("Content-Type", "application/vnd.pgrst.object+json; charset=utf-8");
     } catch (const PgError &e) {

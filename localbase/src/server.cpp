@@ -7,7 +7,6 @@
 #include "rest_routes.h"
 #include "storage_routes.h"
 
-#include <iostream>
 #include <typeinfo>
 
 namespace lb {
@@ -94,7 +93,7 @@ Server::Server(Context &ctx, const Catalog &catalog, const ObjectStore &store)
         else if (res.status >= 400)
             sendJson(res, res.status, {{"message", "request refused"}});
     });
-    http_.set_exception_handler([](const httplib::Request &req, httplib::Response &res, std::exception_ptr ep) {
+    http_.set_exception_handler([this](const httplib::Request &req, httplib::Response &res, std::exception_ptr ep) {
         std::string what = "unknown";
         try {
             std::rethrow_exception(ep);
@@ -104,13 +103,12 @@ Server::Server(Context &ctx, const Catalog &catalog, const ObjectStore &store)
             what = typeid(e).name(); // messages may quote request data
         } catch (...) {
         }
-        std::cerr << "localbase: " << req.method << " " << req.path << " failed: " << what << std::endl;
+        log_.add("localbase: " + req.method + " " + req.path + " failed: " + what + "\n", true);
         sendJson(res, 500, {{"message", "internal error"}});
     });
-    http_.set_logger([](const httplib::Request &req, const httplib::Response &res) {
-        // Paths only: query strings and bodies may carry keys. One write a line.
-        std::string line = req.method + " " + req.path + " " + std::to_string(res.status) + "\n";
-        std::cerr.write(line.data(), static_cast<std::streamsize>(line.size()));
+    http_.set_logger([this](const httplib::Request &req, const httplib::Response &res) {
+        // Paths only: query strings and bodies may carry keys.
+        log_.add(req.method + " " + req.path + " " + std::to_string(res.status) + "\n");
     });
 }
 
@@ -136,6 +134,8 @@ void Server::run()
 {
     http_.listen_after_bind();
     http_.closeConnections();
+    log_.flush();
+
 }
 
 void Server::stop() { http_.stop(); }

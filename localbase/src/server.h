@@ -1,4 +1,5 @@
 #pragma once
+#include "access_log.h"
 #include "context.h"
 #include "guarded_server.h"
 #include "object_store.h"
@@ -18,6 +19,7 @@ public:
     void stop();
 
 private:
+    AccessLog log_{2}; // standard error; declared first, so it is written out last
     GuardedHttpServer http_;
     Context &ctx_;
 };

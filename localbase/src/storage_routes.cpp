@@ -222,7 +222,7 @@ void list(Context &ctx, const httplib::Request &req, httplib::Response &res, con
         enterCallerRole(tx, *who, req);
         auto r = tx.execAndCommit(sql, {std::string(req.matches[1]), folder, search.get<std::string>(),
                                         std::to_string(limit.get<long long>()), std::to_string(offset.get<long long>())});
-        sendJsonText(res, 200, r.get(0, 0));
+        sendJsonText(res, 200, r.view(0, 0));
     } catch (const PgError &e) {
         sendPgError(res, e);
     }
@@ -254,7 +254,7 @@ void remove(Context &ctx, const ObjectStore &store, const httplib::Request &req,
         tx.commit();
         for (const auto &version : json::parse(r.get(0, 1)))
             store.remove(version.get<std::string>());
-        sendJsonText(res, 200, r.get(0, 0));
+        sendJsonText(res, 200, r.view(0, 0));
     } catch (const PgError &e) {
         sendPgError(res, e);
     }

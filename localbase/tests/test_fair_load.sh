@@ -33,23 +33,39 @@ as "$token" POST "/storage/v1/object/user-files/uploads/$uid/fair/obj.txt" -F "=
 check "an object to read" "$status" 200
 public="$B/storage/v1/object/public/user-files/uploads/$uid/fair/obj.txt"
 
-# 16 concurrent correct sign-ins of one account while its PIN row is locked
-# (held here, as a long hash would hold it): object reads and /auth/v1/user
-# are still answered at once; then every sign-in succeeds.
-mkfifo "$scratch/locker"
-"${PSQL:-/usr/lib/postgresql/15/bin/psql}" -h "$data_dir/run" -U localbase -d postgres -qtAX -v ON_ERROR_STOP=1 \
-  < "$scratch/locker" > "$scratch/locker.out" 2>&1 &
-locker=$!
-exec {lockfd}>"$scratch/locker"
-printf "begin;\nselect 1 from private.pin_credentials where user_id = '%s' for update;\n\\\\echo locked\n" "$uid" >&"$lockfd"
-for _ in $(seq 1 100); do grep -q locked "$scratch/locker.out" && break; sleep 0.1; done
-check "the PIN row is locked" "$(grep -c locked "$scratch/locker.out")" 1
-logins=()
-for i in $(seq 1 16); do
-  curl -s --max-time 60 -X POST "$B/functions/v1/pin-login" -H "apikey: $K" -H "Authorization: Bearer $K" \
-    -d "{\"username\":\"$pin_user\",\"pin\":\"4477\"}" > "$scratch/login$i" &
-  logins+=($!)
-done
+# The PIN row of $uid locked, as a long hash would hold it, until unlock_pin_row.
+lock_pin_row() {
+  rm -f "$scratch/locker" "$scratch/locker.out"
+  mkfifo "$scratch/locker"
+  "${PSQL:-/usr/lib/postgresql/15/bin/psql}" -h "$data_dir/run" -U localbase -d postgres -qtAX -v ON_ERROR_STOP=1 \
+    < "$scratch/locker" > "$scratch/locker.out" 2>&1 &
+  locker=$!
+  exec {lockfd}>"$scratch/locker"
+  printf "begin;\nselect 1 from private.pin_credentials where user_id = '%s' for update;\n\\\\echo locked\n" "$uid" >&"$lockfd"
+  for _ in $(seq 1 100); do grep -q locked "$scratch/locker.out" && break; sleep 0.1; done
+  check "the PIN row is locked" "$(grep -c locked "$scratch/locker.out")" 1
+}
+unlock_pin_row() {
+  printf 'commit;\n' >&"$lockfd"
+  exec {lockfd}>&-
+  wait "$locker"
+}
+# sign_ins N: N concurrent correct sign-ins, answers in $scratch/login1..N; pids in $logins.
+sign_ins() {
+  rm -f "$scratch"/login*
+  logins=()
+  for i in $(seq 1 "$1"); do
+    curl -s --max-time 60 -X POST "$B/functions/v1/pin-login" -H "apikey: $K" -H "Authorization: Bearer $K" \
+      -d "{\"username\":\"$pin_user\",\"pin\":\"4477\"}" -w ' %{http_code}\n' > "$scratch/login$i" &
+    logins+=($!)
+  done
+}
+answers() { cat "$scratch"/login* | awk '{print $NF}' | sort | uniq -c | awk '{print $1, $2}' | tr '\n' ' '; }
+
+# 16 concurrent correct sign-ins while the PIN row is locked: object reads
+# and /auth/v1/user are still answered at once; then every sign-in succeeds.
+lock_pin_row
+sign_ins 16
 # Until sign-ins wait on the lock (as many as their connections allow).
 for _ in $(seq 1 100); do
   [ "$(sql "select count(*) from pg_stat_activity where wait_event_type = 'Lock'")" -ge 2 ] && break
@@ -59,11 +75,19 @@ code=$(curl -s -o /dev/null -w '%{http_code}' --max-time 3 "$public")
 check "a public read during 16 waiting sign-ins" "$code" 200
 code=$(curl -s -o /dev/null -w '%{http_code}' --max-time 3 "$B/auth/v1/user" -H "apikey: $K" -H "Authorization: Bearer $token")
 check "/auth/v1/user during 16 waiting sign-ins" "$code" 200
-printf 'commit;\n' >&"$lockfd"
-exec {lockfd}>&-
-wait "$locker"
+unlock_pin_row
 wait "${logins[@]}"
-check "all 16 sign-ins succeed" "$(cat "$scratch"/login* | jq -r .success | sort | uniq -c | awk '{print $1, $2}')" "16 true"
+check "all 16 sign-ins succeed" "$(answers)$(cat "$scratch"/login* | sed 's/ [0-9]*$//' | jq -r .success | sort -u)" "16 200 true"
+
+# 48 at once: the two on the sign-in connections and 32 more wait, the
+# other 14 are answered at once (429) rather than holding workers too.
+lock_pin_row
+sign_ins 48
+for _ in $(seq 1 100); do [ "$(grep -l ' 429$' "$scratch"/login* | wc -l)" -ge 14 ] && break; sleep 0.1; done
+check "sign-ins refused while 34 wait" "$(grep -l ' 429$' "$scratch"/login* | wc -l)" 14
+unlock_pin_row
+wait "${logins[@]}"
+check "48 sign-ins" "$(answers)" "34 200 14 429 "
 
 # 12 concurrent wrong PINs: counted one by one, exactly 3 before the lock.
 new_user 9090

@@ -25,7 +25,9 @@ upload() { # upload PATH FILE [curl args...]
 }
 
 head -c $((50 * 1024 * 1024)) /dev/urandom > "$scratch/big"
-upload "$dir/1700000000000_0123abcd.pdf" "$scratch/big"
+# Sent after the server's "100 Continue", which must not wait for the body:
+# curl would wait 30 s for it and give up at 20.
+upload "$dir/1700000000000_0123abcd.pdf" "$scratch/big" -H 'Expect: 100-continue' --expect100-timeout 30 --max-time 20
 check "50 MB upload" "$status $(jq -r .Key <<<"$body")" "200 user-files/$dir/1700000000000_0123abcd.pdf"
 url="$B/storage/v1/object/public/user-files/$dir/1700000000000_0123abcd.pdf"
 curl -s -D "$scratch/headers" -o "$scratch/back" "$url"
