@@ -19,8 +19,8 @@ gi.require_version("GdkPixbuf", "2.0")
 from gi.repository import GdkPixbuf, GLib  # noqa: E402
 
 import desktop  # noqa: E402
-from desktop import (application, bus, click, find, header_texts, press, program, prop, sign_in, step,  # noqa: E402
-                     tray_item, upload_queued, wait_for)
+from desktop import (application, bus, click, find, header_texts, menu_entries, press, program, prop,  # noqa: E402
+                     sign_in, step, tray_item, upload_queued, wait_for)
 from drive import menu_item, open_menu  # noqa: E402  (found through desktop)
 
 desktop.desktop = "gnome"
@@ -154,6 +154,17 @@ def running():
         return False
 
 
+NO_SHORTCUTS = "단축키: 이 데스크톱은 전역 단축키를 제공하지 않습니다"
+
+
+def check_shortcut_lines(lines, switch_enabled):
+    """GNOME 43 has no global shortcuts portal, and the program grabs no keys
+    through Xwayland: one line says so, and the switch is greyed out."""
+    if lines != [NO_SHORTCUTS] or switch_enabled:
+        sys.exit(f"gnome: the shortcut lines read {lines}, the switch {'enabled' if switch_enabled else 'greyed'}")
+    step(f"the menu says {lines[0]!r} once, its switch greyed out")
+
+
 def quits_with(what, action):
     action()
     end = time.monotonic() + 30
@@ -176,8 +187,14 @@ def stock(username, pin):
     before = wait_for("the signed-in dashboard", usage)
     step(f"signed in, the dashboard shows {before}")
 
-    # The gear's screenshot entry goes through GNOME's dialog to a card.
+    # The gear's settings as an assistive tool reads them.
     menu = open_menu(wait_for("the gear", lambda: find(program(), "설정", [pyatspi.ROLE_PUSH_BUTTON])))
+    settings = open_menu(menu_item(menu, "설정"))
+    lines = [item.name for item in settings if (item.name or "").startswith("단축키")]
+    switch = menu_item(settings, "전역 단축키 사용")
+    check_shortcut_lines(lines, switch.getState().contains(pyatspi.STATE_ENABLED))
+
+    # The gear's screenshot entry goes through GNOME's dialog to a card.
     press(menu_item(menu, "스크린샷 업로드…"))
     share_screenshot()
     after = wait_for("the screenshot's card", lambda: (u := usage()) and cards(u) == cards(before) + 1 and u)
@@ -233,6 +250,9 @@ def appindicator(username, pin):
     step(f"the top bar draws the symbolic icon in its own colour {ink[-1]} at {x},{y}")
 
     menu = prop(service, path, "org.kde.StatusNotifierItem", "Menu")
+    entries = menu_entries(service, menu)
+    check_shortcut_lines([text for _, text, _ in entries if text.startswith("단축키")],
+                         any(text == "전역 단축키 사용" and enabled for _, text, enabled in entries))
     click(service, menu, "로그인…")
     wait_for("the sign-in window", program_windows)
     follows_the_colour_scheme()

@@ -22,6 +22,11 @@ for needed in /usr/bin/gnome-shell /usr/libexec/xdg-desktop-portal-gnome /usr/li
   [ -e "$needed" ] || { echo "gnome: $needed is not installed"; exit 77; }
 done
 program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
+# An account of this test's own: the harness's demo user has the free plan's
+# three cards, which the other tests' uploads use up.
+user=gnome$$ pin=$(printf '%04d' $(( RANDOM % 10000 )))
+printf '%s\n' "$pin" | "$CORVANE_TEST_LOCALBASE" --data-dir "$CORVANE_TEST_LOCALBASE_DATA" add-user "$user" >/dev/null ||
+  { echo "gnome: could not make the test's account"; exit 1; }
 started=$(date +%s.%N)
 elapsed() { awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f s", b - a }'; }
 sessions=()
@@ -57,8 +62,7 @@ run() { # stock|appindicator
     corvane --backend-url "$CORVANE_TEST_BACKEND_URL" --anon-key "$CORVANE_TEST_ANON_KEY" \
       --site-url "http://127.0.0.1:9" >"$session/log/program.log" 2>&1 &
     program_pid=$!
-    if ! timeout 150 /usr/bin/python3 "$here/gnome.py" "$mode" "$program_pid" "$CORVANE_TEST_DEMO_USER" \
-        "$CORVANE_TEST_DEMO_PIN" "$pictures"; then
+    if ! timeout 150 /usr/bin/python3 "$here/gnome.py" "$mode" "$program_pid" "$user" "$pin" "$pictures"; then
       echo "gnome: driving failed; the program said:"; cat "$session/log/program.log"
       kill "$program_pid" 2>/dev/null
       exit 1
