@@ -54,6 +54,12 @@ def program_windows():
         .map(w => {{ const r = w.get_frame_rect(); return [r.x, r.y, r.width, r.height]; }})""")
 
 
+def close_windows():
+    """What GNOME's close button asks of each of the program's windows."""
+    shell_eval(f"global.get_window_actors().map(a => a.meta_window).filter(w => w.get_pid() === {pid})"
+               f".forEach(w => w.delete(global.get_current_time()))")
+
+
 def mean_lightness(picture, x, y, width, height):
     pixels, channels, stride = picture.get_pixels(), picture.get_n_channels(), picture.get_rowstride()
     total = count = 0
@@ -201,9 +207,7 @@ def stock(username, pin):
     step(f"the screenshot made a card, the dashboard shows {after}")
 
     # Closing the last window, as GNOME's close button asks, quits.
-    quits_with("its last window was closed", lambda: shell_eval(
-        f"global.get_window_actors().map(a => a.meta_window).filter(w => w.get_pid() === {pid})"
-        f".forEach(w => w.delete(global.get_current_time()))"))
+    quits_with("its last window was closed", close_windows)
 
 
 def tray_item_registered():
@@ -270,8 +274,7 @@ def appindicator(username, pin):
     step(f"the screenshot made a card, menu header {card!r}")
 
     # Closing the window leaves the program in the top bar; its menu quits.
-    shell_eval(f"global.get_window_actors().map(a => a.meta_window).filter(w => w.get_pid() === {pid})"
-               f".forEach(w => w.delete(global.get_current_time()))")
+    close_windows()
     wait_for("the windows to close", lambda: not program_windows())
     time.sleep(1)
     if not running():
