@@ -228,6 +228,7 @@ def top_bar_icon():
 
 
 def appindicator(username, pin):
+    """Run after stock() with the same account."""
     service, path = wait_for("the tray item", tray_item)
     title = prop(service, path, "org.kde.StatusNotifierItem", "Title")
     icon = prop(service, path, "org.kde.StatusNotifierItem", "IconName")
@@ -261,16 +262,17 @@ def appindicator(username, pin):
     wait_for("the sign-in window", program_windows)
     follows_the_colour_scheme()
     sign_in(username, pin)
-    header = wait_for("the signed-in header",
-                      lambda: next((t for t in header_texts(service, menu) if t.startswith(username + " · ")), None))
+    # The header shows the name at once and the count once the board is
+    # loaded: the one card the stock session's screenshot made.
+    header = wait_for("the signed-in header with the board",
+                      lambda: next((t for t in header_texts(service, menu) if t.startswith(username + " · 1/")), None))
     step(f"signed in, menu header {header!r}")
 
     # The menu's screenshot entry goes through GNOME's dialog to a card.
     click(service, menu, "스크린샷 업로드…")
     share_screenshot()
-    before = cards(header.split(" · ")[1])
     card = wait_for("the screenshot's card", lambda: next(
-        (t for t in header_texts(service, menu) if t.startswith(f"{username} · {before + 1}/")), None))
+        (t for t in header_texts(service, menu) if t.startswith(username + " · 2/")), None))
     step(f"the screenshot made a card, menu header {card!r}")
 
     # Closing the window leaves the program in the top bar; its menu quits.

@@ -56,7 +56,7 @@ timeout 30 tail --pid="$program_pid" -f /dev/null || { echo "plasma: the program
 status=0
 wait "$program_pid" || status=$?
 echo "plasma: exit status $status after $(elapsed)"
-[ "$status" -eq 0 ] || exit 1
+[ "$status" -eq 0 ] || { echo "plasma: the program said:"; cat "$session/log/program.log"; exit 1; }
 
 # Started again: the keys the user chose are still the shortcut's.
 "$program" --backend-url "$CORVANE_TEST_BACKEND_URL" --anon-key "$CORVANE_TEST_ANON_KEY" \
@@ -70,4 +70,4 @@ fi
 timeout 30 tail --pid="$program_pid" -f /dev/null || { echo "plasma: the program did not quit"; exit 1; }
 wait "$program_pid" || status=$?
 echo "plasma: exit status $status after $(elapsed)"
-[ "$status" -eq 0 ]
+[ "$status" -eq 0 ] || { echo "plasma: the program said:"; cat "$session/log/program.log"; exit 1; }

@@ -16,13 +16,15 @@ from gi.repository import Gio, GLib
 read_end, write_end = os.pipe()
 os.write(write_end, os.urandom(56))  # the size of the key PAM derives
 os.close(write_end)
-path = os.path.join(tempfile.mkdtemp(dir=os.environ.get("XDG_RUNTIME_DIR")), "kwallet")
+folder = tempfile.mkdtemp(dir=os.environ.get("XDG_RUNTIME_DIR"))
+path = os.path.join(folder, "kwallet")
+log = open(os.path.join(folder, "kwalletd5.log"), "w")
 server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
 server.bind(path)
 server.listen(1)
 daemon = subprocess.Popen(["kwalletd5", "--pam-login", str(read_end), str(server.fileno())],
                           pass_fds=(read_end, server.fileno()), env=dict(os.environ, PAM_KWALLET5_LOGIN=path),
-                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                          stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
                           start_new_session=True)
 os.close(read_end)
 client = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -35,8 +37,11 @@ bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
 end = time.monotonic() + 30
 while time.monotonic() < end:
     try:
+        # Never started by D-Bus: a second kwalletd5 started on demand, before
+        # ours has its name, would take it and leave the wallet shut.
         opened = bus.call_sync("org.kde.kwalletd5", "/modules/kwalletd5", "org.kde.KWallet", "isOpen",
-                               GLib.Variant("(s)", ("kdewallet",)), None, 0, 2000, None).unpack()[0]
+                               GLib.Variant("(s)", ("kdewallet",)), None, Gio.DBusCallFlags.NO_AUTO_START, 2000,
+                               None).unpack()[0]
     except GLib.Error:
         opened = False
     if opened:
@@ -44,4 +49,9 @@ while time.monotonic() < end:
         sys.exit(0)
     time.sleep(0.1)
 daemon.kill()
-sys.exit("kwallet-login: the wallet did not open")
+owner = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+                      GLib.Variant("(s)", ("org.kde.kwalletd5",)), None, 0, 2000, None).unpack()[0]
+log.close()
+with open(log.name) as said:
+    sys.exit(f"kwallet-login: the wallet did not open (kwalletd5 {'running' if owner else 'not on the bus'}; "
+             f"it said: {said.read()[-2000:]!r})")
