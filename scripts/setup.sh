@@ -26,6 +26,12 @@ packages=(
   # KDE, wlroots or GTK desktop brings: the suite must pass with them present.
   kwin-wayland plasma-workspace plasma-desktop xdg-desktop-portal-kde qtwayland5
   xdg-desktop-portal-wlr xdg-desktop-portal-gtk
+  # KDE's wallet daemon, the keyring QtKeychain picks on Plasma.
+  libkf5wallet-bin
+  # A real GNOME Shell 43 session, stock and with the AppIndicator extension,
+  # for the other desktop test; its screenshots are read with GdkPixbuf.
+  gnome-shell gnome-shell-extension-appindicator xdg-desktop-portal-gnome gnome-settings-daemon
+  gir1.2-gdkpixbuf-2.0
 )
 
 missing=()

@@ -19,27 +19,9 @@
 set -uo pipefail
 socket=wayland-plasma-test
 
-wait_for() { # seconds command...
-  local end=$(( $(date +%s) + $1 )); shift
-  until "$@" >/dev/null 2>&1; do [ "$(date +%s)" -lt "$end" ] || return 1; sleep 0.2; done
-}
-
-session_pids() {
-  grep -lzxF "PLASMA_TEST_SESSION=$1" /proc/[0-9]*/environ 2>/dev/null | awk -F/ -v me=$$ '$3 != me { print $3 }'
-}
-
-down() {
-  local s pids
-  s=$(cd "$1" 2>/dev/null && pwd) || return 0
-  pids=$(session_pids "$s")
-  [ -n "$pids" ] && kill -TERM $pids 2>/dev/null
-  local end=$(( $(date +%s) + 5 ))
-  while [ -n "$(session_pids "$s")" ] && [ "$(date +%s)" -lt "$end" ]; do sleep 0.2; done
-  pids=$(session_pids "$s")
-  [ -n "$pids" ] && kill -KILL $pids 2>/dev/null
-  grep -q " $s/run/doc " /proc/mounts && fusermount3 -u -z "$s/run/doc" 2>/dev/null
-  return 0
-}
+marker=PLASMA_TEST_SESSION
+# shellcheck source=session-common.sh
+. "$(dirname "$0")/session-common.sh"
 
 up() {
   mkdir -p "$1"

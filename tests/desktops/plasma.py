@@ -3,7 +3,7 @@
 would: the panel's tray reads its item and menu over D-Bus, the desktop's
 shortcut service presses the global shortcuts, and the sign-in form and KDE's
 screenshot dialog are worked over AT-SPI. Prints one line per step.
-Usage: plasma.py USERNAME PIN | plasma.py --after-restart PID"""
+Usage: plasma.py USERNAME PIN | plasma.py --after-restart PID USERNAME"""
 import os
 import subprocess
 import sys
@@ -12,130 +12,12 @@ import time
 import pyatspi
 from gi.repository import Gio, GLib
 
-DEADLINE = 45.0
-bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-last_menu = []
-started = time.monotonic()
+import desktop
+from desktop import (application, bus, call, click, find, header_texts, menu_entries, name_owned, press, program,
+                     prop, sign_in, step, tray_item, upload_queued, wait_for)
 
-
-def step(text):
-    print(f"plasma: {text} ({time.monotonic() - started:.1f} s)", flush=True)
-
-
-def wait_for(what, find, deadline=DEADLINE):
-    end = time.monotonic() + deadline
-    while time.monotonic() < end:
-        try:
-            found = find()
-        except GLib.Error:
-            found = None
-        if found:
-            return found
-        time.sleep(0.2)
-    show_program()
-    print("plasma: the tray menu read last:", [text for _, text, _ in last_menu][:4])
-    sys.exit(f"plasma: timed out waiting for {what}")
-
-
-def show_program():
-    """What the program shows, for the log of a failed run."""
-    def walk(accessible, depth):
-        if accessible is None or depth > 12:
-            return
-        try:
-            if accessible.getState().contains(pyatspi.STATE_SHOWING):
-                print("  " * depth + f"{accessible.getRoleName()} {accessible.name!r}")
-            for child in accessible:
-                walk(child, depth + 1)
-        except Exception:
-            return
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name in ("Corvane", "xdg-desktop-portal-kde"):
-            walk(app, 0)
-
-
-def call(dest, path, iface, method, args=None, sig=None):
-    params = GLib.Variant(sig, args) if sig else None
-    return bus.call_sync(dest, path, iface, method, params, None, 0, 10000, None).unpack()
-
-
-def prop(dest, path, iface, name):
-    return call(dest, path, "org.freedesktop.DBus.Properties", "Get", (iface, name), "(ss)")[0]
-
-
-def name_owned(name):
-    return call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-                (name,), "(s)")[0]
-
-
-# The tray item and its menu, as the panel reads them.
-def tray_item():
-    items = prop("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
-                 "RegisteredStatusNotifierItems")
-    return items[0].split("/", 1) if items else None
-
-
-def menu_entries(service, menu):
-    call(service, menu, "com.canonical.dbusmenu", "AboutToShow", (0,), "(i)")
-    layout = call(service, menu, "com.canonical.dbusmenu", "GetLayout", (0, -1, []), "(iias)")[1]
-    entries = []
-
-    def walk(node):
-        ident, props, children = node
-        if ident:
-            entries.append((ident, props.get("label", "").replace("&", ""), props.get("enabled", True)))
-        for child in children:
-            walk(child)
-    walk(layout)
-    global last_menu
-    last_menu = entries
-    return entries
-
-
-def header_texts(service, menu):
-    # Names reach the menu wrapped in directional isolates.
-    return [text.replace("\u2068", "").replace("\u2069", "") for _, text, _ in menu_entries(service, menu)]
-
-
-def click(service, menu, label):
-    for ident, text, _ in menu_entries(service, menu):
-        if text == label:
-            call(service, menu, "com.canonical.dbusmenu", "Event", (ident, "clicked", GLib.Variant("s", ""), 0),
-                 "(isvu)")
-            return
-    sys.exit(f"plasma: no menu entry {label!r}")
-
-
-# The program and the portal's dialog over AT-SPI.
-def application(name):
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == name:
-            return app
-    return None
-
-
-def find(root, name, roles=None):
-    if root is None:
-        return None
-    try:
-        return pyatspi.findDescendant(
-            root, lambda a: a is not None and a.name == name and (roles is None or a.getRole() in roles)
-            and a.getState().contains(pyatspi.STATE_SHOWING))
-    except Exception:
-        return None
-
-
-def press(accessible):
-    action = accessible.queryAction()
-    for i in range(action.nActions):
-        if action.getName(i) in ("Press", "press", "click"):
-            action.doAction(i)
-            return
-    action.doAction(0)
-
-
-def set_text(field, text):
-    field.queryEditableText().setTextContents(text)
+desktop.desktop = "plasma"
+desktop.shown_apps = ("Corvane", "xdg-desktop-portal-kde")
 
 
 def active_window_lightness():
@@ -184,9 +66,19 @@ def set_screenshot_keys():
          (action, [META_SHIFT_P]), "(asai)")
 
 
-def after_restart(pid):
+def session_in_wallet():
+    """Whether KDE's wallet holds the program's session."""
+    handle = call("org.kde.kwalletd5", "/modules/kwalletd5", "org.kde.KWallet", "open", ("kdewallet", 0, "plasma-test"),
+                  "(sxs)")[0]
+    entries = call("org.kde.kwalletd5", "/modules/kwalletd5", "org.kde.KWallet", "entryList",
+                   (handle, "io.corvane.session", "plasma-test"), "(iss)")[0]
+    return any(entry.endswith("-auth-token") for entry in entries)
+
+
+def after_restart(pid, username):
     """The program started again (as process `pid`): the desktop kept the
-    user's keys under the session's steady name, and the menu shows them."""
+    user's keys under the session's steady name, and the menu shows them; the
+    user is signed in from the session kept in the wallet."""
     def new_item():
         item = tray_item()
         if item and call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
@@ -194,20 +86,28 @@ def after_restart(pid):
             return item
         return None
     service, path = wait_for("the new program's tray item", new_item)
-    menu = prop(service, "/" + path, "org.kde.StatusNotifierItem", "Menu")
+    menu = prop(service, path, "org.kde.StatusNotifierItem", "Menu")
     line = wait_for("the user's keys after a restart", lambda: next(
         (t for _, t, _ in menu_entries(service, menu) if t.startswith("단축키: Meta+Shift+P")), None))
     step(f"after a restart the menu shows {line!r}")
+    # The session read back from the wallet; signing out takes it away.
+    header = wait_for("the session restored from the wallet",
+                      lambda: next((t for t in header_texts(service, menu) if t.startswith(username + " · ")), None))
+    step(f"the session restored from KDE's wallet, menu header {header!r}")
+    click(service, menu, "대시보드 열기")
+    press(wait_for("the sign-out link", lambda: find(program(), "로그아웃", [pyatspi.ROLE_PUSH_BUTTON])))
+    wait_for("the sign-in form", lambda: find(program(), "아이디", [pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY]))
+    wait_for("the wallet to let the session go", lambda: not session_in_wallet())
+    step("signed out, the session gone from the wallet")
     click(service, menu, "Corvane 종료")
 
 
 def main():
     if sys.argv[1] == "--after-restart":
-        after_restart(int(sys.argv[2]))
+        after_restart(int(sys.argv[2]), sys.argv[3])
         return
     username, pin = sys.argv[1], sys.argv[2]
     service, path = wait_for("the tray item", tray_item)
-    path = "/" + path
     step("tray item registered")
     menu = prop(service, path, "org.kde.StatusNotifierItem", "Menu")
     title = prop(service, path, "org.kde.StatusNotifierItem", "Title")
@@ -229,16 +129,16 @@ def main():
     for line in wait_for("the shortcuts' keys", chords):
         step(f"menu shows {line!r}")
 
-    # Signing in stores the session in the keyring, which on KDE is KWallet;
-    # its set-up wizard cannot be answered here, so the Secret Service of the
-    # session is used from now on (KWallet reads this when it starts).
-    with open(os.path.join(os.environ["XDG_CONFIG_HOME"], "kwalletrc"), "w") as config:
-        config.write("[Wallet]\nEnabled=false\n")
+    # Signing in stores the session in the keyring, which on KDE is KWallet:
+    # the wallet opened as a KDE login with PAM opens it, since its first-use
+    # wizard cannot be answered here.
+    subprocess.run(["/usr/bin/python3", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "platform",
+                                                     "kwallet-login.py")], check=True, stdout=subprocess.DEVNULL,
+                   timeout=60)
 
     # Signed in through the tray's "로그인…" and the form.
     click(service, menu, "로그인…")
-    program = lambda: application("Corvane")
-    field = wait_for("the username field", lambda: find(program(), "아이디", [pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY]))
+    wait_for("the username field", lambda: find(program(), "아이디", [pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY]))
 
     # The desktop's colour scheme switched both ways while the program runs:
     # KDE's portal tells it, and the window (the active one) follows.
@@ -248,10 +148,7 @@ def main():
     colour_scheme("BreezeLight")
     wait_for("the window to turn light again", lambda: active_window_lightness() > 160)
     step("the window followed the colour scheme to dark and back")
-    set_text(field, username)
-    set_text(wait_for("the PIN field", lambda: find(program(), "PIN (4자리)",
-                                                    [pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_TEXT])), pin)
-    press(wait_for("the sign-in button", lambda: find(program(), "로그인", [pyatspi.ROLE_PUSH_BUTTON])))
+    sign_in(username, pin)
     header = wait_for("the signed-in header",
                       lambda: next((t for t in header_texts(service, menu) if t.startswith(username)), None))
     step(f"signed in, menu header {header!r}")
@@ -267,18 +164,7 @@ def main():
     press(wait_for("the dialog's Save", lambda: find(portal(), "Save", [pyatspi.ROLE_PUSH_BUTTON])))
     step("screenshot taken and saved in KDE's dialog")
     # Queued as a drop would be: the upload sheet, then the card.
-    def press_enabled(name):
-        button = find(program(), name, [pyatspi.ROLE_PUSH_BUTTON])
-        if button is None or not button.getState().contains(pyatspi.STATE_SENSITIVE):
-            return None
-        try:
-            press(button)
-        except Exception:
-            return None
-        return True
-    wait_for("the upload button", lambda: press_enabled("업로드"))
-    wait_for("the upload to finish", lambda: find(program(), "업로드 완료"))
-    wait_for("the close button", lambda: press_enabled("닫기"))
+    upload_queued()
     card = wait_for("the screenshot's card",
                     lambda: next((t for t in header_texts(service, menu) if t.startswith(username + " · 1/")), None))
     step(f"screenshot uploaded, menu header {card!r}")
@@ -335,11 +221,11 @@ def main():
     press(wait_for("its cancel button", lambda: find(program(), "취소", [pyatspi.ROLE_PUSH_BUTTON])))
     step("the portal restarted: shortcuts bound again and firing")
 
-    # Signed out for the next run, then quit from the tray.
-    press(wait_for("the sign-out link", lambda: find(program(), "로그아웃", [pyatspi.ROLE_PUSH_BUTTON])))
-    wait_for("the sign-in form", lambda: find(program(), "아이디", [pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY]))
+    # Quit signed in: the session stays in the wallet for the next start.
+    if not session_in_wallet():
+        sys.exit("plasma: the wallet holds no session after the sign-in")
     click(service, menu, "Corvane 종료")
-    step("quit chosen")
+    step("quit signed in, the session kept in KDE's wallet")
 
 
 if __name__ == "__main__":

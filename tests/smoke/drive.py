@@ -52,6 +52,21 @@ def press(accessible):
     action.doAction(0)
 
 
+def press_enabled(name):
+    """Presses the program's button once it is there and enabled, for
+    wait_for. The upload sheet is laid out again as its file is prepared: a
+    button found a moment too early can be gone when pressed, so that counts
+    as not yet."""
+    button = find(program(), name, [pyatspi.ROLE_PUSH_BUTTON])
+    if button is None or not button.getState().contains(pyatspi.STATE_SENSITIVE):
+        return None
+    try:
+        press(button)
+    except Exception:
+        return None
+    return True
+
+
 def open_menu(button):
     """Presses a button that pops a menu up and returns the menu. Pop-up menus
     are not children of the application on the accessibility bus; they

@@ -11,7 +11,7 @@ import time
 
 import pyatspi
 
-from drive import find, menu_item, open_menu, press, program, sign_in, wait_for
+from drive import find, menu_item, open_menu, press, press_enabled, program, sign_in, wait_for
 
 PICKER = "스크린샷 영역 선택"
 
@@ -32,22 +32,6 @@ def picture(name):
     if folder:
         with open(os.path.join(folder, name + ".xwd"), "wb") as out:
             subprocess.run(["xwd", "-root", "-silent"], stdout=out, check=True, timeout=30)
-
-
-def press_button(what, name):
-    """Presses the button once it is there and enabled. The upload sheet is
-    laid out again as its file is prepared: a button found a moment too early
-    can be gone when pressed, so that is tried again."""
-    def pressed():
-        button = find(program(), name, [pyatspi.ROLE_PUSH_BUTTON])
-        if button is None or not button.getState().contains(pyatspi.STATE_SENSITIVE):
-            return None
-        try:
-            press(button)
-        except Exception:
-            return None
-        return True
-    wait_for(what, pressed)
 
 
 def queued(folder):
@@ -88,10 +72,10 @@ def main():
     print(f"screenshot: queued {files[0]} of {size[0]} x {size[1]}", flush=True)
 
     # It uploads from the upload sheet like any file.
-    press_button("the upload button", "업로드")
+    wait_for("the upload button", lambda: press_enabled("업로드"))
     wait_for("the upload to finish", lambda: find(program(), "업로드 완료"))
     print("screenshot: uploaded", flush=True)
-    press_button("the close button", "닫기")
+    wait_for("the close button", lambda: press_enabled("닫기"))
 
     # The global shortcut opens the picker; Escape closes it and queues nothing.
     xdotool("key", "ctrl+alt+shift+s")
