@@ -19,6 +19,11 @@ export XDG_CACHE_HOME="$scratch/home/.cache" XDG_RUNTIME_DIR="$scratch/runtime"
 mkdir -p "$HOME/Downloads" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen
+# The programs speak the desktop's language, and the tests read their Korean
+# texts: the suite runs as on a desktop with no language set. The tests of
+# the English texts choose their own.
+export LANG=C.UTF-8
+unset LANGUAGE LC_ALL LC_MESSAGES
 
 localbase="$build/localbase/localbase"
 if [ -x "$localbase" ]; then

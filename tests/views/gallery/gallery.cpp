@@ -126,8 +126,13 @@ struct Scene : ShellFixture {
 class Gallery : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // In the desktop's language, as the program: LANG=en_US.UTF-8 for the English pictures.
-    void initTestCase() { Language::install(*QCoreApplication::instance()); }
+    // In the language the program would speak: the desktop's, or GALLERY_LANG's
+    // (GALLERY_LANG=en_US for the English pictures; the test harness pins LANG).
+    void initTestCase()
+    {
+        const QString language = qEnvironmentVariable("GALLERY_LANG");
+        Language::install(*QCoreApplication::instance(), language.isEmpty() ? QLocale::system() : QLocale(language));
+    }
 
     void shots_data()
     {
