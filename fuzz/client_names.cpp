@@ -38,7 +38,7 @@ void checkDownloadName(const QString &name)
     if (name.front().isSpace() || name.back().isSpace())
         fail("a download name with space at an end", name);
 }
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         checkDownloadName(DownloadModel::numberedName(name, n));
 
     // The dropped file's name as the storage object's.
-    const QString object = UploadCoordinator::objectName(preferred, QDateTime::fromMSecsSinceEpoch(1765448718000, Qt::UTC));
+    const QString object
+        = UploadCoordinator::objectName(preferred, QDateTime::fromMSecsSinceEpoch(1765448718000, Qt::UTC));
     if (object.contains(QLatin1Char('/')) || object.startsWith(QLatin1Char('.')))
         fail("an object name that is not one entry of the card's folder", object);
     const QString folder = QStringLiteral("uploads/u1/c1/");

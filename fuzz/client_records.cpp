@@ -25,8 +25,7 @@ namespace {
 }
 
 // decode(encode(r)) == r, and encoding that again gives the same JSON.
-template<typename T>
-void roundTrip(const QJsonValue &value)
+template<typename T> void roundTrip(const QJsonValue &value)
 {
     const auto record = T::fromJson(value);
     if (!record)
@@ -43,13 +42,14 @@ void checkNode(const CardDTO &card)
 {
     static const QDateTime now = QDateTime::fromMSecsSinceEpoch(1765448718000, Qt::UTC);
     const NodeVM node(card, now);
-    if (const auto url = node.fileURL(); url && url->scheme() != QLatin1String("http") && url->scheme() != QLatin1String("https"))
+    if (const auto url = node.fileURL();
+        url && url->scheme() != QLatin1String("http") && url->scheme() != QLatin1String("https"))
         fail("a file address that is not the web's is offered", card.toJson());
     (void)node.previewContent();
     (void)node.toJson().bytes();
     (void)node.canCopyText();
 }
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const CardDTO &card : *cards)
             checkNode(card);
     }
-    const QJsonArray items = doc.isArray() ? doc.array() : QJsonArray{doc.object()};
+    const QJsonArray items = doc.isArray() ? doc.array() : QJsonArray {doc.object()};
     for (const QJsonValue &item : items) {
         roundTrip<CardDTO>(item);
         roundTrip<CardContent>(item);

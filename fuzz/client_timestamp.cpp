@@ -48,7 +48,8 @@ std::optional<qint64> strictReading(QStringView t)
         if (end == i + 1)
             return std::nullopt;
         // Milliseconds: the first three digits, the rest dropped.
-        millis = t.mid(i + 1, std::min<qsizetype>(3, end - i - 1)).toString().leftJustified(3, QLatin1Char('0')).toInt();
+        millis
+            = t.mid(i + 1, std::min<qsizetype>(3, end - i - 1)).toString().leftJustified(3, QLatin1Char('0')).toInt();
         i = end;
     }
     qint64 offset = 0;
@@ -62,7 +63,7 @@ std::optional<qint64> strictReading(QStringView t)
     }
     return QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch() - offset * 1000 + millis;
 }
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

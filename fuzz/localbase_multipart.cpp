@@ -27,7 +27,7 @@ namespace {
 // that part boundaries fall across reads; answers are discarded.
 class MemoryStream : public httplib::Stream {
 public:
-    MemoryStream(std::string bytes, unsigned pattern) : bytes_(std::move(bytes)), pattern_(pattern | 1) {}
+    MemoryStream(std::string bytes, unsigned pattern) : bytes_(std::move(bytes)), pattern_(pattern | 1) { }
     bool is_readable() const override { return true; }
     bool is_writable() const override { return true; }
     ssize_t read(char *ptr, std::size_t size) override
@@ -99,7 +99,7 @@ std::optional<std::optional<std::string>> plainFirstFile(const std::string &cont
     std::optional<std::string> file;
     for (;;) {
         bool isFile = false;
-        for (;;) { // header lines up to an empty one
+        for (;;) {  // header lines up to an empty one
             auto eol = body.find("\r\n", at);
             if (eol == std::string::npos)
                 return std::nullopt;
@@ -123,7 +123,8 @@ std::optional<std::optional<std::string>> plainFirstFile(const std::string &cont
                 if (!plainToken(filename, "._-/"))
                     return std::nullopt;
                 isFile = isFile || !filename.empty();
-            } else if (line.rfind(ct, 0) == 0 && line.size() > ct.size() && plainToken(line.substr(ct.size()), "/-.+")) {
+            } else if (line.rfind(ct, 0) == 0 && line.size() > ct.size()
+                       && plainToken(line.substr(ct.size()), "/-.+")) {
                 isFile = true;
             } else {
                 return std::nullopt;
@@ -166,7 +167,7 @@ std::string readFile(const fs::path &p)
 const char *const kVersion = "0b9c2d5e-1f2a-4b3c-8d4e-5f6a7b8c9d0e";
 constexpr std::uint64_t kLimit = 1500;
 
-} // namespace
+}  // namespace
 
 // Input: a byte choosing how the body is cut into reads, the Content-Type
 // header up to a newline, then the body.
@@ -179,7 +180,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/localbase-fuzz-XXXXXX";
         if (!::mkdtemp(templ.data()))
             fail("mkdtemp failed");
-        std::atexit([] { std::error_code ignored; fs::remove_all(root, ignored); });
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(root, ignored);
+        });
         return fs::path(templ);
     }();
     static const fs::path objects = root / "objects";
@@ -202,15 +206,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     {
         lb::ObjectStore store(objects.string());
         Harness server;
-        server.Post("/upload", [&](const httplib::Request &req, httplib::Response &res,
-                                   const httplib::ContentReader &reader) {
-            lb::ObjectStore::Upload upload(store);
-            outcome.ran = true;
-            outcome.complete = lb::storage::receive(req, reader, upload, kLimit, outcome.got);
-            if (outcome.complete && outcome.got.haveFile && !outcome.got.writeFailed)
-                outcome.published = upload.publish(kVersion);
-            res.status = 200;
-        });
+        server.Post("/upload",
+                    [&](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
+                        lb::ObjectStore::Upload upload(store);
+                        outcome.ran = true;
+                        outcome.complete = lb::storage::receive(req, reader, upload, kLimit, outcome.got);
+                        if (outcome.complete && outcome.got.haveFile && !outcome.got.writeFailed)
+                            outcome.published = upload.publish(kVersion);
+                        res.status = 200;
+                    });
         MemoryStream stream("POST /upload HTTP/1.1\r\nHost: localhost\r\nContent-Type: " + contentType
                                 + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
                             data[0]);

@@ -18,16 +18,16 @@ const lb::Table &cards()
 {
     // Columns spelled whole, default included, so no field is left to chance.
     const auto column = [](std::string name, std::string type, bool primaryKey = false, std::string defaultExpr = {}) {
-        return lb::Column{std::move(name), std::move(type), primaryKey, std::move(defaultExpr)};
+        return lb::Column {std::move(name), std::move(type), primaryKey, std::move(defaultExpr)};
     };
-    static const lb::Table table{
-        "cards",
-        {column("id", "uuid", true, "gen_random_uuid()"), column("board_id", "uuid"), column("type", "text"),
-         column("title", "text"), column("content", "jsonb"),
-         column("position", "jsonb", false, "'{\"x\": 0, \"y\": 0}'::jsonb"), column("file_size", "bigint"),
-         column("expires_at", "timestamp with time zone"), column("is_active", "boolean", false, "true"),
-         column("reactivation_count", "integer", false, "0"), column("tags", "text[]"),
-         column("created_at", "timestamp with time zone", false, "now()")}};
+    static const lb::Table table {"cards",
+                                  {column("id", "uuid", true, "gen_random_uuid()"), column("board_id", "uuid"),
+                                   column("type", "text"), column("title", "text"), column("content", "jsonb"),
+                                   column("position", "jsonb", false, "'{\"x\": 0, \"y\": 0}'::jsonb"),
+                                   column("file_size", "bigint"), column("expires_at", "timestamp with time zone"),
+                                   column("is_active", "boolean", false, "true"),
+                                   column("reactivation_count", "integer", false, "0"), column("tags", "text[]"),
+                                   column("created_at", "timestamp with time zone", false, "now()")}};
     return table;
 }
 
@@ -35,14 +35,73 @@ const lb::Table &cards()
 const std::set<std::string> &knownWords()
 {
     static const std::set<std::string> words = [] {
-        std::set<std::string> w = {
-            "with", "as", "select", "coalesce", "json_agg", "text", "count", "from", "_src", "_r", "_row", "_t",
-            "public", "where", "and", "or", "not", "is", "null", "true", "false", "unknown", "like", "ilike",
-            "any", "order", "by", "asc", "desc", "nulls", "first", "last", "limit", "offset", "bigint", "insert",
-            "into", "default", "values", "json_populate_recordset", "json_populate_record", "json", "update",
-            "set", "_b", "delete", "returning", "json_object_agg", "to_json", "_kv", "_k", "_v", "_n",
-            "jsonb_array_elements", "jsonb", "ordinality", "_e", "cross", "join", "lateral", "jsonb_populate_record",
-            "jsonb_build_object", "on", "conflict", "do", "nothing", "excluded"};
+        std::set<std::string> w = {"with",
+                                   "as",
+                                   "select",
+                                   "coalesce",
+                                   "json_agg",
+                                   "text",
+                                   "count",
+                                   "from",
+                                   "_src",
+                                   "_r",
+                                   "_row",
+                                   "_t",
+                                   "public",
+                                   "where",
+                                   "and",
+                                   "or",
+                                   "not",
+                                   "is",
+                                   "null",
+                                   "true",
+                                   "false",
+                                   "unknown",
+                                   "like",
+                                   "ilike",
+                                   "any",
+                                   "order",
+                                   "by",
+                                   "asc",
+                                   "desc",
+                                   "nulls",
+                                   "first",
+                                   "last",
+                                   "limit",
+                                   "offset",
+                                   "bigint",
+                                   "insert",
+                                   "into",
+                                   "default",
+                                   "values",
+                                   "json_populate_recordset",
+                                   "json_populate_record",
+                                   "json",
+                                   "update",
+                                   "set",
+                                   "_b",
+                                   "delete",
+                                   "returning",
+                                   "json_object_agg",
+                                   "to_json",
+                                   "_kv",
+                                   "_k",
+                                   "_v",
+                                   "_n",
+                                   "jsonb_array_elements",
+                                   "jsonb",
+                                   "ordinality",
+                                   "_e",
+                                   "cross",
+                                   "join",
+                                   "lateral",
+                                   "jsonb_populate_record",
+                                   "jsonb_build_object",
+                                   "on",
+                                   "conflict",
+                                   "do",
+                                   "nothing",
+                                   "excluded"};
         for (const auto &c : cards().columns) {
             std::string word;
             for (char ch : c.type + " ") {
@@ -120,7 +179,8 @@ void checkSql(std::string sql, std::size_t paramCount)
             if (!knownWords().count(sql.substr(i, j - i)))
                 fail("word the builder does not write", sql, i);
             i = j;
-        } else if (std::isdigit(c) || std::string_view(" (),.=<>:*[]-|").find(static_cast<char>(c)) != std::string_view::npos) {
+        } else if (std::isdigit(c)
+                   || std::string_view(" (),.=<>:*[]-|").find(static_cast<char>(c)) != std::string_view::npos) {
             ++i;
         } else {
             fail("unexpected character", sql, i);
@@ -130,7 +190,7 @@ void checkSql(std::string sql, std::size_t paramCount)
         fail("a bound parameter the statement never uses", sql, 0);
 }
 
-} // namespace
+}  // namespace
 
 // Input: one byte of method and flags, two bytes choosing body keys among the
 // columns, a key of the input's own up to a newline (when flagged), then the

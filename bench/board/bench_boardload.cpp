@@ -22,7 +22,10 @@ constexpr int kActive = 40;  // the "pro" plan allows 50 active cards; the serve
 constexpr int kBatch = 250;
 constexpr int kRuns = 31;  // this machine is noisy: a median of many
 
-double ms(qint64 ns) { return double(ns) / 1e6; }
+double ms(qint64 ns)
+{
+    return double(ns) / 1e6;
+}
 
 double median(QList<qint64> v)
 {
@@ -60,16 +63,17 @@ QJsonObject benchCard(const QString &boardId, int i, const QDateTime &now)
     const bool active = i >= kCards - kActive;
     // Spread over 60 days; every tenth card shares its time with the one before.
     const qint64 age = qint64(kCards - (i - (i % 10 == 9 ? 1 : 0))) * 2591;
-    QJsonObject row = LocalBoard::cardBody(boardId, file ? "file" : "text",
-                                           file ? QStringLiteral("사진_%1.png").arg(i) : QStringLiteral("메모 %1").arg(i),
-                                           age, active ? 3600 + i : -3600, now);
+    QJsonObject row = LocalBoard::cardBody(
+        boardId, file ? "file" : "text", file ? QStringLiteral("사진_%1.png").arg(i) : QStringLiteral("메모 %1").arg(i),
+        age, active ? 3600 + i : -3600, now);
     if (file) {
         row["file_size"] = 1000 + i * 977;
         row["file_type"] = i % 4 == 0 ? "image/png" : "application/pdf";
-        row["file_url"] = QStringLiteral("http://127.0.0.1/storage/v1/object/public/user-files/uploads/u/c%1/f.png").arg(i);
-        row["content"] = QJsonObject{{"fileName", row["title"]}, {"fileType", row["file_type"]}, {"memo", "메모"}};
+        row["file_url"]
+            = QStringLiteral("http://127.0.0.1/storage/v1/object/public/user-files/uploads/u/c%1/f.png").arg(i);
+        row["content"] = QJsonObject {{"fileName", row["title"]}, {"fileType", row["file_type"]}, {"memo", "메모"}};
     } else {
-        row["content"] = QJsonObject{{"text", QStringLiteral("긴 텍스트 %1 ").arg(i).repeated(8)}};
+        row["content"] = QJsonObject {{"text", QStringLiteral("긴 텍스트 %1 ").arg(i).repeated(8)}};
     }
     if (!active) {
         row["archived_at"] = Timestamp::format(now.addSecs(-3600));
@@ -82,7 +86,7 @@ QJsonObject benchCard(const QString &boardId, int i, const QDateTime &now)
     }
     return row;
 }
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -90,8 +94,9 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     const auto env = LocalbaseEnv::fromEnvironment();
     if (!env) {
-        std::fprintf(stderr, "bench_boardload: localbase is not running here; run it as\n"
-                             "  scripts/with-test-services.sh BUILD BUILD/bench/board/bench_boardload\n");
+        std::fprintf(stderr,
+                     "bench_boardload: localbase is not running here; run it as\n"
+                     "  scripts/with-test-services.sh BUILD BUILD/bench/board/bench_boardload\n");
         return 2;
     }
 
@@ -115,8 +120,9 @@ int main(int argc, char **argv)
         QJsonArray batch;
         for (int i = start; i < std::min(kCards, start + kBatch); ++i)
             batch.append(benchCard(boardId, i, now));
-        const auto inserted = QCoro::waitFor(client->insert(PostgrestQuery(QStringLiteral("cards")).select(QStringLiteral("id")),
-                                                            QJsonDocument(batch).toJson(QJsonDocument::Compact)));
+        const auto inserted
+            = QCoro::waitFor(client->insert(PostgrestQuery(QStringLiteral("cards")).select(QStringLiteral("id")),
+                                            QJsonDocument(batch).toJson(QJsonDocument::Compact)));
         if (!inserted) {
             std::fprintf(stderr, "bench_boardload: insert failed: %s\n", qPrintable(inserted.error().message));
             return 1;
@@ -136,8 +142,10 @@ int main(int argc, char **argv)
                                    .order(QStringLiteral("created_at"), false, true)
                                    .limit(1)
                                    .queryString();
-    const QString policyQuery =
-        PostgrestQuery(QStringLiteral("tier_policies")).select(QStringLiteral("*")).eq(QStringLiteral("tier"), QStringLiteral("pro")).queryString();
+    const QString policyQuery = PostgrestQuery(QStringLiteral("tier_policies"))
+                                    .select(QStringLiteral("*"))
+                                    .eq(QStringLiteral("tier"), QStringLiteral("pro"))
+                                    .queryString();
     const QString cardsQuery = PostgrestQuery(QStringLiteral("cards"))
                                    .select(QStringLiteral("*"))
                                    .eq(QStringLiteral("board_id"), boardId)
@@ -180,8 +188,8 @@ int main(int argc, char **argv)
             return 1;
         }
         const QDateTime at = QDateTime::currentDateTimeUtc();
-        const QList<CardDTO> kept = QCoro::waitFor(NodeStore::maintain(nodes, *cards, board.userId(),
-                                                                       TierLimits::reactivationWindowDays(policy), at));
+        const QList<CardDTO> kept = QCoro::waitFor(
+            NodeStore::maintain(nodes, *cards, board.userId(), TierLimits::reactivationWindowDays(policy), at));
         const qint64 tMaintain = t.nsecsElapsed();
         // The order (on the creation times) and the view models made in it.
         const QList<NodeVM> vms = NodeStore::makeNodes(kept, at);
@@ -195,7 +203,8 @@ int main(int argc, char **argv)
             return 1;
         }
         if (limits.currentActiveNodes != kActive || vms.size() != kCards) {
-            std::fprintf(stderr, "bench_boardload: unexpected result (%lld active)\n", qlonglong(limits.currentActiveNodes));
+            std::fprintf(stderr, "bench_boardload: unexpected result (%lld active)\n",
+                         qlonglong(limits.currentActiveNodes));
             return 1;
         }
         parse << tParse;
@@ -220,8 +229,7 @@ int main(int argc, char **argv)
                              median(reqBoard), median(reqPolicy), median(reqCards));
     out << QString::asprintf("client work:   %8.2f ms  (board and plan records %.2f, card records %.2f, "
                              "maintenance %.2f, order and view models %.2f, count and limits %.2f)\n",
-                             own, median(parse), median(decode), median(maintain), median(views),
-                             median(other));
+                             own, median(parse), median(decode), median(maintain), median(views), median(other));
     out << QString::asprintf("client work target: below 25 ms (%s)\n", own < 25.0 ? "met" : "missed");
     out << QString::asprintf("NodeStore::load: %8.2f ms end to end\n", median(loads));
     out.flush();

@@ -22,7 +22,7 @@ constexpr int kRuns = 7;
 
 class NoReveal final : public FileReveal {
 public:
-    void reveal(const QString &) override {}
+    void reveal(const QString &) override { }
 };
 
 // One download through the model; the saved path, empty on failure.
@@ -30,15 +30,17 @@ QString downloadOnce(DownloadModel &model, const QString &cardId, const QUrl &ur
 {
     QString saved;
     QEventLoop loop;
-    QObject::connect(&model, &DownloadModel::downloadFinished, &loop,
-                     [&](const QString &, const QString &path) { saved = path; loop.quit(); });
+    QObject::connect(&model, &DownloadModel::downloadFinished, &loop, [&](const QString &, const QString &path) {
+        saved = path;
+        loop.quit();
+    });
     QObject::connect(&model, &DownloadModel::downloadFailed, &loop, &QEventLoop::quit);
     QTimer::singleShot(600'000, &loop, &QEventLoop::quit);
     model.download(cardId, url, QStringLiteral("big.bin"), kSize);
     loop.exec();
     return saved;
 }
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -53,10 +55,12 @@ int main(int argc, char **argv)
         return 1;
     const QString path = QStringLiteral("uploads/%1/bench/1_abcdef12.bin").arg(user->userId());
     const QByteArray headers = BenchSupport::authHeaders(*user, *env);
-    if (BenchSupport::timedCurl({QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-F"),
-                                 QStringLiteral("file=@%1;filename=1_abcdef12.bin;type=application/octet-stream").arg(source),
-                                 env->url + QStringLiteral("/storage/v1/object/user-files/") + path},
-                                headers) < 0) {
+    if (BenchSupport::timedCurl(
+            {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-F"),
+             QStringLiteral("file=@%1;filename=1_abcdef12.bin;type=application/octet-stream").arg(source),
+             env->url + QStringLiteral("/storage/v1/object/user-files/") + path},
+            headers)
+        < 0) {
         std::fprintf(stderr, "could not store the object\n");
         return 1;
     }

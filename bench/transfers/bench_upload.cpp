@@ -21,7 +21,8 @@ QCoro::Task<bool> streamUpload(UploadService service, QString filePath, qint64 s
 {
     double last = 0;
     const auto progress = [&last](double f) { last = f; };
-    const auto result = co_await service.uploadFile(filePath, size, path, name, QStringLiteral("application/pdf"), progress);
+    const auto result
+        = co_await service.uploadFile(filePath, size, path, name, QStringLiteral("application/pdf"), progress);
     co_return result.ok() && last == 1.0;
 }
 
@@ -38,7 +39,8 @@ bool measure(LocalBoard &user, const LocalbaseEnv &env, const UploadService &ser
     QList<qint64> ours, curl;
     for (int run = 0; run < runs; ++run) {
         const QString cardId = QStringLiteral("bench-%1-%2").arg(size).arg(run);
-        const QString name = UploadCoordinator::objectName(QStringLiteral("report.pdf"), QDateTime::currentDateTimeUtc());
+        const QString name
+            = UploadCoordinator::objectName(QStringLiteral("report.pdf"), QDateTime::currentDateTimeUtc());
         QElapsedTimer timer;
         timer.start();
         if (!QCoro::waitFor(streamUpload(service, filePath, size,
@@ -69,7 +71,7 @@ bool measure(LocalBoard &user, const LocalbaseEnv &env, const UploadService &ser
                          BenchSupport::peakMiB(), double(size) / 1048576);
     return true;
 }
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -82,7 +82,8 @@ inline QByteArray authHeaders(LocalBoard &user, const LocalbaseEnv &env)
 // time in nanoseconds, or -1 when curl failed or the answer was not 2xx.
 inline qint64 timedCurl(QStringList arguments, const QByteArray &headers)
 {
-    arguments = QStringList{QStringLiteral("-sS"), QStringLiteral("--fail"), QStringLiteral("-H"), QStringLiteral("@-")}
+    arguments
+        = QStringList {QStringLiteral("-sS"), QStringLiteral("--fail"), QStringLiteral("-H"), QStringLiteral("@-")}
         + arguments;
     QProcess curl;
     curl.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -104,4 +105,4 @@ inline void report(const char *what, double ours, double curl, double baseMiB, d
                 baseMiB, payloadMiB);
 }
 
-} // namespace BenchSupport
+}  // namespace BenchSupport

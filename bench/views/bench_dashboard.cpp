@@ -62,7 +62,7 @@ void settle()
         QTest::qWait(10);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -72,9 +72,8 @@ int main(int argc, char **argv)
     ShellFixture f;
     const FakeResponse empty = FakeResponse::json(200, QByteArray("[]"));
     const FakeResponse full = FakeResponse::json(200, boardOf(kCards));
-    const auto route = [&f](const FakeResponse &answer) {
-        f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), answer);
-    };
+    const auto route
+        = [&f](const FakeResponse &answer) { f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), answer); };
     route(empty);
     f.signIn();
     if (!f.session.isSignedIn()) {

@@ -55,7 +55,7 @@ bool resetPeak()
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -99,7 +99,7 @@ int main(int argc, char **argv)
             return 1;
         served = photo.readAll();
         f.up.backend.server.on("GET", QStringLiteral("/files/photo.jpg"),
-                               FakeResponse{200, served, {{"Content-Type", "image/jpeg"}}, {}, 0});
+                               FakeResponse {200, served, {{"Content-Type", "image/jpeg"}}, {}, 0});
         photoUrl = f.up.backend.server.url().toString() + QStringLiteral("/files/photo.jpg");
     }
 
@@ -108,9 +108,9 @@ int main(int argc, char **argv)
     photoRow[QStringLiteral("file_type")] = QStringLiteral("image/jpeg");
     photoRow[QStringLiteral("file_size")] = photoBytes;
     photoRow[QStringLiteral("file_url")] = photoUrl;
-    photoRow[QStringLiteral("content")] = QJsonObject{{"fileName", "photo.jpg"}, {"fileType", "image/jpeg"}};
+    photoRow[QStringLiteral("content")] = QJsonObject {{"fileName", "photo.jpg"}, {"fileType", "image/jpeg"}};
     f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"),
-                           FakeResponse::json(200, QJsonArray{photoRow, BoardFixtures::cardRow(kNoteId)}));
+                           FakeResponse::json(200, QJsonArray {photoRow, BoardFixtures::cardRow(kNoteId)}));
     f.signIn();
     QCoro::waitFor(f.nodes.load(f.session.user()->id, QStringLiteral("free")));
     if (f.nodes.nodes().size() != 2) {

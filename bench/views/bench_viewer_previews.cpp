@@ -40,7 +40,8 @@ QByteArray textFile()
 {
     QByteArray text;
     for (int line = 1; text.size() < 1024 * 1024; ++line) {
-        text += QByteArray::number(line) + ": 한 줄의 기록, with some ASCII after it and a little more to make it long\n";
+        text += QByteArray::number(line)
+            + ": 한 줄의 기록, with some ASCII after it and a little more to make it long\n";
     }
     text.truncate(1024 * 1024);
     return text;
@@ -71,7 +72,9 @@ QByteArray pdfFile()
         font.setPointSize(10);
         painter.setFont(font);
         for (int line = 0; line < 45; ++line) {
-            painter.drawText(600, 1600 + line * 240, QStringLiteral("Line %1: 본문의 한 줄, the body of the report goes on here").arg(line + 1));
+            painter.drawText(
+                600, 1600 + line * 240,
+                QStringLiteral("Line %1: 본문의 한 줄, the body of the report goes on here").arg(line + 1));
         }
         painter.drawImage(QRect(5200, 1400, 3600, 2400), photo.mirrored(page % 2 == 0, page % 3 == 0));
         if (page < kPdfPages) {
@@ -92,7 +95,7 @@ QJsonObject fileRow(const QString &id, const QString &url, const QString &title,
     return row;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -103,15 +106,15 @@ int main(int argc, char **argv)
     const QByteArray text = textFile();
     const QByteArray pdf = pdfFile();
     const QString base = f.up.backend.server.url().toString();
-    f.up.backend.server.on("GET", QStringLiteral("/files/log.txt"), FakeResponse{200, text, {}, {}, false});
-    f.up.backend.server.on("GET", QStringLiteral("/files/report.pdf"), FakeResponse{200, pdf, {}, {}, false});
-    QJsonArray rows{fileRow("text", base + "/files/log.txt", "log.txt", "text/plain", text.size()),
-                    fileRow("pdf", base + "/files/report.pdf", "report.pdf", "application/pdf", pdf.size()),
-                    BoardFixtures::cardRow(kNoteId)};
+    f.up.backend.server.on("GET", QStringLiteral("/files/log.txt"), FakeResponse {200, text, {}, {}, false});
+    f.up.backend.server.on("GET", QStringLiteral("/files/report.pdf"), FakeResponse {200, pdf, {}, {}, false});
+    QJsonArray rows {fileRow("text", base + "/files/log.txt", "log.txt", "text/plain", text.size()),
+                     fileRow("pdf", base + "/files/report.pdf", "report.pdf", "application/pdf", pdf.size()),
+                     BoardFixtures::cardRow(kNoteId)};
     const QList<HostileFiles::CostlyText> costly = HostileFiles::costlyTexts();
     for (const HostileFiles::CostlyText &file : costly) {
         const QString name = QString::fromLatin1(file.name);
-        f.up.backend.server.on("GET", "/files/" + name, FakeResponse{200, file.bytes, {}, {}, false});
+        f.up.backend.server.on("GET", "/files/" + name, FakeResponse {200, file.bytes, {}, {}, false});
         rows.append(fileRow(name, base + "/files/" + name, name, QStringLiteral("application/octet-stream"),
                             file.bytes.size()));
     }
@@ -133,19 +136,20 @@ int main(int argc, char **argv)
         QBuffer out(&png);
         out.open(QIODevice::WriteOnly);
         flat.save(&out, "PNG");
-        pictures.append({QStringLiteral("flat.png"), QStringLiteral("image/png"), png, "PNG, 8191 x 8191, 32 bits (at the image reader's limit)"});
+        pictures.append({QStringLiteral("flat.png"), QStringLiteral("image/png"), png,
+                         "PNG, 8191 x 8191, 32 bits (at the image reader's limit)"});
     }
     pictures.append({QStringLiteral("flat.bmp"), QStringLiteral("image/bmp"), HostileFiles::rleBitmap(5792, 5792),
                      "BMP, 5792 x 5792, 8 bits (at the image reader's limit)"});
     pictures.append({QStringLiteral("bound.bmp"), QStringLiteral("image/bmp"), HostileFiles::rleBitmap(3464, 3464),
                      "BMP, 3464 x 3464, 8 bits (the most read whole)"});
     for (const Picture &picture : pictures) {
-        f.up.backend.server.on("GET", "/files/" + picture.name, FakeResponse{200, picture.bytes, {}, {}, false});
-        rows.append(fileRow(picture.name, base + "/files/" + picture.name, picture.name, picture.mime,
-                            picture.bytes.size()));
+        f.up.backend.server.on("GET", "/files/" + picture.name, FakeResponse {200, picture.bytes, {}, {}, false});
+        rows.append(
+            fileRow(picture.name, base + "/files/" + picture.name, picture.name, picture.mime, picture.bytes.size()));
     }
     const QByteArray bomb = HostileFiles::flateBombPdf(1024);
-    f.up.backend.server.on("GET", QStringLiteral("/files/bomb.pdf"), FakeResponse{200, bomb, {}, {}, false});
+    f.up.backend.server.on("GET", QStringLiteral("/files/bomb.pdf"), FakeResponse {200, bomb, {}, {}, false});
     rows.append(fileRow(QStringLiteral("bomb"), base + "/files/bomb.pdf", QStringLiteral("bomb.pdf"),
                         QStringLiteral("application/pdf"), bomb.size()));
     f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, rows));
@@ -164,15 +168,15 @@ int main(int argc, char **argv)
 
     // One kind of file: each run opens the card, times the frame, and goes back to the note.
     const auto time = [&](const QString &id, QWidget *painted, QList<qint64> &frames, double *peakGrowth) {
-        ViewBench::FrameClock frame(viewer, painted,
-                                    [pane] { return pane->state() == FilePreviewPane::State::Shown; });
+        ViewBench::FrameClock frame(viewer, painted, [pane] { return pane->state() == FilePreviewPane::State::Shown; });
         app.installEventFilter(&frame);
         const auto armed = QObject::connect(fetch, &PreviewFetch::fetched, [&frame] { frame.arm(); });
         for (int run = 0; run < kRuns; ++run) {
             frame.reset();
             const double before = ViewBench::statusMiB("VmHWM");
             f.shell->openViewer(id);
-            if (!QTest::qWaitFor([&] { return frame.ns() >= 0 || pane->state() == FilePreviewPane::State::Failed; }, 30000)
+            if (!QTest::qWaitFor([&] { return frame.ns() >= 0 || pane->state() == FilePreviewPane::State::Failed; },
+                                 30000)
                 || pane->state() != FilePreviewPane::State::Shown) {
                 std::fprintf(stderr, "bench_viewer_previews: %s was not shown\n", qPrintable(id));
                 return false;
@@ -244,7 +248,10 @@ int main(int argc, char **argv)
         ticker.start();
         f.shell->openViewer(id);
         const bool settled = QTest::qWaitFor(
-            [pane] { return pane->state() == FilePreviewPane::State::Shown || pane->state() == FilePreviewPane::State::Failed; },
+            [pane] {
+                return pane->state() == FilePreviewPane::State::Shown
+                    || pane->state() == FilePreviewPane::State::Failed;
+            },
             60000);
         viewer->repaint();
         QTest::qWait(100);
@@ -253,8 +260,9 @@ int main(int argc, char **argv)
         worstStall = std::max(worstStall, ViewBench::ms(longest));
         std::printf("  %-16s %7.1f KiB: %s, longest stall %.1f ms, resident +%.1f MiB\n", file.name,
                     double(file.bytes.size()) / 1024,
-                    !settled ? "never settled"
-                             : pane->state() == FilePreviewPane::State::Shown ? "shown" : "placeholder",
+                    !settled                                             ? "never settled"
+                        : pane->state() == FilePreviewPane::State::Shown ? "shown"
+                                                                         : "placeholder",
                     ViewBench::ms(longest), resident);
     }
     std::printf("  worst: %.1f ms (before the texts were bounded: 12916.0 ms, accents.md)\n", worstStall);
@@ -269,13 +277,19 @@ int main(int argc, char **argv)
         reset.close();
         f.shell->openViewer(picture.name);
         auto *image = viewer->findChild<ImagePreview *>();
-        const bool settled = image && QTest::qWaitFor([image] {
-            return image->state() == ImagePreview::State::Shown || image->state() == ImagePreview::State::Failed;
-        }, 60000);
+        const bool settled = image
+            && QTest::qWaitFor(
+                                 [image] {
+                                     return image->state() == ImagePreview::State::Shown
+                                         || image->state() == ImagePreview::State::Failed;
+                                 },
+                                 60000);
         QTest::qWait(50);
-        std::printf("%s, %.1f KiB: %s; peak resident growth %.1f MiB%s\n",
-                    picture.what, double(picture.bytes.size()) / 1024,
-                    !settled ? "never settled" : image->state() == ImagePreview::State::Shown ? "shown" : "placeholder",
+        std::printf("%s, %.1f KiB: %s; peak resident growth %.1f MiB%s\n", picture.what,
+                    double(picture.bytes.size()) / 1024,
+                    !settled                                           ? "never settled"
+                        : image->state() == ImagePreview::State::Shown ? "shown"
+                                                                       : "placeholder",
                     ViewBench::statusMiB("VmHWM") - before, peakReset ? "" : " (peak not reset)");
     }
     std::printf("  (before pictures read whole were bounded: the BMP shown, peak resident growth 192.4 MiB)\n");
@@ -292,15 +306,18 @@ int main(int argc, char **argv)
     bombClock.start();
     f.shell->openViewer(QStringLiteral("bomb"));
     const bool bombSettled = QTest::qWaitFor(
-        [pane] { return pane->state() == FilePreviewPane::State::Shown || pane->state() == FilePreviewPane::State::Failed; },
+        [pane] {
+            return pane->state() == FilePreviewPane::State::Shown || pane->state() == FilePreviewPane::State::Failed;
+        },
         120000);
     const qint64 bombMs = bombClock.elapsed();
     const double bombPeak = ViewBench::statusMiB("VmHWM") - bombBefore;
     std::printf("PDF of %.1f KiB inflating to 1 GiB: %s after %lld ms; peak resident growth %.1f MiB (goal <= 256; "
                 "rendered in this process before: shown after 4727 ms, 1033.9 MiB)%s\n",
                 double(bomb.size()) / 1024,
-                !bombSettled ? "never settled"
-                             : pane->state() == FilePreviewPane::State::Shown ? "shown" : "placeholder",
+                !bombSettled                                         ? "never settled"
+                    : pane->state() == FilePreviewPane::State::Shown ? "shown"
+                                                                     : "placeholder",
                 bombMs, bombPeak, bombReset ? "" : " (peak not reset)");
     return 0;
 }

@@ -25,11 +25,11 @@ QByteArray boardWith(const QString &title, const QString &text)
 {
     QJsonObject row = BoardFixtures::cardRow(QString::fromLatin1(kId), QStringLiteral("text"), 10);
     row[QStringLiteral("title")] = title;
-    row[QStringLiteral("content")] = QJsonObject{{QStringLiteral("text"), text}};
-    return QJsonDocument(QJsonArray{row}).toJson(QJsonDocument::Compact);
+    row[QStringLiteral("content")] = QJsonObject {{QStringLiteral("text"), text}};
+    return QJsonDocument(QJsonArray {row}).toJson(QJsonDocument::Compact);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -46,8 +46,9 @@ int main(int argc, char **argv)
 
     ShellFixture f;
     f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"),
-                           FakeResponse::json(200, note ? boardWith(QStringLiteral("note"), bigNote)
-                                                        : boardWith(bigTitle, QStringLiteral("short"))));
+                           FakeResponse::json(200,
+                                              note ? boardWith(QStringLiteral("note"), bigNote)
+                                                   : boardWith(bigTitle, QStringLiteral("short"))));
     f.signIn();
     QCoro::waitFor(f.nodes.load(f.session.user()->id, QStringLiteral("free")));
     if (f.nodes.nodes().size() != 1) {
@@ -75,8 +76,9 @@ int main(int argc, char **argv)
     std::printf("%s: %s shown and painted in %.1f ms (main thread CPU %.1f ms); resident before %.1f MiB, "
                 "peak %.1f MiB before and %.1f MiB after\n",
                 qPrintable(which),
-                note ? "viewer, 10 MB note" : which == QLatin1String("row") ? "dashboard row, 1 MB title"
-                                                                              : "viewer, 1 MB title",
+                note                                ? "viewer, 10 MB note"
+                    : which == QLatin1String("row") ? "dashboard row, 1 MB title"
+                                                    : "viewer, 1 MB title",
                 ViewBench::ms(wall), ViewBench::ms(spent), resident, before, peak);
     return 0;
 }

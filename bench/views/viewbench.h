@@ -50,12 +50,15 @@ inline double residentMiB()
 // frame whose CPU time is short waited for a core rather than worked.
 inline qint64 threadCpuNs()
 {
-    timespec ts{};
+    timespec ts {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
-inline double ms(qint64 ns) { return double(ns) / 1e6; }
+inline double ms(qint64 ns)
+{
+    return double(ns) / 1e6;
+}
 
 inline double medianMs(QList<qint64> ns)
 {
@@ -63,7 +66,10 @@ inline double medianMs(QList<qint64> ns)
     return ns.isEmpty() ? -1 : ms(ns.at(ns.size() / 2));
 }
 
-inline double worstMs(const QList<qint64> &ns) { return ns.isEmpty() ? -1 : ms(*std::max_element(ns.begin(), ns.end())); }
+inline double worstMs(const QList<qint64> &ns)
+{
+    return ns.isEmpty() ? -1 : ms(*std::max_element(ns.begin(), ns.end()));
+}
 
 // Times one frame: armed at the moment the clock starts, it lets each update
 // of `window` run inside its filter and stops at the end of the first one in
@@ -98,7 +104,8 @@ protected:
         if (watched == m_widget && event->type() == QEvent::Paint && m_ready())
             m_painted = true;
         const bool windowUpdate = watched == m_window || watched == m_window->windowHandle();
-        if (windowUpdate && !m_inUpdate && (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Expose)) {
+        if (windowUpdate && !m_inUpdate
+            && (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Expose)) {
             m_inUpdate = true;
             watched->event(event);
             m_inUpdate = false;
@@ -122,4 +129,4 @@ private:
     bool m_inUpdate = false;
 };
 
-} // namespace ViewBench
+}  // namespace ViewBench

@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 int connectLoopback(int port)
 {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
+    sockaddr_in a {};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<std::uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -71,7 +71,7 @@ int exchange(int fd, const std::string &request, std::string &buf, bool &closeAf
     return status;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -88,7 +88,7 @@ int main(int argc, char **argv)
         request += std::string(argv[i]) + "\r\n";
     request += "\r\n";
 
-    std::atomic<long> errors{0};
+    std::atomic<long> errors {0};
     std::mutex mutex;
     std::vector<double> latencies;
     auto start = Clock::now();

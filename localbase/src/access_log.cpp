@@ -7,10 +7,10 @@
 namespace lb {
 namespace {
 
-constexpr std::size_t kBatchMost = 16 * 1024; // past this a batch goes out at once
+constexpr std::size_t kBatchMost = 16 * 1024;  // past this a batch goes out at once
 constexpr auto kWaitMost = std::chrono::milliseconds(100);
 
-} // namespace
+}  // namespace
 
 AccessLog::AccessLog(int fd) : fd_(fd)
 {
@@ -72,11 +72,11 @@ void AccessLog::writeOut(std::unique_lock<std::mutex> &lock)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            break; // nowhere to log to: the lines are dropped, the server goes on
+            break;  // nowhere to log to: the lines are dropped, the server goes on
         done += static_cast<std::size_t>(n);
     }
     write.unlock();
     lock.lock();
 }
 
-} // namespace lb
+}  // namespace lb

@@ -15,7 +15,7 @@ namespace lb {
 class AccessLog {
 public:
     explicit AccessLog(int fd);
-    ~AccessLog(); // writes what is left
+    ~AccessLog();  // writes what is left
     AccessLog(const AccessLog &) = delete;
     AccessLog &operator=(const AccessLog &) = delete;
 
@@ -30,8 +30,8 @@ private:
     std::condition_variable waiting_;
     std::string lines_;
     bool stopping_ = false;
-    std::mutex writing_; // keeps batches in order when two threads write out
+    std::mutex writing_;  // keeps batches in order when two threads write out
     std::thread flusher_;
 };
 
-} // namespace lb
+}  // namespace lb

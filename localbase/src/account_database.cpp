@@ -23,4 +23,4 @@ std::string AccountDatabase::conninfo() const
     return cluster_.conninfo("localbase");
 }
 
-} // namespace lb
+}  // namespace lb

@@ -21,4 +21,4 @@ private:
     PgCluster cluster_;
 };
 
-} // namespace lb
+}  // namespace lb

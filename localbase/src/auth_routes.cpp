@@ -54,8 +54,7 @@ std::string successorToken(const Context &ctx, const std::string &token)
     return base64UrlEncode(hmacSha256(ctx.secret, "refresh-token:" + token).substr(0, 24));
 }
 
-json sessionBody(const Context &ctx, const json &user, const std::string &sessionId,
-                 const std::string &refreshToken)
+json sessionBody(const Context &ctx, const json &user, const std::string &sessionId, const std::string &refreshToken)
 {
     long long now = unixNow();
     json claims = {{"iss", ctx.issuer},
@@ -97,8 +96,7 @@ std::optional<json> parseJsonObject(const httplib::Request &req, httplib::Respon
     return parsed;
 }
 
-void verify(Context &ctx, const httplib::Request &req, httplib::Response &res,
-            const httplib::ContentReader &reader)
+void verify(Context &ctx, const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader)
 {
     auto body = parseJsonObject(req, res, reader);
     if (!body)
@@ -125,7 +123,7 @@ void verify(Context &ctx, const httplib::Request &req, httplib::Response &res,
                      " returning user_id, created_at > now() - interval '5 minutes'",
                      {sha256Hex(hash)});
     if (r.rows() != 1 || r.get(0, 1) != "t") {
-        tx.commit(); // an expired hash is spent too
+        tx.commit();  // an expired hash is spent too
         authError(req, res, 403, "otp_expired", "Email link is invalid or has expired");
         return;
     }
@@ -139,8 +137,7 @@ void verify(Context &ctx, const httplib::Request &req, httplib::Response &res,
     sendJson(res, 200, sessionBody(ctx, user, sessionId, refresh));
 }
 
-void refresh(Context &ctx, const httplib::Request &req, httplib::Response &res,
-             const httplib::ContentReader &reader)
+void refresh(Context &ctx, const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader)
 {
     if (req.get_param_value("grant_type") != "refresh_token") {
         authError(req, res, 400, "validation_failed", "unsupported_grant_type");
@@ -239,7 +236,7 @@ std::optional<SessionRef> currentSession(Context &ctx, Transaction &tx, const ht
         authError(req, res, 403, "session_not_found", "Session from session_id claim in JWT does not exist");
         return std::nullopt;
     }
-    return SessionRef{sub.get<std::string>(), sid.get<std::string>()};
+    return SessionRef {sub.get<std::string>(), sid.get<std::string>()};
 }
 
 void getUser(Context &ctx, const httplib::Request &req, httplib::Response &res)
@@ -279,7 +276,7 @@ void logout(Context &ctx, const httplib::Request &req, httplib::Response &res)
     res.status = 204;
 }
 
-} // namespace
+}  // namespace
 
 std::string issueMagicLinkToken(Transaction &adminTx, const std::string &userId)
 {
@@ -293,13 +290,20 @@ std::string issueMagicLinkToken(Transaction &adminTx, const std::string &userId)
 
 void registerAuthRoutes(httplib::Server &server, Context &ctx)
 {
-    server.Post("/auth/v1/verify", [&ctx](const httplib::Request &req, httplib::Response &res,
-                                          const httplib::ContentReader &reader) { verify(ctx, req, res, reader); });
-    server.Post("/auth/v1/token", [&ctx](const httplib::Request &req, httplib::Response &res,
-                                         const httplib::ContentReader &reader) { refresh(ctx, req, res, reader); });
-    server.Post("/auth/v1/logout", [&ctx](const httplib::Request &req, httplib::Response &res,
-                                          const httplib::ContentReader &) { logout(ctx, req, res); });
-    server.Get("/auth/v1/user", [&ctx](const httplib::Request &req, httplib::Response &res) { getUser(ctx, req, res); });
+    server.Post("/auth/v1/verify",
+                [&ctx](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
+                    verify(ctx, req, res, reader);
+                });
+    server.Post("/auth/v1/token",
+                [&ctx](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
+                    refresh(ctx, req, res, reader);
+                });
+    server.Post("/auth/v1/logout",
+                [&ctx](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &) {
+                    logout(ctx, req, res);
+                });
+    server.Get("/auth/v1/user",
+               [&ctx](const httplib::Request &req, httplib::Response &res) { getUser(ctx, req, res); });
 }
 
-} // namespace lb
+}  // namespace lb

@@ -10,4 +10,4 @@ void registerAuthRoutes(httplib::Server &server, Context &ctx);
 // A one-time token hash of type magiclink for the user, valid five minutes.
 std::string issueMagicLinkToken(Transaction &adminTx, const std::string &userId);
 
-} // namespace lb
+}  // namespace lb

@@ -11,7 +11,7 @@ bool knownRole(const std::string &role)
     return role == "anon" || role == "authenticated" || role == "service_role";
 }
 
-} // namespace
+}  // namespace
 
 Caller callerFromRequest(const httplib::Request &req, const Context &ctx, bool anonWhenMissing)
 {
@@ -54,8 +54,8 @@ Caller callerFromRequest(const httplib::Request &req, const Context &ctx, bool a
 void enterCallerRole(Transaction &tx, const Caller &caller, const httplib::Request &req)
 {
     tx.queue("select set_config('role', $1, true), set_config('request.jwt.claims', $2, true),"
-            " set_config('request.method', $3, true), set_config('request.path', $4, true)",
-            {caller.role, caller.claimsJson, req.method, req.path});
+             " set_config('request.method', $3, true), set_config('request.path', $4, true)",
+             {caller.role, caller.claimsJson, req.method, req.path});
 }
 
 bool hasValidApiKey(const httplib::Request &req, const Context &ctx)
@@ -72,4 +72,4 @@ bool hasValidApiKey(const httplib::Request &req, const Context &ctx)
     return role == "anon" || role == "service_role";
 }
 
-} // namespace lb
+}  // namespace lb

@@ -12,9 +12,9 @@ enum class CallerStatus { Ok, Missing, Invalid, Expired };
 
 struct Caller {
     CallerStatus status = CallerStatus::Missing;
-    std::string role;       // anon, authenticated or service_role
-    std::string claimsJson; // the JWT's claims as sent
-    std::string userId;     // "sub", empty for keys
+    std::string role;  // anon, authenticated or service_role
+    std::string claimsJson;  // the JWT's claims as sent
+    std::string userId;  // "sub", empty for keys
 };
 
 // Reads the Bearer JWT. Without one, anonWhenMissing gives the anon role.
@@ -27,4 +27,4 @@ void enterCallerRole(Transaction &tx, const Caller &caller, const httplib::Reque
 // True when the request carries a valid API key (a key JWT signed by our secret).
 bool hasValidApiKey(const httplib::Request &req, const Context &ctx);
 
-} // namespace lb
+}  // namespace lb

@@ -12,7 +12,7 @@ namespace {
 // The commands and how many arguments each takes.
 const std::map<std::string, std::size_t> &commandArity()
 {
-    static const std::map<std::string, std::size_t> arity{
+    static const std::map<std::string, std::size_t> arity {
         {"serve", 0}, {"add-user", 1}, {"reset-pin", 1}, {"list-users", 0}};
     return arity;
 }
@@ -30,7 +30,7 @@ std::string defaultDataDir()
     return {};
 }
 
-} // namespace
+}  // namespace
 
 std::string CommandLine::help()
 {
@@ -135,4 +135,4 @@ CommandLine CommandLine::parse(int argc, const char *const *argv)
     return c;
 }
 
-} // namespace lb
+}  // namespace lb

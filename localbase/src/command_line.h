@@ -10,13 +10,13 @@ namespace lb {
 struct CommandLine {
     std::string dataDir;
     int port = 54321;
-    std::string demoPinFile; // "-" for standard input
+    std::string demoPinFile;  // "-" for standard input
     std::string command;
     std::vector<std::string> positional;
-    std::map<std::string, std::string> options; // --email, --tier
+    std::map<std::string, std::string> options;  // --email, --tier
     bool showHelp = false;
     bool showVersion = false;
-    std::string error; // set: a usage error, printed with the usage (exit 2)
+    std::string error;  // set: a usage error, printed with the usage (exit 2)
 
     static CommandLine parse(int argc, const char *const *argv);
     // Laid out the way help2man reads it: the man page is written from it.
@@ -24,4 +24,4 @@ struct CommandLine {
     static std::string version();
 };
 
-} // namespace lb
+}  // namespace lb

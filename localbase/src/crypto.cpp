@@ -30,7 +30,10 @@ std::string toHex(std::string_view bytes)
     return out;
 }
 
-std::string randomHex(std::size_t bytes) { return toHex(randomBytes(bytes)); }
+std::string randomHex(std::size_t bytes)
+{
+    return toHex(randomBytes(bytes));
+}
 
 std::string sha256Hex(std::string_view data)
 {
@@ -56,8 +59,7 @@ bool constantTimeEqual(std::string_view a, std::string_view b)
 
 std::string base64UrlEncode(std::string_view bytes)
 {
-    static const char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
     std::string out;
     out.reserve((bytes.size() + 2) / 3 * 4);
     std::size_t i = 0;
@@ -89,12 +91,18 @@ bool base64UrlDecode(std::string_view text, std::string &out)
     int bits = 0;
     for (char c : text) {
         int v;
-        if (c >= 'A' && c <= 'Z') v = c - 'A';
-        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9') v = c - '0' + 52;
-        else if (c == '-') v = 62;
-        else if (c == '_') v = 63;
-        else return false;
+        if (c >= 'A' && c <= 'Z')
+            v = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            v = c - '0' + 52;
+        else if (c == '-')
+            v = 62;
+        else if (c == '_')
+            v = 63;
+        else
+            return false;
         buffer = (buffer << 6) | static_cast<unsigned>(v);
         bits += 6;
         if (bits >= 8) {
@@ -102,7 +110,7 @@ bool base64UrlDecode(std::string_view text, std::string &out)
             out.push_back(static_cast<char>((buffer >> bits) & 0xff));
         }
     }
-    return bits < 6; // a single leftover sextet cannot come from whole bytes
+    return bits < 6;  // a single leftover sextet cannot come from whole bytes
 }
 
 Md5::Md5() : ctx_(EVP_MD_CTX_new())
@@ -111,7 +119,10 @@ Md5::Md5() : ctx_(EVP_MD_CTX_new())
         throw std::runtime_error("md5 unavailable");
 }
 
-Md5::~Md5() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX *>(ctx_)); }
+Md5::~Md5()
+{
+    EVP_MD_CTX_free(static_cast<EVP_MD_CTX *>(ctx_));
+}
 
 void Md5::update(const char *data, std::size_t n)
 {
@@ -126,4 +137,4 @@ std::string Md5::finishHex()
     return toHex(std::string_view(reinterpret_cast<const char *>(md), len));
 }
 
-} // namespace lb
+}  // namespace lb

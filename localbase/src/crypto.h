@@ -32,4 +32,4 @@ private:
     void *ctx_;
 };
 
-} // namespace lb
+}  // namespace lb

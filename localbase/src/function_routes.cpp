@@ -14,15 +14,15 @@ using nlohmann::json;
 // About a second and a half of sign-ins at two hashes of some 80 ms at a time.
 constexpr std::size_t kPinLoginsWaitingMost = 32;
 
-void pinLogin(Context &ctx, const httplib::Request &req, httplib::Response &res,
-              const httplib::ContentReader &reader)
+void pinLogin(Context &ctx, const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader)
 {
     // The function relay verifies the caller's JWT (anon key or a user's token).
     auto caller = callerFromRequest(req, ctx, false);
     if (caller.status != CallerStatus::Ok) {
-        sendJson(res, 401, {{"code", 401},
-                            {"message", caller.status == CallerStatus::Missing ? "Missing authorization header"
-                                                                               : "Invalid JWT"}});
+        sendJson(
+            res, 401,
+            {{"code", 401},
+             {"message", caller.status == CallerStatus::Missing ? "Missing authorization header" : "Invalid JWT"}});
         return;
     }
     json body;
@@ -34,8 +34,10 @@ void pinLogin(Context &ctx, const httplib::Request &req, httplib::Response &res,
     }
     if (read != JsonBody::Ok || !body.is_object() || !body.value("username", json()).is_string()
         || !body.value("pin", json()).is_string() || body["username"].get<std::string>().empty()) {
-        sendJson(res, 400, {{"success", false}, {"code", "invalid_request"},
-                            {"error", "A JSON body with string fields username and pin is required"}});
+        sendJson(res, 400,
+                 {{"success", false},
+                  {"code", "invalid_request"},
+                  {"error", "A JSON body with string fields username and pin is required"}});
         return;
     }
 
@@ -44,8 +46,10 @@ void pinLogin(Context &ctx, const httplib::Request &req, httplib::Response &res,
     auto conn = ctx.pin.acquireUnlessQueued(kPinLoginsWaitingMost);
     if (!conn) {
         res.set_header("Retry-After", "1");
-        sendJson(res, 429, {{"success", false}, {"code", "too_many_requests"},
-                            {"error", "Too many sign-ins at once; try again in a moment"}});
+        sendJson(res, 429,
+                 {{"success", false},
+                  {"code", "too_many_requests"},
+                  {"error", "Too many sign-ins at once; try again in a moment"}});
         return;
     }
     Transaction tx(**conn);
@@ -59,11 +63,11 @@ void pinLogin(Context &ctx, const httplib::Request &req, httplib::Response &res,
         sendJsonText(res, 200, R"({"success":true,"tokenHash":")" + tokenHash + R"(","user":)" + r.get(0, 2) + "}");
         return;
     }
-    tx.commit(); // the wrong-entry count must stay counted
+    tx.commit();  // the wrong-entry count must stay counted
     sendJsonText(res, 200, r.view(0, 0));
 }
 
-} // namespace
+}  // namespace
 
 void registerFunctionRoutes(httplib::Server &server, Context &ctx)
 {
@@ -73,4 +77,4 @@ void registerFunctionRoutes(httplib::Server &server, Context &ctx)
                 });
 }
 
-} // namespace lb
+}  // namespace lb

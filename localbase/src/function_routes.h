@@ -8,4 +8,4 @@ namespace lb {
 // The edge function "pin-login": sign-in by username and PIN.
 void registerFunctionRoutes(httplib::Server &server, Context &ctx);
 
-} // namespace lb
+}  // namespace lb

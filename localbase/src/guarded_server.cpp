@@ -31,18 +31,18 @@ struct Ends {
 
 struct GuardedHttpServer::Connection {
     int fd = -1;
-    std::string client; // the remote address
+    std::string client;  // the remote address
     Ends ends;
-    std::string buf; // received and not yet handed to the library
+    std::string buf;  // received and not yet handed to the library
     // Head: waiting for a request head; Body: for the rest of a body the guard
     // reads itself; Drain: answered, dropping what the client still sends.
     enum class State { Head, Body, Drain } state = State::Head;
-    bool started = false; // a byte of the next request has arrived
-    RequestHead head;     // the current request's, once its head is complete
+    bool started = false;  // a byte of the next request has arrived
+    RequestHead head;  // the current request's, once its head is complete
     std::size_t headLen = 0;
-    std::uint64_t reserved = 0; // body bytes counted against the guard's budget
+    std::uint64_t reserved = 0;  // body bytes counted against the guard's budget
     Clock::time_point deadline;
-    Clock::time_point parkedAt; // since when it waits here (for the choice of whom to close at the budget)
+    Clock::time_point parkedAt;  // since when it waits here (for the choice of whom to close at the budget)
     std::size_t served = 0;
 };
 
@@ -52,7 +52,7 @@ namespace {
 class InlineQueue : public httplib::TaskQueue {
 public:
     void enqueue(std::function<void()> fn) override { fn(); }
-    void shutdown() override {}
+    void shutdown() override { }
 };
 
 // The query the guard took out of the request line this thread is serving,
@@ -66,14 +66,14 @@ int pollUntil(pollfd *fds, nfds_t count, Clock::time_point deadline)
 {
     auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
     left = std::clamp<long long>(left, 0, 60'000'000'000LL);
-    timespec timeout{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+    timespec timeout {static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
     return ::ppoll(fds, count, &timeout, nullptr);
 }
 
 bool waitFor(int fd, short events, Clock::time_point deadline)
 {
     for (;;) {
-        pollfd p{fd, events, 0};
+        pollfd p {fd, events, 0};
         int n = pollUntil(&p, 1, deadline);
         if (n > 0)
             return true;
@@ -88,7 +88,7 @@ bool waitFor(int fd, short events, Clock::time_point deadline)
 // The address of either end of a socket (getpeername or getsockname).
 void addressOf(int (*get)(int, sockaddr *, socklen_t *), int fd, std::string &ip, int &port)
 {
-    sockaddr_storage a{};
+    sockaddr_storage a {};
     socklen_t len = sizeof a;
     char text[INET6_ADDRSTRLEN] = {};
     port = -1;
@@ -111,8 +111,8 @@ void sendRaw(int fd, int status, const char *reason, const std::string &message)
 {
     std::string body = R"({"message":")" + message + "\"}";
     std::string text = "HTTP/1.1 " + std::to_string(status) + " " + reason
-                       + "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: "
-                       + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        + "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " + std::to_string(body.size())
+        + "\r\nConnection: close\r\n\r\n" + body;
     (void)::send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
@@ -122,8 +122,15 @@ class GuardedStream : public httplib::Stream {
 public:
     GuardedStream(GuardedHttpServer &server, int fd, const Ends &ends, std::string &buf, std::size_t headLen,
                   std::uint64_t bodyBudget, const GuardLimits &limits)
-        : server_(server), fd_(fd), ends_(ends), buf_(buf), headLen_(headLen), budget_(bodyBudget), limits_(limits),
-          bodyStart_(Clock::now()), lastByte_(bodyStart_)
+        : server_(server),
+          fd_(fd),
+          ends_(ends),
+          buf_(buf),
+          headLen_(headLen),
+          budget_(bodyBudget),
+          limits_(limits),
+          bodyStart_(Clock::now()),
+          lastByte_(bodyStart_)
     {
     }
     ~GuardedStream() override
@@ -150,10 +157,10 @@ public:
     {
         std::uint64_t allowed = headLen_ + budget_ - consumed_;
         if (allowed == 0)
-            return -1; // past what this route may receive
+            return -1;  // past what this route may receive
         size = static_cast<size_t>(std::min<std::uint64_t>(size, allowed));
         if (pos_ >= buf_.size()) {
-            if (!flush()) // what was written so far (a "100 Continue") goes before the wait
+            if (!flush())  // what was written so far (a "100 Continue") goes before the wait
                 return -1;
             buf_.clear();
             pos_ = 0;
@@ -183,7 +190,7 @@ public:
     ssize_t write(const char *ptr, size_t size) override
     {
         if (gaveUp_)
-            return static_cast<ssize_t>(size); // the 408 went out instead
+            return static_cast<ssize_t>(size);  // the 408 went out instead
         // The library writes an answer's head and its body apart: a small
         // write waits for the next one (or the end of the request) and goes
         // out with it, one send and one wake-up of the client instead of two.
@@ -235,7 +242,7 @@ private:
                 ++first;
             if (first == 2)
                 return true;
-            msghdr m{};
+            msghdr m {};
             m.msg_iov = parts + first;
             m.msg_iovlen = static_cast<std::size_t>(2 - first);
             ssize_t n = ::sendmsg(fd_, &m, MSG_NOSIGNAL);
@@ -283,7 +290,7 @@ private:
             if (n < 0 && errno == EINTR)
                 continue;
             if (n > 0 && (p[1].revents & POLLIN))
-                break; // evicted
+                break;  // evicted
             if (n > 0) {
                 readable = true;
                 break;
@@ -303,7 +310,7 @@ private:
     int fd_;
     const Ends &ends_;
     std::string &buf_;
-    std::string held_; // written, not yet sent
+    std::string held_;  // written, not yet sent
     std::size_t pos_ = 0;
     std::uint64_t consumed_ = 0;
     std::uint64_t headLen_;
@@ -315,7 +322,7 @@ private:
     bool gaveUp_ = false;
 };
 
-} // namespace
+}  // namespace
 
 GuardedHttpServer::GuardedHttpServer(GuardLimits limits, BodyLimit bodyLimit)
     : limits_(limits), bodyLimit_(std::move(bodyLimit))
@@ -324,7 +331,7 @@ GuardedHttpServer::GuardedHttpServer(GuardLimits limits, BodyLimit bodyLimit)
     epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
     if (epoll_ < 0 || ::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
         throw std::runtime_error("cannot set up the connection poller");
-    epoll_event ev{};
+    epoll_event ev {};
     ev.events = EPOLLIN;
     ev.data.fd = wake_[0];
     ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_[0], &ev);
@@ -342,7 +349,7 @@ GuardedHttpServer::GuardedHttpServer(GuardLimits limits, BodyLimit bodyLimit)
     });
     budget_ = limits_.connectionBudget;
     if (budget_ == 0) {
-        rlimit files{};
+        rlimit files {};
         ::getrlimit(RLIMIT_NOFILE, &files);
         if (files.rlim_cur < files.rlim_max) {
             files.rlim_cur = files.rlim_max == RLIM_INFINITY ? 65536 : files.rlim_max;
@@ -424,7 +431,7 @@ void GuardedHttpServer::closeConnections()
     }
     for (auto &[fd, c] : parked)
         release(*c);
-    workers_->shutdown(); // requests in progress finish; their connections then close
+    workers_->shutdown();  // requests in progress finish; their connections then close
 }
 
 bool GuardedHttpServer::process_and_close_socket(socket_t sock)
@@ -459,7 +466,7 @@ bool GuardedHttpServer::process_and_close_socket(socket_t sock)
 
 void GuardedHttpServer::unreserve(Connection &c)
 {
-    if (c.reserved == 0) // set by the poller before it handed the connection over
+    if (c.reserved == 0)  // set by the poller before it handed the connection over
         return;
     std::lock_guard lock(mutex_);
     bufferedBytes_ -= c.reserved;
@@ -521,7 +528,7 @@ void GuardedHttpServer::evictForNewcomers()
                         continue;
                     if (best == parked_.end()
                         || std::make_pair(rank(*it->second), it->second->parkedAt)
-                               < std::make_pair(rank(*best->second), best->second->parkedAt))
+                            < std::make_pair(rank(*best->second), best->second->parkedAt))
                         best = it;
                 }
                 return best;
@@ -532,7 +539,7 @@ void GuardedHttpServer::evictForNewcomers()
             victims.push_back(victim->second);
             parked_.erase(victim);
         }
-        evictionsWanted_ = 0; // nothing parked is left to close: the budget is over until connections end
+        evictionsWanted_ = 0;  // nothing parked is left to close: the budget is over until connections end
     }
     for (auto &c : victims) {
         closeLate(*c);
@@ -551,7 +558,7 @@ void GuardedHttpServer::park(std::shared_ptr<Connection> c)
     if (c->state == Connection::State::Drain)
         c->deadline = now + std::chrono::seconds(2);
     else if (c->state == Connection::State::Body)
-        ; // prepare() set the body's deadline
+        ;  // prepare() set the body's deadline
     else if (c->buf.empty())
         c->deadline = now + std::chrono::milliseconds(limits_.idleMs);
     else {
@@ -567,7 +574,7 @@ void GuardedHttpServer::park(std::shared_ptr<Connection> c)
     }
     int fd = c->fd;
     parked_[fd] = std::move(c);
-    epoll_event ev{};
+    epoll_event ev {};
     ev.events = EPOLLIN | EPOLLRDHUP;
     ev.data.fd = fd;
     ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev);
@@ -587,8 +594,7 @@ void GuardedHttpServer::pollLoop()
             int fd = events[i].data.fd;
             if (fd == wake_[0]) {
                 char drained[64];
-                while (::read(wake_[0], drained, sizeof drained) > 0) {
-                }
+                while (::read(wake_[0], drained, sizeof drained) > 0) { }
                 continue;
             }
             std::shared_ptr<Connection> c;
@@ -704,7 +710,7 @@ GuardedHttpServer::Next GuardedHttpServer::prepare(Connection &c)
     // are read by the handler, which checks the request before its body.
     std::uint64_t limit = bodyLimit_(h.method, h.path);
     bool readHere = !h.chunked && !h.expectsContinue && h.contentLength > 0 && h.contentLength <= limit
-                    && limit <= limits_.guardBodyBytes;
+        && limit <= limits_.guardBodyBytes;
     if (!readHere || c.buf.size() >= c.headLen + h.contentLength)
         return Next::Serve;
     {
@@ -718,7 +724,7 @@ GuardedHttpServer::Next GuardedHttpServer::prepare(Connection &c)
     }
     c.state = Connection::State::Body;
     c.deadline = Clock::now() + std::chrono::milliseconds(limits_.bodyGraceMs)
-                 + std::chrono::milliseconds(h.contentLength * 1000 / limits_.bodyMinRate);
+        + std::chrono::milliseconds(h.contentLength * 1000 / limits_.bodyMinRate);
     return Next::Wait;
 }
 
@@ -732,7 +738,7 @@ bool GuardedHttpServer::nextRequestSoon(Connection &c)
         if (c.buf.find("\r\n\r\n") != std::string::npos)
             return prepare(c) == Next::Serve;
         if (c.buf.size() > limits_.maxHeadBytes)
-            return false; // the poller refuses it
+            return false;  // the poller refuses it
         char chunk[16 * 1024];
         ssize_t got = ::recv(c.fd, chunk, sizeof chunk, 0);
         if (got > 0) {
@@ -740,7 +746,7 @@ bool GuardedHttpServer::nextRequestSoon(Connection &c)
             continue;
         }
         if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
-            return false; // the poller sees the end too
+            return false;  // the poller sees the end too
         if (!waitFor(c.fd, POLLIN, until))
             return false;
     }
@@ -799,4 +805,4 @@ bool GuardedHttpServer::serveOne(std::shared_ptr<Connection> &c)
     return false;
 }
 
-} // namespace lb
+}  // namespace lb

@@ -34,14 +34,14 @@
 namespace lb {
 
 struct GuardLimits {
-    std::size_t keepWorkers = 16;   // waiting for the next burst when there is no work
-    std::size_t mostWorkers = 1024; // twice one address's connections: one client cannot take them all
-    int headDeadlineMs = 10'000;      // from the first byte of a request to the end of its head
-    int idleMs = 5'000;               // a kept-alive or fresh connection with nothing to say
-    int bodyGraceMs = 10'000;         // a body's deadline: this, plus the time its bytes
-    std::uint64_t bodyMinRate = 1 << 20; // ...take at this many bytes a second
+    std::size_t keepWorkers = 16;  // waiting for the next burst when there is no work
+    std::size_t mostWorkers = 1024;  // twice one address's connections: one client cannot take them all
+    int headDeadlineMs = 10'000;  // from the first byte of a request to the end of its head
+    int idleMs = 5'000;  // a kept-alive or fresh connection with nothing to say
+    int bodyGraceMs = 10'000;  // a body's deadline: this, plus the time its bytes
+    std::uint64_t bodyMinRate = 1 << 20;  // ...take at this many bytes a second
     std::uint64_t guardBodyBytes = 1 << 20;  // bodies of routes that take at most this are read before a worker
-    std::uint64_t guardBodyBudget = 64 << 20; // ...while all such bodies being read stay under this
+    std::uint64_t guardBodyBudget = 64 << 20;  // ...while all such bodies being read stay under this
     int writeTimeoutMs = 60'000;
     std::size_t maxHeadBytes = 64 * 1024;
     // All connections at once; 0: from the open-file limit (raised to its
@@ -52,7 +52,7 @@ struct GuardLimits {
     // came longest ago is answered 408.
     std::size_t bodyWaitersMost = 64;
     std::size_t requestsPerConnection = 100;
-    int lingerMs = 2; // a worker waits this long for a kept-alive connection's next request
+    int lingerMs = 2;  // a worker waits this long for a kept-alive connection's next request
 };
 
 class GuardedHttpServer : public httplib::Server {
@@ -127,10 +127,10 @@ private:
     std::mutex mutex_;
     std::map<int, std::shared_ptr<Connection>> parked_;
     std::map<std::string, std::size_t> perClient_;
-    std::size_t open_ = 0;            // every connection, parked or served
-    std::size_t evictionsWanted_ = 0; // connections accepted past the budget, not yet made room for
+    std::size_t open_ = 0;  // every connection, parked or served
+    std::size_t evictionsWanted_ = 0;  // connections accepted past the budget, not yet made room for
     std::size_t budget_ = 0;
-    std::uint64_t bufferedBytes_ = 0; // declared sizes of the bodies the poller is reading
+    std::uint64_t bufferedBytes_ = 0;  // declared sizes of the bodies the poller is reading
     bool stopping_ = false;
     std::mutex waitsMutex_;
     std::vector<BodyWait *> waits_;
@@ -138,4 +138,4 @@ private:
     std::thread poller_;
 };
 
-} // namespace lb
+}  // namespace lb

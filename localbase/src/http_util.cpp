@@ -17,8 +17,8 @@ void sendJson(httplib::Response &res, int status, const nlohmann::json &body)
     sendJsonText(res, status, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-void authError(const httplib::Request &req, httplib::Response &res, int status,
-               const std::string &code, const std::string &message)
+void authError(const httplib::Request &req, httplib::Response &res, int status, const std::string &code,
+               const std::string &message)
 {
     res.set_header("x-sb-error-code", code);
     if (req.has_header("X-Supabase-Api-Version")) {
@@ -29,21 +29,20 @@ void authError(const httplib::Request &req, httplib::Response &res, int status,
     }
 }
 
-void postgrestError(httplib::Response &res, int status, const std::string &code,
-                    const std::string &message, const nlohmann::json &details, const nlohmann::json &hint)
+void postgrestError(httplib::Response &res, int status, const std::string &code, const std::string &message,
+                    const nlohmann::json &details, const nlohmann::json &hint)
 {
     sendJson(res, status, {{"code", code}, {"details", details}, {"hint", hint}, {"message", message}});
 }
 
-void storageError(httplib::Response &res, int statusCode, const std::string &code,
-                  const std::string &error, const std::string &message)
+void storageError(httplib::Response &res, int statusCode, const std::string &code, const std::string &error,
+                  const std::string &message)
 {
-    sendJson(res, 400, {{"statusCode", std::to_string(statusCode)}, {"code", code}, {"error", error},
-                        {"message", message}});
+    sendJson(res, 400,
+             {{"statusCode", std::to_string(statusCode)}, {"code", code}, {"error", error}, {"message", message}});
 }
 
-BodyRead readBody(const httplib::Request &req, const httplib::ContentReader &reader, std::size_t cap,
-                  std::string &out)
+BodyRead readBody(const httplib::Request &req, const httplib::ContentReader &reader, std::size_t cap, std::string &out)
 {
     out.clear();
     if (req.has_header("Content-Length")) {
@@ -106,4 +105,4 @@ std::string_view trimBlanks(std::string_view s)
     return s;
 }
 
-} // namespace lb
+}  // namespace lb

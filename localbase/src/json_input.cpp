@@ -44,7 +44,7 @@ bool holdsNul(const nlohmann::json &v)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 JsonInput parseUntrustedJson(std::string_view text, nlohmann::json &out)
 {
@@ -54,7 +54,7 @@ JsonInput parseUntrustedJson(std::string_view text, nlohmann::json &out)
     auto parsed = nlohmann::json::parse(text, nullptr, false);
     if (parsed.is_discarded())
         return JsonInput::Invalid;
-    if (holdsNul(parsed)) // depth is bounded, so this recursion is too
+    if (holdsNul(parsed))  // depth is bounded, so this recursion is too
         return JsonInput::HasNul;
     out = std::move(parsed);
     return JsonInput::Ok;
@@ -72,4 +72,4 @@ const char *jsonInputProblem(JsonInput status)
     }
 }
 
-} // namespace lb
+}  // namespace lb

@@ -19,4 +19,4 @@ JsonInput parseUntrustedJson(std::string_view text, nlohmann::json &out);
 // Why the input was refused, for error messages; empty for plain invalid JSON.
 const char *jsonInputProblem(JsonInput status);
 
-} // namespace lb
+}  // namespace lb

@@ -32,7 +32,8 @@ JwtCheck verifyJwt(const std::string &token, const std::string &secret, long lon
         return result;
 
     nlohmann::json header;
-    if (parseUntrustedJson(headerText, header) != JsonInput::Ok || !header.is_object() || header.value("alg", "") != "HS256")
+    if (parseUntrustedJson(headerText, header) != JsonInput::Ok || !header.is_object()
+        || header.value("alg", "") != "HS256")
         return result;
     if (!constantTimeEqual(signature, hmacSha256(secret, std::string_view(token).substr(0, second)))) {
         result.status = JwtStatus::BadSignature;
@@ -55,7 +56,7 @@ std::shared_ptr<const JwtCheck> verifyJwtCached(const std::string &token, const 
 {
     struct Entry {
         std::shared_ptr<const JwtCheck> check;
-        double expires; // "exp", or infinity without one
+        double expires;  // "exp", or infinity without one
     };
     // Every request looks here, twice: lookups share the lock.
     static std::shared_mutex mutex;
@@ -72,10 +73,10 @@ std::shared_ptr<const JwtCheck> verifyJwtCached(const std::string &token, const 
         double expires = exp == check->claims.end() ? std::numeric_limits<double>::infinity() : exp->get<double>();
         std::lock_guard lock(mutex);
         if (valid.size() >= 4096)
-            valid.clear(); // simpler than ageing: the live ones come back at their next use
-        valid.insert_or_assign(token, Entry{check, expires});
+            valid.clear();  // simpler than ageing: the live ones come back at their next use
+        valid.insert_or_assign(token, Entry {check, expires});
     }
     return check;
 }
 
-} // namespace lb
+}  // namespace lb

@@ -11,7 +11,7 @@ enum class JwtStatus { Valid, Malformed, BadSignature, Expired };
 
 struct JwtCheck {
     JwtStatus status = JwtStatus::Malformed;
-    nlohmann::json claims;   // set for Valid and Expired
+    nlohmann::json claims;  // set for Valid and Expired
     std::string claimsJson;  // the claims written out again, for the database
 };
 
@@ -25,4 +25,4 @@ JwtCheck verifyJwt(const std::string &token, const std::string &secret, long lon
 // process.
 std::shared_ptr<const JwtCheck> verifyJwtCached(const std::string &token, const std::string &secret, long long now);
 
-} // namespace lb
+}  // namespace lb

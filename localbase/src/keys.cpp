@@ -35,7 +35,7 @@ std::string loadOrCreateSecret(const std::string &path)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd >= 0) {
-        struct stat st {};
+        struct stat st { };
         ::fstat(fd, &st);
         std::string secret(static_cast<std::size_t>(st.st_size), '\0');
         ssize_t n = ::read(fd, secret.data(), secret.size());
@@ -58,9 +58,9 @@ std::string loadOrCreateSecret(const std::string &path)
 std::string makeAnonKey(const std::string &secret)
 {
     // Fixed claims so that every start derives the same key from the secret.
-    const long long issued = 1735689600;          // 2025-01-01
+    const long long issued = 1735689600;  // 2025-01-01
     const long long expires = issued + 20LL * 365 * 86400;
     return signJwt({{"iss", "localbase"}, {"role", "anon"}, {"iat", issued}, {"exp", expires}}, secret);
 }
 
-} // namespace lb
+}  // namespace lb

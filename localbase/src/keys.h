@@ -13,4 +13,4 @@ std::string makeAnonKey(const std::string &secret);
 // Writes a file atomically (temporary file and rename) with the given mode.
 void writeFileAtomically(const std::string &path, const std::string &content, unsigned mode);
 
-} // namespace lb
+}  // namespace lb

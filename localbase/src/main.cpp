@@ -43,14 +43,14 @@ std::string readPinLine(const std::string &source)
     return pin;
 }
 
-std::atomic<bool> g_stopRequested{false};
+std::atomic<bool> g_stopRequested {false};
 
 // Under systemd the output goes to the journal (which names it in
 // JOURNAL_STREAM as device:inode), where a PIN must not be written.
 bool stdoutIsJournal()
 {
     const char *stream = std::getenv("JOURNAL_STREAM");
-    struct stat st {};
+    struct stat st { };
     if (!stream || ::fstat(STDOUT_FILENO, &st) != 0)
         return false;
     return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) == stream;
@@ -64,7 +64,7 @@ int serve(const lb::CommandLine &args)
     bool fresh = cluster.prepare();
     if (cluster.answering())
         throw std::runtime_error("a localbase already serves this data directory");
-    ::unlink(layout.anonKey.c_str()); // written again once everything is ready
+    ::unlink(layout.anonKey.c_str());  // written again once everything is ready
     cluster.start();
     if (g_stopRequested)
         return 0;
@@ -79,7 +79,8 @@ int serve(const lb::CommandLine &args)
         std::string generated = lb::ensureDemoUser(admin, demoPin);
         if (!generated.empty() && stdoutIsJournal())
             std::cerr << "localbase: made the account \"demo\"; its PIN is kept out of the journal: give it one"
-                         " with localbase reset-pin demo" << std::endl;
+                         " with localbase reset-pin demo"
+                      << std::endl;
         else if (!generated.empty())
             std::cout << "demo PIN: " << generated << std::endl;
         catalog.load(admin);
@@ -102,11 +103,11 @@ int serve(const lb::CommandLine &args)
     lb::writeFileAtomically(layout.anonKey, ctx.anonKey + "\n", 0644);
     std::cout << "localbase: listening on http://127.0.0.1:" << args.port << std::endl;
 
-    std::atomic<bool> done{false};
+    std::atomic<bool> done {false};
     std::thread stopper([&] {
         while (!done) {
             if (g_stopRequested)
-                server.stop(); // repeated until run() returns, so an early signal is not lost
+                server.stop();  // repeated until run() returns, so an early signal is not lost
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     });
@@ -142,7 +143,7 @@ int accounts(const lb::CommandLine &args)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -31,4 +31,4 @@ int applyMigrations(PgConnection &admin)
     return applied;
 }
 
-} // namespace lb
+}  // namespace lb

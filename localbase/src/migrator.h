@@ -18,4 +18,4 @@ const std::vector<Migration> &embeddedMigrations();
 // Returns the number of files applied now.
 int applyMigrations(PgConnection &admin);
 
-} // namespace lb
+}  // namespace lb

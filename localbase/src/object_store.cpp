@@ -25,7 +25,7 @@ bool validVersion(const std::string &v)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool validObjectKey(const std::string &key)
 {
@@ -55,7 +55,7 @@ std::string newUuid()
     b[8] = static_cast<char>((b[8] & 0x3f) | 0x80);
     std::string hex = toHex(b);
     return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-"
-           + hex.substr(20);
+        + hex.substr(20);
 }
 
 std::string isoNowMillis()
@@ -66,8 +66,8 @@ std::string isoNowMillis()
     std::tm tm {};
     gmtime_r(&secs, &tm);
     char buf[80];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms % 1000));
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms % 1000));
     return buf;
 }
 
@@ -164,4 +164,4 @@ bool ObjectStore::Upload::publish(const std::string &version)
     return true;
 }
 
-} // namespace lb
+}  // namespace lb

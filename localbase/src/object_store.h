@@ -57,4 +57,4 @@ private:
     std::string folder_;
 };
 
-} // namespace lb
+}  // namespace lb

@@ -27,7 +27,7 @@ namespace {
     throw PgError(state, message, detail, hint);
 }
 
-} // namespace
+}  // namespace
 
 PgConnection::PgConnection(const std::string &conninfo) : conn_(PQconnectdb(conninfo.c_str()))
 {
@@ -38,7 +38,8 @@ PgConnection::PgConnection(const std::string &conninfo) : conn_(PQconnectdb(conn
         throw PgError("08001", message, "", "");
     }
     // Server notices (such as "already exists, skipping") are not for the console.
-    PQsetNoticeProcessor(conn_, [](void *, const char *) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn_, [](void *, const char *) {}, nullptr);
 }
 
 PgConnection::~PgConnection()
@@ -77,7 +78,7 @@ void PgConnection::forget(const std::string &sql, bool deallocate)
         return;
     if (deallocate)
         unused_.push_back(it->second.name);
-    uses_.erase(it->second.use); // may hold the text `sql` refers to: last
+    uses_.erase(it->second.use);  // may hold the text `sql` refers to: last
     prepared_.erase(it);
 }
 
@@ -112,8 +113,9 @@ std::vector<PgResult> PgConnection::pipeline(const std::vector<Statement> &state
     // their own, so that one the server no longer holds cannot fail the request.
     if (idle && !unused_.empty()) {
         for (const auto &name : unused_)
-            if (!note(PQsendQueryParams(conn_, ("deallocate " + name).c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0),
-                      Kind::Deallocate, nullptr))
+            if (!note(
+                    PQsendQueryParams(conn_, ("deallocate " + name).c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0),
+                    Kind::Deallocate, nullptr))
                 break;
         unused_.clear();
         if (!broken)
@@ -147,7 +149,7 @@ std::vector<PgResult> PgConnection::pipeline(const std::vector<Statement> &state
             if (res)
                 PQclear(res);
             if (item.kind == Kind::Sync)
-                continue; // a sync point's result has no end of its own
+                continue;  // a sync point's result has no end of its own
         } else if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
             if (item.kind == Kind::Run)
                 results.emplace_back(res);
@@ -171,10 +173,10 @@ std::vector<PgResult> PgConnection::pipeline(const std::vector<Statement> &state
                 }
             }
         }
-        while (PGresult *rest = PQgetResult(conn_)) // the end of this statement's results
+        while (PGresult *rest = PQgetResult(conn_))  // the end of this statement's results
             PQclear(rest);
     }
-    PGresult *sync = PQgetResult(conn_); // PGRES_PIPELINE_SYNC
+    PGresult *sync = PQgetResult(conn_);  // PGRES_PIPELINE_SYNC
     if (sync)
         PQclear(sync);
     PQexitPipelineMode(conn_);
@@ -197,7 +199,7 @@ void PgConnection::execScript(const std::string &sql)
 bool PgConnection::healthy() const
 {
     return PQstatus(conn_) == CONNECTION_OK && PQpipelineStatus(conn_) == PQ_PIPELINE_OFF
-           && PQtransactionStatus(conn_) == PQTRANS_IDLE;
+        && PQtransactionStatus(conn_) == PQTRANS_IDLE;
 }
 
 void PgConnection::reset()
@@ -209,7 +211,7 @@ void PgConnection::reset()
     unused_.clear();
 }
 
-PgPool::PgPool(std::string conninfo, std::size_t size) : conninfo_(std::move(conninfo)), size_(size) {}
+PgPool::PgPool(std::string conninfo, std::size_t size) : conninfo_(std::move(conninfo)), size_(size) { }
 
 PgPool::Lease PgPool::acquire()
 {
@@ -267,9 +269,8 @@ PgPool::Lease::~Lease()
 
 Transaction::Transaction(PgConnection &conn, bool readOnly) : conn_(conn)
 {
-    pending_.push_back({readOnly ? "begin isolation level read committed read only"
-                                 : "begin isolation level read committed",
-                        {}});
+    pending_.push_back(
+        {readOnly ? "begin isolation level read committed read only" : "begin isolation level read committed", {}});
 }
 
 Transaction::~Transaction()
@@ -325,4 +326,4 @@ void Transaction::rollback()
         conn_.exec("rollback");
 }
 
-} // namespace lb
+}  // namespace lb

@@ -19,18 +19,19 @@ namespace lb {
 
 struct PgError : std::runtime_error {
     PgError(std::string sqlstate, std::string message, std::string detail, std::string hint)
-        : std::runtime_error(message), sqlstate(std::move(sqlstate)), detail(std::move(detail)),
-          hint(std::move(hint)) {}
+        : std::runtime_error(message), sqlstate(std::move(sqlstate)), detail(std::move(detail)), hint(std::move(hint))
+    {
+    }
     std::string sqlstate;
     std::string detail;
     std::string hint;
 };
 
-using Param = std::optional<std::string>; // nullopt binds SQL NULL
+using Param = std::optional<std::string>;  // nullopt binds SQL NULL
 
 class PgResult {
 public:
-    explicit PgResult(PGresult *r) : r_(r, &PQclear) {}
+    explicit PgResult(PGresult *r) : r_(r, &PQclear) { }
     int rows() const { return PQntuples(r_.get()); }
     bool isNull(int row, int col) const { return PQgetisnull(r_.get(), row, col); }
     std::string get(int row, int col) const { return std::string(view(row, col)); }
@@ -82,7 +83,7 @@ public:
 private:
     struct Prepared {
         std::string name;
-        std::list<std::string>::iterator use; // its place in uses_
+        std::list<std::string>::iterator use;  // its place in uses_
     };
     // The name a statement runs under, preparing it (in the same round
     // trip) when it has none; `fresh` says which.
@@ -92,8 +93,8 @@ private:
 
     PGconn *conn_;
     std::unordered_map<std::string, Prepared> prepared_;
-    std::list<std::string> uses_; // texts of prepared_, most recently used first
-    std::vector<std::string> unused_; // names evicted, deallocated when no transaction is open
+    std::list<std::string> uses_;  // texts of prepared_, most recently used first
+    std::vector<std::string> unused_;  // names evicted, deallocated when no transaction is open
     std::uint64_t nextName_ = 0;
 };
 
@@ -103,7 +104,7 @@ public:
 
     class Lease {
     public:
-        Lease(PgPool &pool, std::unique_ptr<PgConnection> conn) : pool_(&pool), conn_(std::move(conn)) {}
+        Lease(PgPool &pool, std::unique_ptr<PgConnection> conn) : pool_(&pool), conn_(std::move(conn)) { }
         Lease(Lease &&other) noexcept = default;
         ~Lease();
         PgConnection *operator->() { return conn_.get(); }
@@ -157,4 +158,4 @@ private:
     bool open_ = true;
 };
 
-} // namespace lb
+}  // namespace lb

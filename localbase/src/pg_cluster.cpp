@@ -35,7 +35,7 @@ void makeDir(const std::string &path, mode_t mode)
 {
     if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST)
         throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
-    struct stat st {};
+    struct stat st { };
     if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         throw std::runtime_error(path + " is not a directory");
     ::chmod(path.c_str(), mode);
@@ -43,8 +43,8 @@ void makeDir(const std::string &path, mode_t mode)
 
 // Runs argv as a child with stdout/stderr going to logFd, under the given
 // account when dropping privileges. With wait=false the child's pid is returned.
-pid_t spawn(const std::vector<std::string> &argv, int logFd, bool drop, uid_t uid, gid_t gid,
-            const std::string &cwd, bool dieWithParent)
+pid_t spawn(const std::vector<std::string> &argv, int logFd, bool drop, uid_t uid, gid_t gid, const std::string &cwd,
+            bool dieWithParent)
 {
     pid_t pid = ::fork();
     if (pid < 0)
@@ -54,7 +54,7 @@ pid_t spawn(const std::vector<std::string> &argv, int logFd, bool drop, uid_t ui
 
     sigset_t none;
     sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr); // localbase blocks signals for its signal thread
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);  // localbase blocks signals for its signal thread
     ::dup2(logFd, STDOUT_FILENO);
     ::dup2(logFd, STDERR_FILENO);
     int devnull = ::open("/dev/null", O_RDONLY);
@@ -93,8 +93,7 @@ std::string hexOf(const std::string &bytes)
 int waitExit(pid_t pid)
 {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -125,10 +124,9 @@ std::string firstClosedFolder(const std::string &path, uid_t uid, gid_t gid)
     return code > 0 && static_cast<std::size_t>(code) <= folders.size() ? folders[code - 1] : "";
 }
 
-} // namespace
+}  // namespace
 
-DataLayout::DataLayout(std::string dataDir)
-    : root(std::filesystem::absolute(dataDir).lexically_normal().string())
+DataLayout::DataLayout(std::string dataDir) : root(std::filesystem::absolute(dataDir).lexically_normal().string())
 {
     while (root.size() > 1 && root.back() == '/')
         root.pop_back();
@@ -157,11 +155,14 @@ PgCluster::PgCluster(const DataLayout &layout)
             && id.find_first_not_of("0123456789abcdef") == std::string::npos)
             placeOutside(id);
     }
-    if (socketDir_.size() + 20 > sizeof(sockaddr_un{}.sun_path))
+    if (socketDir_.size() + 20 > sizeof(sockaddr_un {}.sun_path))
         throw std::runtime_error("the data directory path is too long for a Unix socket");
 }
 
-PgCluster::~PgCluster() { stop(); }
+PgCluster::~PgCluster()
+{
+    stop();
+}
 
 void PgCluster::placeOutside(const std::string &id)
 {
@@ -206,8 +207,8 @@ bool PgCluster::prepare()
         std::string closed = firstClosedFolder(pgData_, runUid_, runGid_);
         if (!closed.empty())
             throw std::runtime_error(
-                "started as root, localbase runs the database as the 'postgres' account, which cannot enter "
-                + closed + " on the way to " + pgData_
+                "started as root, localbase runs the database as the 'postgres' account, which cannot enter " + closed
+                + " on the way to " + pgData_
                 + ". Choose a --data-dir that account can reach (for example under /var/lib), or let it pass"
                   " through without listing it: setfacl -m u:postgres:x "
                 + closed + " (or chmod o+x " + closed + ")");
@@ -218,8 +219,8 @@ bool PgCluster::prepare()
     int logFd = ::open(layout_.pgLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (logFd < 0)
         throw std::runtime_error("cannot open " + layout_.pgLog);
-    pid_t pid = spawn({std::string(kPgBin) + "/initdb", "-D", pgData_, "-U", kSuperuser,
-                       "--auth-local=trust", "--auth-host=reject", "--encoding=UTF8", "--no-locale"},
+    pid_t pid = spawn({std::string(kPgBin) + "/initdb", "-D", pgData_, "-U", kSuperuser, "--auth-local=trust",
+                       "--auth-host=reject", "--encoding=UTF8", "--no-locale"},
                       logFd, dropPrivileges_, runUid_, runGid_, pgData_, false);
     ::close(logFd);
     if (waitExit(pid) != 0)
@@ -240,7 +241,7 @@ std::string PgCluster::conninfo(const std::string &user) const
         return out + "'";
     };
     return "host=" + quote(socketDir_) + " port=5432 dbname=postgres user=" + quote(user)
-           + " application_name=localbase connect_timeout=10";
+        + " application_name=localbase connect_timeout=10";
 }
 
 bool PgCluster::exists() const
@@ -258,10 +259,9 @@ void PgCluster::start()
     int logFd = ::open(layout_.pgLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (logFd < 0)
         throw std::runtime_error("cannot open " + layout_.pgLog);
-    child_ = spawn({std::string(kPgBin) + "/postgres", "-D", pgData_, "-c", "listen_addresses=",
-                    "-c", "unix_socket_directories=" + socketDir_, "-c",
-                    "unix_socket_permissions=0700", "-c", "port=5432", "-c", "max_connections=100",
-                    "-c", "logging_collector=off"},
+    child_ = spawn({std::string(kPgBin) + "/postgres", "-D", pgData_, "-c", "listen_addresses=", "-c",
+                    "unix_socket_directories=" + socketDir_, "-c", "unix_socket_permissions=0700", "-c", "port=5432",
+                    "-c", "max_connections=100", "-c", "logging_collector=off"},
                    logFd, dropPrivileges_, runUid_, runGid_, pgData_, true);
     ::close(logFd);
 
@@ -284,7 +284,7 @@ void PgCluster::stop()
 {
     if (child_ <= 0)
         return;
-    ::kill(child_, SIGINT); // fast shutdown: roll back open transactions, write a checkpoint
+    ::kill(child_, SIGINT);  // fast shutdown: roll back open transactions, write a checkpoint
     for (int i = 0; i < 300; ++i) {
         int status = 0;
         if (::waitpid(child_, &status, WNOHANG) == child_) {
@@ -298,4 +298,4 @@ void PgCluster::stop()
     child_ = -1;
 }
 
-} // namespace lb
+}  // namespace lb

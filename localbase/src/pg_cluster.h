@@ -11,14 +11,14 @@ namespace lb {
 
 struct DataLayout {
     explicit DataLayout(std::string dataDir);
-    std::string root;     // the --data-dir folder
-    std::string pgData;   // cluster files
+    std::string root;  // the --data-dir folder
+    std::string pgData;  // cluster files
     std::string socketDir;
     std::string objects;  // stored object bytes
     std::string jwtSecret;
     std::string anonKey;
     std::string pgLog;
-    std::string clusterId; // names the cluster kept outside, when there is one
+    std::string clusterId;  // names the cluster kept outside, when there is one
 };
 
 class PgCluster {
@@ -42,7 +42,7 @@ private:
     void placeOutside(const std::string &id);
 
     const DataLayout &layout_;
-    std::string clusterHome_; // the folder under stateRoot(), or empty
+    std::string clusterHome_;  // the folder under stateRoot(), or empty
     std::string pgData_;
     std::string socketDir_;
     pid_t child_ = -1;
@@ -51,4 +51,4 @@ private:
     bool dropPrivileges_ = false;
 };
 
-} // namespace lb
+}  // namespace lb

@@ -38,7 +38,7 @@ bool servableRange(std::string_view v)
     return last.empty() || std::stoull(std::string(first)) <= std::stoull(std::string(last));
 }
 
-} // namespace
+}  // namespace
 
 RequestHead inspectHead(std::string &head)
 {
@@ -146,13 +146,13 @@ std::string decodeComponent(std::string_view s)
             out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
             i += 2;
         } else {
-            out += c; // a lone "%" stays as it is
+            out += c;  // a lone "%" stays as it is
         }
     }
     return out;
 }
 
-} // namespace
+}  // namespace
 
 void parseQuery(std::string_view query, httplib::Params &params)
 {
@@ -164,8 +164,9 @@ void parseQuery(std::string_view query, httplib::Params &params)
         std::string key = decodeComponent(pair.substr(0, eq));
         if (key.empty())
             continue;
-        params.emplace(std::move(key), eq == std::string_view::npos ? std::string() : decodeComponent(pair.substr(eq + 1)));
+        params.emplace(std::move(key),
+                       eq == std::string_view::npos ? std::string() : decodeComponent(pair.substr(eq + 1)));
     }
 }
 
-} // namespace lb
+}  // namespace lb

@@ -16,11 +16,11 @@ constexpr std::size_t kLibraryLineCap = 8000;
 
 struct RequestHead {
     bool bad = false;
-    bool uriTooLong = false; // the path alone is longer than the library reads
+    bool uriTooLong = false;  // the path alone is longer than the library reads
     std::string method, path;
-    std::string longQuery; // a query taken out of a request line too long for the library
+    std::string longQuery;  // a query taken out of a request line too long for the library
     bool chunked = false;
-    bool expectsContinue = false; // the client sends its body once told "100 Continue"
+    bool expectsContinue = false;  // the client sends its body once told "100 Continue"
     std::uint64_t contentLength = 0;
 };
 
@@ -36,4 +36,4 @@ RequestHead inspectHead(std::string &head);
 // percent-decoded with "+" read as a space. Every pair is kept, repeats too.
 void parseQuery(std::string_view query, httplib::Params &params);
 
-} // namespace lb
+}  // namespace lb

@@ -30,17 +30,16 @@ void Catalog::load(PgConnection &conn)
 {
     tables_.clear();
     functions_.clear();
-    auto cols = conn.exec(
-        "select c.relname, a.attname, format_type(a.atttypid, null),"
-        "  exists (select 1 from pg_constraint k where k.conrelid = c.oid and k.contype = 'p'"
-        "          and a.attnum = any(k.conkey)),"
-        "  case when a.attgenerated = '' then pg_get_expr(d.adbin, d.adrelid) end"
-        " from pg_class c join pg_namespace n on n.oid = c.relnamespace"
-        " join pg_attribute a on a.attrelid = c.oid"
-        " left join pg_attrdef d on d.adrelid = c.oid and d.adnum = a.attnum"
-        " where n.nspname = 'public' and c.relkind in ('r', 'v', 'm', 'p', 'f')"
-        "   and a.attnum > 0 and not a.attisdropped"
-        " order by c.relname, a.attnum");
+    auto cols = conn.exec("select c.relname, a.attname, format_type(a.atttypid, null),"
+                          "  exists (select 1 from pg_constraint k where k.conrelid = c.oid and k.contype = 'p'"
+                          "          and a.attnum = any(k.conkey)),"
+                          "  case when a.attgenerated = '' then pg_get_expr(d.adbin, d.adrelid) end"
+                          " from pg_class c join pg_namespace n on n.oid = c.relnamespace"
+                          " join pg_attribute a on a.attrelid = c.oid"
+                          " left join pg_attrdef d on d.adrelid = c.oid and d.adnum = a.attnum"
+                          " where n.nspname = 'public' and c.relkind in ('r', 'v', 'm', 'p', 'f')"
+                          "   and a.attnum > 0 and not a.attisdropped"
+                          " order by c.relname, a.attnum");
     for (int i = 0; i < cols.rows(); ++i) {
         auto &t = tables_[cols.get(i, 0)];
         t.name = cols.get(i, 0);
@@ -66,7 +65,7 @@ void Catalog::load(PgConnection &conn)
             else
                 f.args.push_back({a["name"].get<std::string>(), a["type"].get<std::string>()});
         }
-        if (named) // calls pass arguments by name only
+        if (named)  // calls pass arguments by name only
             functions_.emplace(f.name, std::move(f));
     }
 }
@@ -77,7 +76,10 @@ const Table *Catalog::table(const std::string &name) const
     return it == tables_.end() ? nullptr : &it->second;
 }
 
-bool Catalog::hasFunction(const std::string &name) const { return functions_.count(name) > 0; }
+bool Catalog::hasFunction(const std::string &name) const
+{
+    return functions_.count(name) > 0;
+}
 
 const Function *Catalog::function(const std::string &name, const std::vector<std::string> &keys) const
 {
@@ -96,4 +98,4 @@ const Function *Catalog::function(const std::string &name, const std::vector<std
     return nullptr;
 }
 
-} // namespace lb
+}  // namespace lb

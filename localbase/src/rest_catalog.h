@@ -12,9 +12,9 @@ class PgConnection;
 
 struct Column {
     std::string name;
-    std::string type; // format_type() of the column, used for parameter casts
+    std::string type;  // format_type() of the column, used for parameter casts
     bool primaryKey = false;
-    std::string defaultExpr; // the column's default as SQL (the catalog's own text), empty without one
+    std::string defaultExpr;  // the column's default as SQL (the catalog's own text), empty without one
 };
 
 struct Table {
@@ -31,7 +31,7 @@ struct FunctionArg {
 struct Function {
     std::string name;
     std::vector<FunctionArg> args;
-    int defaults = 0; // trailing arguments with defaults
+    int defaults = 0;  // trailing arguments with defaults
     bool returnsSet = false;
     bool returnsVoid = false;
 };
@@ -53,4 +53,4 @@ private:
 // Double-quoted SQL identifier; only used on names taken from the catalog.
 std::string quoteIdent(const std::string &name);
 
-} // namespace lb
+}  // namespace lb

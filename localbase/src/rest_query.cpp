@@ -34,8 +34,7 @@ bool isIdentifier(const std::string &s)
 
 bool isCount(const std::string &s)
 {
-    return !s.empty() && s.size() <= 18
-           && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty() && s.size() <= 18 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 RestError parseError(const std::string &message, const std::string &details)
@@ -99,7 +98,10 @@ std::string arrayLiteral(const std::vector<std::string> &items)
 // Nested trees past this depth are refused rather than handed to the planner.
 constexpr int kMaxLogicDepth = 16;
 
-bool startsWith(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string &s, const char *prefix)
+{
+    return s.rfind(prefix, 0) == 0;
+}
 
 // The members of "(a.eq.1,or(b.eq.2,c.in.(3,4)),d.eq.\"x,y\")": split at the
 // commas outside parentheses and double quotes. False when unbalanced or empty.
@@ -134,7 +136,7 @@ bool splitLogic(const std::string &text, std::vector<std::string> &members)
     }
     members.push_back(std::move(current));
     return !quoted && depth == 0
-           && std::none_of(members.begin(), members.end(), [](const std::string &m) { return m.empty(); });
+        && std::none_of(members.begin(), members.end(), [](const std::string &m) { return m.empty(); });
 }
 
 // "\"a,b\"" as the value a,b; anything not wholly quoted is taken as it is.
@@ -151,7 +153,7 @@ std::string unquote(const std::string &value)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 std::string RestQuery::bind(std::string value)
 {
@@ -163,14 +165,14 @@ std::optional<RestError> RestQuery::columnError(const std::string &name) const
 {
     if (table_.column(name))
         return std::nullopt;
-    return RestError{400, "42703", "column " + table_.name + "." + name + " does not exist", ""};
+    return RestError {400, "42703", "column " + table_.name + "." + name + " does not exist", ""};
 }
 
 std::optional<RestError> RestQuery::parse(const httplib::Params &query)
 {
     for (const auto &[name, value] : query) {
         if (name.find('\0') != std::string::npos || value.find('\0') != std::string::npos)
-            return RestError{400, "22021", "invalid byte sequence for encoding \"UTF8\": 0x00", ""};
+            return RestError {400, "22021", "invalid byte sequence for encoding \"UTF8\": 0x00", ""};
         std::optional<RestError> err;
         if (name == "select")
             err = parseSelect(value);
@@ -254,7 +256,7 @@ std::string RestQuery::buildSelect()
     int n = 0;
     auto pair = [&](const Column &col, const std::string &key) {
         pairs += (pairs.empty() ? "(" : ", (") + std::to_string(++n) + ", " + bind(key) + "::text, to_json(_t."
-                 + quoteIdent(col.name) + "))";
+            + quoteIdent(col.name) + "))";
     };
     for (const auto &[col, key] : selectItems_) {
         if (col)
@@ -329,8 +331,8 @@ std::optional<RestError> RestQuery::condition(const std::string &column, const s
         value = unquote(value);
     std::string lhs = "_t." + quoteIdent(column), cond;
 
-    static const std::map<std::string, std::string> comparisons = {
-        {"eq", "="}, {"neq", "<>"}, {"gt", ">"}, {"gte", ">="}, {"lt", "<"}, {"lte", "<="}};
+    static const std::map<std::string, std::string> comparisons
+        = {{"eq", "="}, {"neq", "<>"}, {"gt", ">"}, {"gte", ">="}, {"lt", "<"}, {"lte", "<="}};
     if (auto it = comparisons.find(op); it != comparisons.end()) {
         cond = lhs + " " + it->second + " " + bind(value) + "::" + col.type;
     } else if (op == "like" || op == "ilike") {
@@ -392,4 +394,4 @@ std::optional<RestError> RestQuery::parseCount(const std::string &name, const st
     return std::nullopt;
 }
 
-} // namespace lb
+}  // namespace lb

@@ -23,7 +23,7 @@ struct RestError {
 
 class RestQuery {
 public:
-    RestQuery(const Table &table, std::vector<Param> &params) : table_(table), params_(params) {}
+    RestQuery(const Table &table, std::vector<Param> &params) : table_(table), params_(params) { }
 
     // Each returns a RestError for bad input; on success the fragment is stored.
     std::optional<RestError> parse(const httplib::Params &query);
@@ -33,9 +33,9 @@ public:
     std::string selectList() const { return select_; }
     // What a statement over these rows (aliased _r) aggregates as one row's JSON.
     std::string rowJson() const { return renamed_ ? "_r._row" : "_r"; }
-    std::string whereClause() const { return where_; }     // "" or " where ..."
-    std::string orderClause() const { return order_; }     // "" or " order by ..."
-    std::string limitClause() const { return limit_; }     // "" or " limit $n offset $m"
+    std::string whereClause() const { return where_; }  // "" or " where ..."
+    std::string orderClause() const { return order_; }  // "" or " order by ..."
+    std::string limitClause() const { return limit_; }  // "" or " limit $n offset $m"
     long long offset() const { return offsetValue_.empty() ? 0 : std::stoll(offsetValue_); }
 
 private:
@@ -47,8 +47,7 @@ private:
     std::optional<RestError> condition(const std::string &column, const std::string &text, bool inTree,
                                        std::string &out);
     // "(member,member,...)" joined by or/and; members are filters or nested trees.
-    std::optional<RestError> parseLogic(const std::string &text, bool isOr, bool negate, int depth,
-                                        std::string &out);
+    std::optional<RestError> parseLogic(const std::string &text, bool isOr, bool negate, int depth, std::string &out);
     std::optional<RestError> parseOrder(const std::string &text);
     std::optional<RestError> parseCount(const std::string &name, const std::string &text);
     std::string bind(std::string value);
@@ -57,11 +56,11 @@ private:
     const Table &table_;
     std::vector<Param> &params_;
     std::string select_ = "_t.*";
-    std::vector<std::pair<const Column *, std::string>> selectItems_; // null column: "*"
+    std::vector<std::pair<const Column *, std::string>> selectItems_;  // null column: "*"
     bool renamed_ = false;
     std::vector<std::string> conditions_;
     std::string where_, order_, limit_;
     std::string limitValue_, offsetValue_;
 };
 
-} // namespace lb
+}  // namespace lb

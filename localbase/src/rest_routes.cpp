@@ -17,7 +17,7 @@ enum class Shape { Array, Object };
 struct Prefs {
     bool representation = false;
     bool missingDefault = false;
-    bool count = false; // planned and estimated counts are answered exactly
+    bool count = false;  // planned and estimated counts are answered exactly
     Resolution resolution = Resolution::Refuse;
 };
 
@@ -46,9 +46,8 @@ Prefs readPrefer(const httplib::Request &req)
 
 Shape readShape(const httplib::Request &req)
 {
-    return req.get_header_value("Accept").find("application/vnd.pgrst.object+json") != std::string::npos
-               ? Shape::Object
-               : Shape::Array;
+    return req.get_header_value("Accept").find("application/vnd.pgrst.object+json") != std::string::npos ? Shape::Object
+                                                                                                         : Shape::Array;
 }
 
 void sendRestError(httplib::Response &res, const RestError &e)
@@ -83,7 +82,7 @@ std::optional<Caller> restCaller(const Context &ctx, const httplib::Request &req
 // Where a read's rows lie in the whole result, for Content-Range.
 struct ReadRange {
     long long offset = 0;
-    bool counted = false; // the statement's fourth column holds the total
+    bool counted = false;  // the statement's fourth column holds the total
 };
 
 // Content-Range and status of a read: "first-last/total", "*" for an empty
@@ -99,9 +98,8 @@ bool answerRange(httplib::Response &res, const ReadRange &range, long long rows,
         res.set_header("Content-Range", "*/" + std::to_string(*total));
         return false;
     }
-    std::string span = (total != 0LL && range.offset <= last)
-                           ? std::to_string(range.offset) + "-" + std::to_string(last)
-                           : "*";
+    std::string span
+        = (total != 0LL && range.offset <= last) ? std::to_string(range.offset) + "-" + std::to_string(last) : "*";
     res.set_header("Content-Range", span + "/" + (total ? std::to_string(*total) : "*"));
     res.status = total && rows < *total ? 206 : 200;
     return true;
@@ -207,8 +205,8 @@ std::optional<std::vector<std::string>> readColumns(const std::string &text)
 // `columns` given (keysGiven), the objects' keys may differ: the columns are
 // the keys.
 std::optional<json> readWriteBody(const httplib::Request &req, httplib::Response &res,
-                                  const httplib::ContentReader &reader, bool allowArray,
-                                  std::vector<std::string> &keys, bool keysGiven = false)
+                                  const httplib::ContentReader &reader, bool allowArray, std::vector<std::string> &keys,
+                                  bool keysGiven = false)
 {
     json body;
     std::string problem;
@@ -288,7 +286,7 @@ void handleTable(Context &ctx, const Catalog &catalog, const httplib::Request &r
     const auto &st = std::get<TableStatement>(built);
     bool representation = prefs.representation || readShape(req) == Shape::Object;
     if (req.method == "GET" || req.method == "HEAD")
-        runStatement(ctx, req, res, *caller, st.sql, st.params, 200, true, ReadRange{st.offset, request.counted});
+        runStatement(ctx, req, res, *caller, st.sql, st.params, 200, true, ReadRange {st.offset, request.counted});
     else if (req.method == "POST")
         runStatement(ctx, req, res, *caller, st.sql, st.params, 201, representation);
     else
@@ -326,10 +324,10 @@ void handleRpc(Context &ctx, const Catalog &catalog, const httplib::Request &req
         std::string list;
         for (const auto &k : keys)
             list += (list.empty() ? "" : ", ") + k;
-        postgrestError(res, 404, "PGRST202",
-                       "Could not find the function public." + name + "(" + list + ") in the schema cache",
-                       "Searched for the function public." + name + " with parameters " + list
-                           + " or with a single unnamed json/jsonb parameter, but no matches were found in the schema cache.");
+        postgrestError(
+            res, 404, "PGRST202", "Could not find the function public." + name + "(" + list + ") in the schema cache",
+            "Searched for the function public." + name + " with parameters " + list
+                + " or with a single unnamed json/jsonb parameter, but no matches were found in the schema cache.");
         return;
     }
     std::vector<Param> params;
@@ -339,7 +337,8 @@ void handleRpc(Context &ctx, const Catalog &catalog, const httplib::Request &req
             continue;
         const auto &v = body[a.name];
         params.emplace_back(v.is_null() ? Param() : Param(argumentText(v)));
-        args += (args.empty() ? "" : ", ") + quoteIdent(a.name) + " := $" + std::to_string(params.size()) + "::" + a.type;
+        args += (args.empty() ? "" : ", ") + quoteIdent(a.name) + " := $" + std::to_string(params.size())
+            + "::" + a.type;
     }
     std::string call = "public." + quoteIdent(fn->name) + "(" + args + ")";
     auto conn = ctx.api.acquire();
@@ -362,7 +361,7 @@ void handleRpc(Context &ctx, const Catalog &catalog, const httplib::Request &req
     }
 }
 
-} // namespace
+}  // namespace
 
 int statusForSqlState(const std::string &state, bool authenticated)
 {
@@ -409,4 +408,4 @@ void registerRestRoutes(httplib::Server &server, Context &ctx, const Catalog &ca
     server.Delete(table, withBody);
 }
 
-} // namespace lb
+}  // namespace lb

@@ -12,4 +12,4 @@ void registerRestRoutes(httplib::Server &server, Context &ctx, const Catalog &ca
 // PostgREST's HTTP status for a SQLSTATE.
 int statusForSqlState(const std::string &state, bool authenticated);
 
-} // namespace lb
+}  // namespace lb

@@ -11,8 +11,8 @@ namespace {
 std::string wrap(const std::string &source, const std::string &row, bool firstRow, const std::string &countSource = "")
 {
     return "with _src as (" + source + ") select coalesce(json_agg(" + row + "), '[]')::text, count(*), "
-           + (firstRow ? "(json_agg(" + row + ") -> 0)::text" : std::string("null::text"))
-           + (countSource.empty() ? "" : ", (" + countSource + ")") + " from _src _r";
+        + (firstRow ? "(json_agg(" + row + ") -> 0)::text" : std::string("null::text"))
+        + (countSource.empty() ? "" : ", (" + countSource + ")") + " from _src _r";
 }
 
 std::string_view trimmed(std::string_view s)
@@ -35,7 +35,7 @@ std::variant<std::string, RestError> conflictClause(const Table &table, const Ta
         for (const auto &c : table.columns)
             if (c.primaryKey)
                 add(c.name);
-        if (target.empty()) // no key to meet: every row is new
+        if (target.empty())  // no key to meet: every row is new
             return std::string();
     } else {
         std::string_view rest(request.onConflict);
@@ -43,9 +43,9 @@ std::variant<std::string, RestError> conflictClause(const Table &table, const Ta
             auto comma = rest.find(',');
             std::string name(trimmed(rest.substr(0, comma)));
             if (!table.column(name))
-                return RestError{400, "PGRST204",
-                                 "Could not find the '" + name + "' column of '" + table.name + "' in the schema cache",
-                                 ""};
+                return RestError {
+                    400, "PGRST204",
+                    "Could not find the '" + name + "' column of '" + table.name + "' in the schema cache", ""};
             add(name);
             if (comma == std::string_view::npos)
                 break;
@@ -73,27 +73,29 @@ std::string defaultedColumns(const Table &table, const TableRequest &request, st
             continue;
         params.emplace_back(k);
         defaults += (defaults.empty() ? "" : ", ") + ("$" + std::to_string(params.size())) + "::text, ("
-                    + c->defaultExpr + ")";
+            + c->defaultExpr + ")";
     }
     std::string name = "public." + quoteIdent(table.name);
-    return list + " from jsonb_array_elements($1::jsonb) with ordinality _e(_v, _n) cross join lateral"
-                  " jsonb_populate_record(null::" + name + ", jsonb_build_object(" + defaults + ") || _e._v) _b";
+    return list
+        + " from jsonb_array_elements($1::jsonb) with ordinality _e(_v, _n) cross join lateral"
+          " jsonb_populate_record(null::"
+        + name + ", jsonb_build_object(" + defaults + ") || _e._v) _b";
 }
 
-} // namespace
+}  // namespace
 
 std::variant<TableStatement, RestError> buildTableStatement(const Table &table, const TableRequest &request)
 {
     const std::string &method = request.method;
     bool write = method == "POST" || method == "PATCH";
     if (write && !request.rows)
-        return RestError{400, "PGRST102", "Empty or invalid json", ""};
+        return RestError {400, "PGRST102", "Empty or invalid json", ""};
     for (const auto &k : request.keys)
         if (!table.column(k))
-            return RestError{400, "PGRST204",
-                             "Could not find the '" + k + "' column of '" + table.name + "' in the schema cache", ""};
+            return RestError {400, "PGRST204",
+                              "Could not find the '" + k + "' column of '" + table.name + "' in the schema cache", ""};
     if (method == "PATCH" && (request.keys.empty() || request.rows->empty()))
-        return RestError{400, "PGRST102", "Empty or invalid json", ""};
+        return RestError {400, "PGRST102", "Empty or invalid json", ""};
 
     bool read = method == "GET" || method == "HEAD";
     auto conflict = conflictClause(table, request);
@@ -114,34 +116,34 @@ std::variant<TableStatement, RestError> buildTableStatement(const Table &table, 
     // of every row the caller may touch is almost always a mistake. A limit
     // does not narrow it.
     if ((method == "PATCH" || method == "DELETE") && q.whereClause().empty())
-        return RestError{400, "21000", method == "PATCH" ? "UPDATE requires a WHERE clause" : "DELETE requires a WHERE clause", ""};
+        return RestError {400, "21000",
+                          method == "PATCH" ? "UPDATE requires a WHERE clause" : "DELETE requires a WHERE clause", ""};
     if (!read && method != "POST" && (request.query.count("limit") || request.query.count("offset")))
-        return RestError{400, "PGRST100", "\"limit and offset apply to reads only\"", ""};
+        return RestError {400, "PGRST100", "\"limit and offset apply to reads only\"", ""};
 
     std::string name = "public." + quoteIdent(table.name);
     std::string target = name + " as _t";
     std::string returning = " returning " + q.selectList();
     if (read) {
         st.offset = q.offset();
-        st.sql = wrap("select " + q.selectList() + " from " + target + q.whereClause() + q.orderClause()
-                          + q.limitClause(),
-                      q.rowJson(), request.firstRow,
-                      request.counted ? "select count(*) from " + target + q.whereClause() : "");
+        st.sql = wrap(
+            "select " + q.selectList() + " from " + target + q.whereClause() + q.orderClause() + q.limitClause(),
+            q.rowJson(), request.firstRow, request.counted ? "select count(*) from " + target + q.whereClause() : "");
     } else if (method == "POST") {
         std::string cols;
         for (const auto &k : request.keys)
             cols += (cols.empty() ? "" : ", ") + quoteIdent(k);
         std::string insert;
-        if (request.rows->empty()) // nothing to insert, but the answer keeps its shape
+        if (request.rows->empty())  // nothing to insert, but the answer keeps its shape
             insert = "insert into " + target + " select * from " + name + " where false";
         else if (request.keys.empty())
             insert = "insert into " + target + " default values";
         else if (request.columnsGiven && request.missingDefault)
             insert = "insert into " + target + " (" + cols + ") select " + defaultedColumns(table, request, st.params)
-                     + " order by _e._n";
-        else // a key an object lacks reads as null
-            insert = "insert into " + target + " (" + cols + ") select " + cols + " from json_populate_recordset(null::"
-                     + name + ", $1::json)";
+                + " order by _e._n";
+        else  // a key an object lacks reads as null
+            insert = "insert into " + target + " (" + cols + ") select " + cols
+                + " from json_populate_recordset(null::" + name + ", $1::json)";
         st.sql = wrap(insert + std::get<std::string>(conflict) + returning, q.rowJson(), request.firstRow);
     } else if (method == "PATCH") {
         std::string sets;
@@ -153,9 +155,9 @@ std::variant<TableStatement, RestError> buildTableStatement(const Table &table, 
     } else if (method == "DELETE") {
         st.sql = wrap("delete from " + target + q.whereClause() + returning, q.rowJson(), request.firstRow);
     } else {
-        return RestError{405, "PGRST117", "Unsupported HTTP method: " + method, ""};
+        return RestError {405, "PGRST117", "Unsupported HTTP method: " + method, ""};
     }
     return st;
 }
 
-} // namespace lb
+}  // namespace lb

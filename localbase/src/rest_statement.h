@@ -19,22 +19,22 @@ namespace lb {
 enum class Resolution { Refuse, Merge, Ignore };
 
 struct TableRequest {
-    std::string method;                   // GET, HEAD, POST, PATCH or DELETE
-    const nlohmann::json *rows = nullptr; // POST and PATCH: an array of objects (PATCH uses the first)
-    std::vector<std::string> keys;        // the objects' keys, or the `columns` asked for; each must be a column
-    bool columnsGiven = false;            // keys come from `columns=`: an object may lack some of them
-    bool missingDefault = false;          // Prefer: missing=default: a key an object lacks takes the column's default
-    httplib::Params query;                // an insert reads only its select list from it
-    bool counted = false;                 // a read also counts every row its filters match
-    bool firstRow = false;                // the answer is one object: the first row's JSON is built too
+    std::string method;  // GET, HEAD, POST, PATCH or DELETE
+    const nlohmann::json *rows = nullptr;  // POST and PATCH: an array of objects (PATCH uses the first)
+    std::vector<std::string> keys;  // the objects' keys, or the `columns` asked for; each must be a column
+    bool columnsGiven = false;  // keys come from `columns=`: an object may lack some of them
+    bool missingDefault = false;  // Prefer: missing=default: a key an object lacks takes the column's default
+    httplib::Params query;  // an insert reads only its select list from it
+    bool counted = false;  // a read also counts every row its filters match
+    bool firstRow = false;  // the answer is one object: the first row's JSON is built too
     Resolution resolution = Resolution::Refuse;
-    std::string onConflict; // an upsert's target columns, comma-separated; the primary key when empty
+    std::string onConflict;  // an upsert's target columns, comma-separated; the primary key when empty
 };
 
 struct TableStatement {
     std::string sql;
     std::vector<Param> params;
-    long long offset = 0; // a read's first row in the whole result
+    long long offset = 0;  // a read's first row in the whole result
 };
 
 // The statement renders its rows as PostgreSQL's JSON: columns are the body
@@ -42,4 +42,4 @@ struct TableStatement {
 // counted, the total.
 std::variant<TableStatement, RestError> buildTableStatement(const Table &table, const TableRequest &request);
 
-} // namespace lb
+}  // namespace lb

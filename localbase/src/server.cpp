@@ -18,8 +18,8 @@ constexpr std::uint64_t kMiB = 1024 * 1024;
 bool isPublicRead(const httplib::Request &req)
 {
     return (req.method == "GET" || req.method == "HEAD")
-           && (req.path == "/" || req.path.rfind("/storage/v1/object/public/", 0) == 0
-               || req.path.rfind("/storage/v1/object/sign/", 0) == 0);
+        && (req.path == "/" || req.path.rfind("/storage/v1/object/public/", 0) == 0
+            || req.path.rfind("/storage/v1/object/sign/", 0) == 0);
 }
 
 bool isUpload(std::string_view method, std::string_view path)
@@ -37,19 +37,18 @@ bool isUpload(std::string_view method, std::string_view path)
 std::uint64_t bodyLimit(std::uint64_t uploadCap, std::string_view method, std::string_view path)
 {
     if (isUpload(method, path))
-        return uploadCap + kMiB; // room for the multipart framing
+        return uploadCap + kMiB;  // room for the multipart framing
     if (method == "POST" || method == "PATCH" || method == "DELETE")
         return kJsonBodyCap;
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 Server::Server(Context &ctx, const Catalog &catalog, const ObjectStore &store)
-    : http_(GuardLimits{},
-            [cap = ctx.uploadCap](std::string_view method, std::string_view path) {
-                return bodyLimit(cap, method, path);
-            }),
+    : http_(
+        GuardLimits {},
+        [cap = ctx.uploadCap](std::string_view method, std::string_view path) { return bodyLimit(cap, method, path); }),
       ctx_(ctx)
 {
     http_.set_payload_max_length(ctx.uploadCap + kMiB);
@@ -59,7 +58,7 @@ Server::Server(Context &ctx, const Catalog &catalog, const ObjectStore &store)
         std::uint64_t limit = bodyLimit(ctx_.uploadCap, req.method, req.path);
         bool chunked = req.has_header("Transfer-Encoding");
         std::uint64_t declared = std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10);
-        bool upload = isUpload(req.method, req.path); // answers its own size in the storage shape
+        bool upload = isUpload(req.method, req.path);  // answers its own size in the storage shape
         if ((limit == 0 && (chunked || declared > 0)) || (!upload && declared > limit)) {
             sendJson(res, 413, {{"message", limit == 0 ? "This request takes no body" : "Request body is too large"}});
             return httplib::Server::HandlerResponse::Handled;
@@ -68,8 +67,9 @@ Server::Server(Context &ctx, const Catalog &catalog, const ObjectStore &store)
             return httplib::Server::HandlerResponse::Unhandled;
         if (!hasValidApiKey(req, ctx_)) {
             bool missing = !req.has_header("apikey") && !req.has_param("apikey");
-            sendJson(res, 401, {{"message", missing ? "No API key found in request" : "Invalid API key"},
-                                {"hint", "Double check your Supabase `anon` or `service_role` API key."}});
+            sendJson(res, 401,
+                     {{"message", missing ? "No API key found in request" : "Invalid API key"},
+                      {"hint", "Double check your Supabase `anon` or `service_role` API key."}});
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
@@ -100,7 +100,7 @@ Server::Server(Context &ctx, const Catalog &catalog, const ObjectStore &store)
         } catch (const PgError &e) {
             what = "database error " + e.sqlstate;
         } catch (const std::exception &e) {
-            what = typeid(e).name(); // messages may quote request data
+            what = typeid(e).name();  // messages may quote request data
         } catch (...) {
         }
         log_.add("localbase: " + req.method + " " + req.path + " failed: " + what + "\n", true);
@@ -135,9 +135,11 @@ void Server::run()
     http_.listen_after_bind();
     http_.closeConnections();
     log_.flush();
-
 }
 
-void Server::stop() { http_.stop(); }
+void Server::stop()
+{
+    http_.stop();
+}
 
-} // namespace lb
+}  // namespace lb

@@ -15,13 +15,13 @@ public:
     Server(Context &ctx, const Catalog &catalog, const ObjectStore &store);
     // Binds 127.0.0.1:port; returns false when the port is taken.
     bool bind(int port);
-    void run(); // blocks until stop()
+    void run();  // blocks until stop()
     void stop();
 
 private:
-    AccessLog log_{2}; // standard error; declared first, so it is written out last
+    AccessLog log_ {2};  // standard error; declared first, so it is written out last
     GuardedHttpServer http_;
     Context &ctx_;
 };
 
-} // namespace lb
+}  // namespace lb

@@ -53,8 +53,7 @@ bool signingRequest(const Context &ctx, const httplib::Request &req, httplib::Re
 
 // The keys among `keys` the caller may read in the bucket, under row security.
 std::optional<std::vector<std::string>> visibleKeys(Context &ctx, const Caller &who, const httplib::Request &req,
-                                                    httplib::Response &res, const std::string &bucket,
-                                                    const json &keys)
+                                                    httplib::Response &res, const std::string &bucket, const json &keys)
 {
     auto conn = ctx.api.acquire();
     try {
@@ -73,7 +72,7 @@ std::optional<std::vector<std::string>> visibleKeys(Context &ctx, const Caller &
     }
 }
 
-} // namespace
+}  // namespace
 
 void authenticatedObject(Context &ctx, const ObjectStore &store, const httplib::Request &req, httplib::Response &res)
 {
@@ -126,7 +125,8 @@ void signObjects(Context &ctx, const httplib::Request &req, httplib::Response &r
         json signedUrl = found ? json(signedPath(url, signToken(ctx, url, seconds))) : json(nullptr);
         if (!many)
             return sendJson(res, 200, {{"signedURL", signedUrl}});
-        answer.push_back({{"error", found ? json(nullptr) : json(kNotVisible)}, {"path", key}, {"signedURL", signedUrl}});
+        answer.push_back(
+            {{"error", found ? json(nullptr) : json(kNotVisible)}, {"path", key}, {"signedURL", signedUrl}});
     }
     sendJson(res, 200, answer);
 }
@@ -135,7 +135,8 @@ void signedObject(Context &ctx, const ObjectStore &store, const httplib::Request
 {
     std::string bucket = req.matches[1], key = req.matches[2];
     if (!req.has_param("token")) {
-        storageError(res, 400, "InvalidRequest", "Missing parameter", "querystring must have required property 'token'");
+        storageError(res, 400, "InvalidRequest", "Missing parameter",
+                     "querystring must have required property 'token'");
         return;
     }
     auto check = verifyJwt(req.get_param_value("token"), ctx.secret, unixNow());
@@ -164,4 +165,4 @@ void signedObject(Context &ctx, const ObjectStore &store, const httplib::Request
     });
 }
 
-} // namespace lb::storage
+}  // namespace lb::storage

@@ -37,13 +37,16 @@ void sendPgError(httplib::Response &res, const PgError &e)
     else if (e.sqlstate.rfind("22", 0) == 0)
         storageError(res, 400, "InvalidRequest", "Invalid Input", e.what());
     else
-        sendJson(res, 500, {{"statusCode", "500"}, {"code", "DatabaseError"}, {"error", "Internal Server Error"},
-                            {"message", "database error"}});
+        sendJson(res, 500,
+                 {{"statusCode", "500"},
+                  {"code", "DatabaseError"},
+                  {"error", "Internal Server Error"},
+                  {"message", "database error"}});
 }
 
-const char *const kObjectColumns =
-    "o.version, o.metadata ->> 'mimetype', o.metadata ->> 'eTag', o.metadata ->> 'cacheControl',"
-    " to_char(o.updated_at at time zone 'UTC', 'Dy, DD Mon YYYY HH24:MI:SS \"GMT\"')";
+const char *const kObjectColumns
+    = "o.version, o.metadata ->> 'mimetype', o.metadata ->> 'eTag', o.metadata ->> 'cacheControl',"
+      " to_char(o.updated_at at time zone 'UTC', 'Dy, DD Mon YYYY HH24:MI:SS \"GMT\"')";
 
 namespace {
 
@@ -72,10 +75,18 @@ bool isActiveContent(const std::string &mimeType)
     type.erase(type.find_last_not_of(" \t") + 1);
     for (auto &c : type)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    static const std::set<std::string> active = {
-        "text/html", "application/xhtml+xml", "image/svg+xml", "text/xml", "application/xml",
-        "text/javascript", "application/javascript", "application/x-javascript", "text/ecmascript",
-        "application/ecmascript", "text/xsl", "application/xslt+xml"};
+    static const std::set<std::string> active = {"text/html",
+                                                 "application/xhtml+xml",
+                                                 "image/svg+xml",
+                                                 "text/xml",
+                                                 "application/xml",
+                                                 "text/javascript",
+                                                 "application/javascript",
+                                                 "application/x-javascript",
+                                                 "text/ecmascript",
+                                                 "application/ecmascript",
+                                                 "text/xsl",
+                                                 "application/xslt+xml"};
     return active.count(type) > 0 || (type.size() > 4 && type.compare(type.size() - 4, 4, "+xml") == 0);
 }
 
@@ -146,7 +157,7 @@ std::string iso(const std::string &column)
     return "to_char(" + column + " at time zone 'UTC', " + kIso + ")";
 }
 
-} // namespace
+}  // namespace
 
 // The caller and JSON body of a request, or an answer already sent.
 bool callerAndBody(const Context &ctx, const httplib::Request &req, httplib::Response &res,
@@ -185,16 +196,16 @@ void list(Context &ctx, const httplib::Request &req, httplib::Response &res, con
     auto search = body->value("search", json(""));
     auto sortBy = body->value("sortBy", json::object());
     auto whole = [](const json &v) { return v.is_number_integer() && v.get<long long>() >= 0; };
-    if (!prefix.is_string() || !whole(limit) || !whole(offset) || !search.is_string()
-        || !sortBy.is_object()) {
+    if (!prefix.is_string() || !whole(limit) || !whole(offset) || !search.is_string() || !sortBy.is_object()) {
         storageError(res, 400, "InvalidRequest", "Invalid Input",
                      "prefix (string) is required; limit and offset are whole numbers");
         return;
     }
     // The sort column and direction come from fixed lists, never from the body's text.
-    static const std::map<std::string, std::string> columns = {
-        {"name", "e.name"}, {"created_at", "e.created_at"}, {"updated_at", "e.updated_at"},
-        {"last_accessed_at", "e.last_accessed_at"}};
+    static const std::map<std::string, std::string> columns = {{"name", "e.name"},
+                                                               {"created_at", "e.created_at"},
+                                                               {"updated_at", "e.updated_at"},
+                                                               {"last_accessed_at", "e.last_accessed_at"}};
     auto column = columns.find(sortBy.value("column", std::string("name")));
     std::string order = sortBy.value("order", std::string("asc"));
     if (column == columns.end() || (order != "asc" && order != "desc")) {
@@ -204,24 +215,26 @@ void list(Context &ctx, const httplib::Request &req, httplib::Response &res, con
     std::string folder = prefix.get<std::string>();
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
-    std::string sql =
-        "with o as (select substr(name, char_length($2) + 1) as rest, id, created_at, updated_at, last_accessed_at,"
-        " metadata from storage.objects where bucket_id = $1 and starts_with(name, $2)),"
-        " e as (select rest as name, id, created_at, updated_at, last_accessed_at, metadata from o"
-        "       where strpos(rest, '/') = 0"
-        "       union all select distinct split_part(rest, '/', 1), null::uuid, null::timestamptz,"
-        "       null::timestamptz, null::timestamptz, null::jsonb from o where strpos(rest, '/') > 0)"
-        " select coalesce(json_agg(json_build_object('name', e.name, 'id', e.id, 'updated_at', "
+    std::string sql
+        = "with o as (select substr(name, char_length($2) + 1) as rest, id, created_at, updated_at, last_accessed_at,"
+          " metadata from storage.objects where bucket_id = $1 and starts_with(name, $2)),"
+          " e as (select rest as name, id, created_at, updated_at, last_accessed_at, metadata from o"
+          "       where strpos(rest, '/') = 0"
+          "       union all select distinct split_part(rest, '/', 1), null::uuid, null::timestamptz,"
+          "       null::timestamptz, null::timestamptz, null::jsonb from o where strpos(rest, '/') > 0)"
+          " select coalesce(json_agg(json_build_object('name', e.name, 'id', e.id, 'updated_at', "
         + iso("e.updated_at") + ", 'created_at', " + iso("e.created_at") + ", 'last_accessed_at', "
         + iso("e.last_accessed_at") + ", 'metadata', e.metadata) order by " + column->second + " " + order
         + " nulls last, e.name), '[]')::text from (select * from e where starts_with(lower(e.name), lower($3))"
-          " order by " + column->second + " " + order + " nulls last, e.name limit $4::bigint offset $5::bigint) e";
+          " order by "
+        + column->second + " " + order + " nulls last, e.name limit $4::bigint offset $5::bigint) e";
     auto conn = ctx.api.acquire();
     try {
         Transaction tx(*conn, true);
         enterCallerRole(tx, *who, req);
-        auto r = tx.execAndCommit(sql, {std::string(req.matches[1]), folder, search.get<std::string>(),
-                                        std::to_string(limit.get<long long>()), std::to_string(offset.get<long long>())});
+        auto r = tx.execAndCommit(sql,
+                                  {std::string(req.matches[1]), folder, search.get<std::string>(),
+                                   std::to_string(limit.get<long long>()), std::to_string(offset.get<long long>())});
         sendJsonText(res, 200, r.view(0, 0));
     } catch (const PgError &e) {
         sendPgError(res, e);
@@ -274,9 +287,12 @@ void publicObject(Context &ctx, const ObjectStore &store, const httplib::Request
     });
 }
 
-} // namespace
+}  // namespace
 
-void notFound(httplib::Response &res) { storageError(res, 404, "NoSuchKey", "not_found", "Object not found"); }
+void notFound(httplib::Response &res)
+{
+    storageError(res, 404, "NoSuchKey", "not_found", "Object not found");
+}
 
 void sendObject(const ObjectStore &store, const httplib::Request &req, httplib::Response &res,
                 const ObjectLookup &lookup)
@@ -295,7 +311,7 @@ void sendObject(const ObjectStore &store, const httplib::Request &req, httplib::
         fd = store.open(row->get(0, 0));
     }
     const PgResult &r = *row;
-    struct stat st {};
+    struct stat st { };
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0)
             ::close(fd);
@@ -328,7 +344,7 @@ void sendObject(const ObjectStore &store, const httplib::Request &req, httplib::
     std::uint64_t size = static_cast<std::uint64_t>(st.st_size), first = 0, count = size;
     if (ranges.size() == 1) {
         auto [a, b] = ranges.front();
-        if (a < 0) { // suffix: the last b bytes
+        if (a < 0) {  // suffix: the last b bytes
             std::uint64_t n = std::min<std::uint64_t>(static_cast<std::uint64_t>(b), size);
             first = size - n;
             count = n;
@@ -340,13 +356,17 @@ void sendObject(const ObjectStore &store, const httplib::Request &req, httplib::
         if (count == 0) {
             ranges.clear();
             res.set_header("Content-Range", "bytes */" + std::to_string(size));
-            sendJson(res, 416, {{"statusCode", "416"}, {"code", "InvalidRange"}, {"error", "Range Not Satisfiable"},
-                                {"message", "The requested range is not satisfiable"}});
+            sendJson(res, 416,
+                     {{"statusCode", "416"},
+                      {"code", "InvalidRange"},
+                      {"error", "Range Not Satisfiable"},
+                      {"message", "The requested range is not satisfiable"}});
             return;
         }
         res.status = 206;
-        res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(first + count - 1)
-                                            + "/" + std::to_string(size));
+        res.set_header("Content-Range",
+                       "bytes " + std::to_string(first) + "-" + std::to_string(first + count - 1) + "/"
+                           + std::to_string(size));
     } else {
         res.status = 200;
     }
@@ -368,7 +388,7 @@ void sendObject(const ObjectStore &store, const httplib::Request &req, httplib::
                              });
 }
 
-} // namespace storage
+}  // namespace storage
 
 void registerStorageRoutes(httplib::Server &server, Context &ctx, const ObjectStore &store)
 {
@@ -399,13 +419,12 @@ void registerStorageRoutes(httplib::Server &server, Context &ctx, const ObjectSt
     // The service's other object routes are not served here: they answer
     // "no route" (filled in by the server's error handler) rather than reach
     // the upload or download below with a route word taken for a bucket.
-    const std::string otherRoutes =
-        R"(/storage/v1/object/(list|sign|public|authenticated|upload|info|move|copy|render)(/.*)?)";
+    const std::string otherRoutes
+        = R"(/storage/v1/object/(list|sign|public|authenticated|upload|info|move|copy|render)(/.*)?)";
     auto noRoute = [](const httplib::Request &, httplib::Response &res) { res.status = 404; };
     server.Get(otherRoutes, noRoute);
-    auto noRouteWithBody = [](const httplib::Request &, httplib::Response &res, const httplib::ContentReader &) {
-        res.status = 404;
-    };
+    auto noRouteWithBody
+        = [](const httplib::Request &, httplib::Response &res, const httplib::ContentReader &) { res.status = 404; };
     server.Post(otherRoutes, noRouteWithBody);
     server.Put(otherRoutes, noRouteWithBody);
     server.Get(R"(/storage/v1/object/([^/]+)/(.+))", [&](const httplib::Request &req, httplib::Response &res) {
@@ -423,4 +442,4 @@ void registerStorageRoutes(httplib::Server &server, Context &ctx, const ObjectSt
                   });
 }
 
-} // namespace lb
+}  // namespace lb

@@ -41,12 +41,11 @@ void sendObject(const ObjectStore &store, const httplib::Request &req, httplib::
                 const ObjectLookup &lookup);
 
 // Reads for a signed-in caller under row security, signing and signed reads.
-void authenticatedObject(Context &ctx, const ObjectStore &store, const httplib::Request &req,
-                         httplib::Response &res);
+void authenticatedObject(Context &ctx, const ObjectStore &store, const httplib::Request &req, httplib::Response &res);
 // Signs the path's object, or with `many` the body's list of keys.
 void signObjects(Context &ctx, const httplib::Request &req, httplib::Response &res,
                  const httplib::ContentReader &reader, bool many);
 void signedObject(Context &ctx, const ObjectStore &store, const httplib::Request &req, httplib::Response &res);
-} // namespace storage
+}  // namespace storage
 
-} // namespace lb
+}  // namespace lb

@@ -35,11 +35,11 @@ std::string insertSql(bool upsert)
 {
     return std::string("insert into storage.objects (bucket_id, name, owner, owner_id, metadata, version)"
                        " values ($1, $2, $3::uuid, $3, $4::jsonb, $5)")
-           + (upsert ? " on conflict (bucket_id, name) do update set owner = excluded.owner,"
-                       " owner_id = excluded.owner_id, metadata = excluded.metadata,"
-                       " version = excluded.version, updated_at = now(), last_accessed_at = now()"
-                     : "")
-           + " returning id";
+        + (upsert ? " on conflict (bucket_id, name) do update set owner = excluded.owner,"
+                    " owner_id = excluded.owner_id, metadata = excluded.metadata,"
+                    " version = excluded.version, updated_at = now(), last_accessed_at = now()"
+                  : "")
+        + " returning id";
 }
 
 // An update (PUT) of an object, tried as the caller: as the hosted storage
@@ -62,7 +62,7 @@ bool mayWrite(Context &ctx, const httplib::Request &req, httplib::Response &res,
                          {bucket, key, who.userId.empty() ? Param() : Param(who.userId), "{}", newUuid()});
         tx.rollback();
         if (r.rows() == 0) {
-            notFound(res); // the hosted answer: 400, statusCode "404", NoSuchKey, "Object not found"
+            notFound(res);  // the hosted answer: 400, statusCode "404", NoSuchKey, "Object not found"
             return false;
         }
         return true;
@@ -72,7 +72,7 @@ bool mayWrite(Context &ctx, const httplib::Request &req, httplib::Response &res,
     }
 }
 
-} // namespace
+}  // namespace
 
 void upload(Context &ctx, const ObjectStore &store, const httplib::Request &req, httplib::Response &res,
             const httplib::ContentReader &reader)
@@ -114,9 +114,12 @@ void upload(Context &ctx, const ObjectStore &store, const httplib::Request &req,
     }
 
     std::string version = newUuid();
-    json metadata = {{"eTag", "\"" + bytes.md5Hex() + "\""}, {"size", bytes.size()},
-                     {"mimetype", got.mimeType}, {"cacheControl", got.cacheControl},
-                     {"lastModified", isoNowMillis()}, {"contentLength", bytes.size()},
+    json metadata = {{"eTag", "\"" + bytes.md5Hex() + "\""},
+                     {"size", bytes.size()},
+                     {"mimetype", got.mimeType},
+                     {"cacheControl", got.cacheControl},
+                     {"lastModified", isoNowMillis()},
+                     {"contentLength", bytes.size()},
                      {"httpStatusCode", 200}};
     Param owner = who->userId.empty() ? Param() : Param(who->userId);
     auto conn = ctx.api.acquire();
@@ -154,4 +157,4 @@ void upload(Context &ctx, const ObjectStore &store, const httplib::Request &req,
     }
 }
 
-} // namespace lb::storage
+}  // namespace lb::storage

@@ -20,8 +20,7 @@ bool sameWord(std::string_view a, std::string_view b)
 
 // The parameters after the first ";" of a header value, as (name, value),
 // values unquoted. Calls f for each; stops early when f returns true.
-template <typename F>
-void forEachParameter(std::string_view value, F f)
+template<typename F> void forEachParameter(std::string_view value, F f)
 {
     std::size_t i = value.find(';');
     while (i != std::string_view::npos && i < value.size()) {
@@ -52,7 +51,7 @@ void forEachParameter(std::string_view value, F f)
     }
 }
 
-} // namespace
+}  // namespace
 
 bool formBoundary(std::string_view contentType, std::string &boundary)
 {
@@ -77,7 +76,7 @@ bool FormReader::feed(const char *data, std::size_t n)
     if (state_ == State::Failed)
         return false;
     if (state_ == State::Epilogue)
-        return true; // after the closing delimiter: ignored
+        return true;  // after the closing delimiter: ignored
     buf_.append(data, n);
     for (bool progressed = true; progressed;) {
         progressed = false;
@@ -248,4 +247,4 @@ bool receive(const httplib::Request &req, const httplib::ContentReader &reader, 
     return read && form.complete();
 }
 
-} // namespace lb::storage
+}  // namespace lb::storage

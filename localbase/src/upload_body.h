@@ -35,7 +35,7 @@ class FormReader {
 public:
     struct Part {
         std::string name;
-        std::string filename; // empty also when there is none
+        std::string filename;  // empty also when there is none
         std::string contentType;
     };
     using OnPart = std::function<bool(const Part &)>;
@@ -52,11 +52,11 @@ private:
     bool step(bool &progressed);
     bool startPart(std::string_view headers);
 
-    std::string delimiter_; // CRLF "--" boundary
+    std::string delimiter_;  // CRLF "--" boundary
     std::string buf_;
     State state_ = State::Preamble;
     OnPart onPart_;
     OnData onData_;
 };
 
-} // namespace lb::storage
+}  // namespace lb::storage

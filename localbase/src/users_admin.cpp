@@ -45,7 +45,8 @@ std::string createUser(PgConnection &admin, const std::string &username, const s
     if (tx.exec("select 1 from auth.users where lower(email) = lower($1)", {email}).rows() > 0)
         throw UserInputError("the e-mail address is already in use");
     std::string id = tx.exec("insert into auth.users (email) values ($1) returning id", {email}).get(0, 0);
-    tx.exec("insert into public.users (id, email, username, tier) values ($1, $2, $3, $4)", {id, email, username, tier});
+    tx.exec("insert into public.users (id, email, username, tier) values ($1, $2, $3, $4)",
+            {id, email, username, tier});
     tx.exec("select private.set_pin($1, $2)", {id, pin});
     tx.commit();
     return id;
@@ -88,4 +89,4 @@ std::string ensureDemoUser(PgConnection &admin, const std::string &givenPin)
     return generated;
 }
 
-} // namespace lb
+}  // namespace lb

@@ -30,4 +30,4 @@ std::string generatePin();
 // when none was given and the account was made now, else an empty string.
 std::string ensureDemoUser(PgConnection &admin, const std::string &givenPin);
 
-} // namespace lb
+}  // namespace lb

@@ -4,9 +4,12 @@
 
 namespace lb {
 
-WorkerPool::WorkerPool(std::size_t keep, std::size_t most) : keep_(keep), most_(most < 1 ? 1 : most) {}
+WorkerPool::WorkerPool(std::size_t keep, std::size_t most) : keep_(keep), most_(most < 1 ? 1 : most) { }
 
-WorkerPool::~WorkerPool() { shutdown(); }
+WorkerPool::~WorkerPool()
+{
+    shutdown();
+}
 
 void WorkerPool::enqueue(std::function<void()> job)
 {
@@ -54,7 +57,7 @@ void WorkerPool::work()
         jobs_.pop_front();
         lock.unlock();
         job();
-        job = nullptr; // what the job holds goes before the pool may end
+        job = nullptr;  // what the job holds goes before the pool may end
         lock.lock();
     }
     --threads_;
@@ -62,4 +65,4 @@ void WorkerPool::work()
     ended_.notify_all();
 }
 
-} // namespace lb
+}  // namespace lb

@@ -38,4 +38,4 @@ private:
     bool stopping_ = false;
 };
 
-} // namespace lb
+}  // namespace lb
