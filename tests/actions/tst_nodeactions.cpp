@@ -12,12 +12,13 @@
 using namespace BoardFixtures;
 
 namespace {
-const QByteArray kUserRow = R"({"id":"0b6c7f1e-8c3a-4a51-9d0e-3f5a2b1c4d6e","username":"kim","tier":"free","email":"k@example.com"})";
+const QByteArray kUserRow
+    = R"({"id":"0b6c7f1e-8c3a-4a51-9d0e-3f5a2b1c4d6e","username":"kim","tier":"free","email":"k@example.com"})";
 
 // A signed-in session store and a node store on one fake backend, the clock at testNow().
 struct Fixture {
     TestBackend t;
-    FakeClock clock{testNow()};
+    FakeClock clock {testNow()};
     std::unique_ptr<SessionStore> session;
     std::unique_ptr<NodeStore> nodes;
     std::unique_ptr<NodeActionModel> actions;
@@ -28,7 +29,8 @@ struct Fixture {
         t.server.on("GET", QStringLiteral("/rest/v1/users"), FakeResponse::json(200, kUserRow));
         session = std::make_unique<SessionStore>(AuthService(t.client.get(), t.settings.get()), t.settings.get());
         QCoro::waitFor(session->restore());
-        nodes = std::make_unique<NodeStore>(NodeService(t.client.get(), &clock), TierService(t.client.get(), &clock), &clock);
+        nodes = std::make_unique<NodeStore>(NodeService(t.client.get(), &clock), TierService(t.client.get(), &clock),
+                                            &clock);
         actions = std::make_unique<NodeActionModel>(nodes.get(), session.get());
     }
 
@@ -49,7 +51,7 @@ QJsonObject archivedRow(const QString &id, const QString &type)
     row.insert(QStringLiteral("permanent_delete_at"), pgTime(testNow().addDays(2)));
     return row;
 }
-} // namespace
+}  // namespace
 
 class TestNodeActions : public QObject {
     Q_OBJECT
@@ -65,14 +67,14 @@ private Q_SLOTS:
         QTest::newRow("active note") << cardRow(QStringLiteral("a")) << (always + QSet<A> {A::CopyText, A::Edit});
         QJsonObject file = cardRow(QStringLiteral("f"), QStringLiteral("file"));
         file.insert(QStringLiteral("file_url"), QStringLiteral("https://cdn.example/u/f.png"));
-        QTest::newRow("active file")
-            << file << (always + QSet<A> {A::Download, A::CopyLink, A::QrCode, A::Edit});
+        QTest::newRow("active file") << file << (always + QSet<A> {A::Download, A::CopyLink, A::QrCode, A::Edit});
         QJsonObject localFile = file;
         localFile.insert(QStringLiteral("file_url"), QStringLiteral("file:///etc/passwd"));
         QTest::newRow("file whose address is not the web's") << localFile << (always + QSet<A> {A::Edit});
-        QTest::newRow("file not stored yet") << cardRow(QStringLiteral("g"), QStringLiteral("file")) << (always + QSet<A> {A::Edit});
-        QTest::newRow("archived within the window") << archivedRow(QStringLiteral("b"), QStringLiteral("file"))
-                                                    << (always + QSet<A> {A::Reactivate});
+        QTest::newRow("file not stored yet")
+            << cardRow(QStringLiteral("g"), QStringLiteral("file")) << (always + QSet<A> {A::Edit});
+        QTest::newRow("archived within the window")
+            << archivedRow(QStringLiteral("b"), QStringLiteral("file")) << (always + QSet<A> {A::Reactivate});
         QJsonObject expiredActive = cardRow(QStringLiteral("c"), QStringLiteral("text"), 7200, -60);
         QTest::newRow("active but expired") << expiredActive << always;
         QJsonObject old = archivedRow(QStringLiteral("d"), QStringLiteral("text"));
@@ -127,7 +129,8 @@ private Q_SLOTS:
         Fixture f;
         // A file card whose memo was once kept in content.text.
         QJsonObject row = cardRow(QStringLiteral("f"), QStringLiteral("file"));
-        row.insert(QStringLiteral("content"), QJsonObject{{"text", "old memo"}, {"fileName", "f.png"}, {"fileType", "image/png"}});
+        row.insert(QStringLiteral("content"),
+                   QJsonObject {{"text", "old memo"}, {"fileName", "f.png"}, {"fileType", "image/png"}});
         const NodeVM node(card(row), testNow());
         f.t.server.on("PATCH", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QByteArray("[]")));
         f.t.server.setFallback([](const RecordedRequest &) { return FakeResponse::json(200, QByteArray("[]")); });
@@ -148,7 +151,7 @@ private Q_SLOTS:
         const QJsonObject body = patch.json().toObject();
         QCOMPARE(body.value(QStringLiteral("title")).toString(), QStringLiteral("Untitled"));
         QCOMPARE(body.value(QStringLiteral("content")).toObject(),
-                 (QJsonObject{{"memo", "new memo"}, {"fileName", "f.png"}, {"fileType", "image/png"}}));
+                 (QJsonObject {{"memo", "new memo"}, {"fileName", "f.png"}, {"fileType", "image/png"}}));
         // The board was reloaded after the save.
         QVERIFY(f.t.server.countOf("GET", QStringLiteral("/rest/v1/boards")) >= 1);
         QVERIFY(!f.actions->isBusy());
@@ -166,9 +169,13 @@ private Q_SLOTS:
         QCOMPARE(busy.count(), 2);
         QVERIFY(!f.actions->isBusy());
         // A text card keeps its text as text and gets no memo.
-        const QJsonObject content = f.t.server.requestsTo(QStringLiteral("/rest/v1/cards")).first().json().toObject()
-                                        .value(QStringLiteral("content")).toObject();
-        QCOMPARE(content, (QJsonObject{{"text", "body"}}));
+        const QJsonObject content = f.t.server.requestsTo(QStringLiteral("/rest/v1/cards"))
+                                        .first()
+                                        .json()
+                                        .toObject()
+                                        .value(QStringLiteral("content"))
+                                        .toObject();
+        QCOMPARE(content, (QJsonObject {{"text", "body"}}));
     }
 
     void confirmedReactivationRunsTheStoreBusy()
@@ -176,10 +183,10 @@ private Q_SLOTS:
         Fixture f;
         f.setCachedLimits(1, 3);
         const NodeVM node(card(archivedRow(QStringLiteral("r"), QStringLiteral("text"))), testNow());
-        f.t.server.on("GET", QStringLiteral("/rest/v1/boards"), FakeResponse::json(200, QJsonArray{boardRow()}));
+        f.t.server.on("GET", QStringLiteral("/rest/v1/boards"), FakeResponse::json(200, QJsonArray {boardRow()}));
         f.t.server.on("GET", QStringLiteral("/rest/v1/tier_policies"),
-                      FakeResponse::json(200, policyRow(QStringLiteral("free"), 3, QJsonArray{3, 24}, 3)));
-        f.t.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{}));
+                      FakeResponse::json(200, policyRow(QStringLiteral("free"), 3, QJsonArray {3, 24}, 3)));
+        f.t.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray {}));
         f.t.server.on("PATCH", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QByteArray("[]")));
 
         f.actions->requestReactivate(node);

@@ -16,8 +16,8 @@
 namespace {
 FakeResponse sessionAnswer(const QString &access, const QString &refresh, qint64 expiresIn = 3600)
 {
-    return FakeResponse::json(200, TestBackend::sessionJson(access, refresh,
-                                                            QDateTime::currentSecsSinceEpoch() + expiresIn));
+    return FakeResponse::json(
+        200, TestBackend::sessionJson(access, refresh, QDateTime::currentSecsSinceEpoch() + expiresIn));
 }
 
 QByteArray bearer(const RecordedRequest &r)
@@ -31,9 +31,9 @@ QCoro::Task<QList<bool>> twoSelectsAtOnce(BackendClient *client)
     auto b = client->select(PostgrestQuery(QStringLiteral("boards")));
     const auto ra = co_await a;
     const auto rb = co_await b;
-    co_return QList<bool>{ra.ok(), rb.ok()};
+    co_return QList<bool> {ra.ok(), rb.ok()};
 }
-} // namespace
+}  // namespace
 
 class TestBackendClient : public QObject {
     Q_OBJECT
@@ -42,7 +42,8 @@ private Q_SLOTS:
     {
         TestBackend t;
         t.server.on("GET", QStringLiteral("/rest/v1/tier_policies"), FakeResponse::json(200, QByteArray("[]")));
-        const auto r = QCoro::waitFor(t.client->select(PostgrestQuery(QStringLiteral("tier_policies")).select(QStringLiteral("*"))));
+        const auto r = QCoro::waitFor(
+            t.client->select(PostgrestQuery(QStringLiteral("tier_policies")).select(QStringLiteral("*"))));
         QVERIFY(r.ok());
         const RecordedRequest req = t.server.requests().last();
         QCOMPARE(req.header("apikey"), QByteArray(TestBackend::kAnonKey));
@@ -57,7 +58,8 @@ private Q_SLOTS:
         t.server.on("POST", QStringLiteral("/rest/v1/cards"), FakeResponse::json(201, QByteArray(R"({"id":"c"})")));
         t.server.on("PATCH", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QByteArray("[]")));
         t.server.on("DELETE", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QByteArray("[]")));
-        t.server.on("POST", QStringLiteral("/rest/v1/rpc/verify_user_pin"), FakeResponse::json(200, QByteArray(R"({"success":true})")));
+        t.server.on("POST", QStringLiteral("/rest/v1/rpc/verify_user_pin"),
+                    FakeResponse::json(200, QByteArray(R"({"success":true})")));
 
         auto one = QCoro::waitFor(t.client->select(PostgrestQuery(QStringLiteral("boards"))
                                                        .select(QStringLiteral("*"))
@@ -77,22 +79,31 @@ private Q_SLOTS:
         QVERIFY(get.header("prefer").isEmpty());
 
         const QByteArray body = OrderedJson().add(QStringLiteral("title"), QStringLiteral("x")).bytes();
-        QVERIFY(QCoro::waitFor(t.client->insert(PostgrestQuery(QStringLiteral("cards")).select(QStringLiteral("*")), body, true)).ok());
+        QVERIFY(QCoro::waitFor(
+                    t.client->insert(PostgrestQuery(QStringLiteral("cards")).select(QStringLiteral("*")), body, true))
+                    .ok());
         RecordedRequest post = t.server.requests().last();
         QCOMPARE(post.body, body);
         QCOMPARE(post.header("prefer"), QByteArray("return=representation"));
         QCOMPARE(post.header("content-type"), QByteArray("application/json"));
         QCOMPARE(post.header("accept"), QByteArray("application/vnd.pgrst.object+json"));
 
-        QVERIFY(QCoro::waitFor(t.client->update(PostgrestQuery(QStringLiteral("cards")).eq(QStringLiteral("id"), QStringLiteral("c")), body)).ok());
+        QVERIFY(QCoro::waitFor(
+                    t.client->update(
+                        PostgrestQuery(QStringLiteral("cards")).eq(QStringLiteral("id"), QStringLiteral("c")), body))
+                    .ok());
         QCOMPARE(t.server.requests().last().method, QByteArray("PATCH"));
         QCOMPARE(t.server.requests().last().param(QStringLiteral("id")), QStringLiteral("eq.c"));
         QCOMPARE(t.server.requests().last().header("prefer"), QByteArray("return=representation"));
 
-        QVERIFY(QCoro::waitFor(t.client->remove(PostgrestQuery(QStringLiteral("cards")).eq(QStringLiteral("id"), QStringLiteral("c")))).ok());
+        QVERIFY(
+            QCoro::waitFor(
+                t.client->remove(PostgrestQuery(QStringLiteral("cards")).eq(QStringLiteral("id"), QStringLiteral("c"))))
+                .ok());
         QCOMPARE(t.server.requests().last().method, QByteArray("DELETE"));
 
-        const auto rpc = QCoro::waitFor(t.client->rpc(QStringLiteral("verify_user_pin"), QByteArray(R"({"p_pin":"1234"})")));
+        const auto rpc
+            = QCoro::waitFor(t.client->rpc(QStringLiteral("verify_user_pin"), QByteArray(R"({"p_pin":"1234"})")));
         QCOMPARE(rpc->toObject().value(QStringLiteral("success")).toBool(), true);
         QCOMPARE(t.server.requests().last().body, QByteArray(R"({"p_pin":"1234"})"));
     }
@@ -113,14 +124,26 @@ private Q_SLOTS:
         QTest::addColumn<int>("serviceStatus");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
-        QTest::newRow("postgrest 406") << 406 << QByteArray(R"({"code":"PGRST116","details":"The result contains 0 rows","hint":null,"message":"JSON object requested, multiple (or no) rows returned"})")
-                                       << 406 << "PGRST116" << "JSON object requested, multiple (or no) rows returned";
-        QTest::newRow("auth new shape") << 403 << QByteArray(R"({"code":"otp_expired","message":"Email link is invalid or has expired"})")
-                                        << 403 << "otp_expired" << "Email link is invalid or has expired";
-        QTest::newRow("auth old shape") << 400 << QByteArray(R"({"code":400,"error_code":"refresh_token_not_found","msg":"Invalid Refresh Token"})")
-                                        << 400 << "refresh_token_not_found" << "Invalid Refresh Token";
-        QTest::newRow("storage") << 400 << QByteArray(R"({"statusCode":"409","code":"KeyAlreadyExists","error":"Duplicate","message":"The resource already exists"})")
-                                 << 409 << "KeyAlreadyExists" << "The resource already exists";
+        QTest::newRow("postgrest 406")
+            << 406
+            << QByteArray(
+                   R"({"code":"PGRST116","details":"The result contains 0 rows","hint":null,"message":"JSON object requested, multiple (or no) rows returned"})")
+            << 406 << "PGRST116"
+            << "JSON object requested, multiple (or no) rows returned";
+        QTest::newRow("auth new shape")
+            << 403 << QByteArray(R"({"code":"otp_expired","message":"Email link is invalid or has expired"})") << 403
+            << "otp_expired"
+            << "Email link is invalid or has expired";
+        QTest::newRow("auth old shape")
+            << 400 << QByteArray(R"({"code":400,"error_code":"refresh_token_not_found","msg":"Invalid Refresh Token"})")
+            << 400 << "refresh_token_not_found"
+            << "Invalid Refresh Token";
+        QTest::newRow("storage")
+            << 400
+            << QByteArray(
+                   R"({"statusCode":"409","code":"KeyAlreadyExists","error":"Duplicate","message":"The resource already exists"})")
+            << 409 << "KeyAlreadyExists"
+            << "The resource already exists";
         QTest::newRow("not json") << 502 << QByteArray("<html>bad gateway</html>") << 502 << ""
                                   << QString::fromUtf8("서버가 오류로 응답했습니다 (HTTP 502).");
     }
@@ -212,7 +235,8 @@ private Q_SLOTS:
     {
         TestBackend t;
         t.storeSession(QStringLiteral("old-access"), QStringLiteral("old-refresh"), 10);  // inside the 30 s margin
-        t.server.on("POST", QStringLiteral("/auth/v1/token"), sessionAnswer(QStringLiteral("new-access"), QStringLiteral("new-refresh")).heldBack());
+        t.server.on("POST", QStringLiteral("/auth/v1/token"),
+                    sessionAnswer(QStringLiteral("new-access"), QStringLiteral("new-refresh")).heldBack());
         t.server.setFallback([](const RecordedRequest &) { return FakeResponse::json(200, QByteArray("[]")); });
 
         // Both callers are waiting when the refresh answers.
@@ -220,13 +244,16 @@ private Q_SLOTS:
         QTRY_COMPARE(t.server.heldCount(), 1);
         QVERIFY(t.server.release());
         const auto results = QCoro::waitFor(std::move(both));
-        QCOMPARE(results, (QList<bool>{true, true}));
+        QCOMPARE(results, (QList<bool> {true, true}));
         QCOMPARE(t.server.countOf("POST", QStringLiteral("/auth/v1/token")), 1);
         const RecordedRequest refresh = t.server.requestsTo(QStringLiteral("/auth/v1/token")).first();
         QCOMPARE(refresh.param(QStringLiteral("grant_type")), QStringLiteral("refresh_token"));
-        QCOMPARE(refresh.json().toObject().value(QStringLiteral("refresh_token")).toString(), QStringLiteral("old-refresh"));
-        QCOMPARE(bearer(t.server.requestsTo(QStringLiteral("/rest/v1/cards")).first()), QByteArray("Bearer new-access"));
-        QCOMPARE(bearer(t.server.requestsTo(QStringLiteral("/rest/v1/boards")).first()), QByteArray("Bearer new-access"));
+        QCOMPARE(refresh.json().toObject().value(QStringLiteral("refresh_token")).toString(),
+                 QStringLiteral("old-refresh"));
+        QCOMPARE(bearer(t.server.requestsTo(QStringLiteral("/rest/v1/cards")).first()),
+                 QByteArray("Bearer new-access"));
+        QCOMPARE(bearer(t.server.requestsTo(QStringLiteral("/rest/v1/boards")).first()),
+                 QByteArray("Bearer new-access"));
         QVERIFY(t.storage.items.value(t.sessionKey()).contains("new-refresh"));
     }
 
@@ -250,7 +277,8 @@ private Q_SLOTS:
 
         QCOMPARE(QCoro::waitFor(t.client->auth().session())->accessToken, QStringLiteral("login-access"));
         QVERIFY(t.storage.items.value(t.sessionKey()).contains("login-refresh"));
-        QCOMPARE(bearer(t.server.requestsTo(QStringLiteral("/rest/v1/cards")).first()), QByteArray("Bearer login-access"));
+        QCOMPARE(bearer(t.server.requestsTo(QStringLiteral("/rest/v1/cards")).first()),
+                 QByteArray("Bearer login-access"));
     }
 
     void refreshFailureKeepsOrEndsTheSession_data()
@@ -259,10 +287,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("kept");
         QTest::newRow("503 keeps") << FakeResponse::json(503, QByteArray(R"({"message":"down"})")) << true;
         QTest::newRow("network keeps") << FakeResponse::closeConnection() << true;
-        QTest::newRow("token not found ends")
-            << FakeResponse::json(400, QByteArray(R"({"code":"refresh_token_not_found","message":"Invalid Refresh Token"})")) << false;
-        QTest::newRow("already used ends (old shape)")
-            << FakeResponse::json(400, QByteArray(R"({"code":400,"error_code":"refresh_token_already_used","msg":"used"})")) << false;
+        QTest::newRow("token not found ends") << FakeResponse::json(
+            400, QByteArray(R"({"code":"refresh_token_not_found","message":"Invalid Refresh Token"})"))
+                                              << false;
+        QTest::newRow("already used ends (old shape)") << FakeResponse::json(
+            400, QByteArray(R"({"code":400,"error_code":"refresh_token_already_used","msg":"used"})"))
+                                                       << false;
     }
     void refreshFailureKeepsOrEndsTheSession()
     {
@@ -279,7 +309,8 @@ private Q_SLOTS:
         if (kept) {
             // Not yet expired: the old token still serves, and the stored session is untouched.
             QVERIFY(first.ok());
-            QCOMPARE(bearer(t.server.requestsTo(QStringLiteral("/rest/v1/cards")).last()), QByteArray("Bearer old-access"));
+            QCOMPARE(bearer(t.server.requestsTo(QStringLiteral("/rest/v1/cards")).last()),
+                     QByteArray("Bearer old-access"));
             QCOMPARE(t.storage.items.value(t.sessionKey()), stored);
         } else {
             // The session is gone, said as such; neither this request nor a
@@ -294,9 +325,11 @@ private Q_SLOTS:
 
             // Signing in again asks with the anon key, and what follows is the new user's.
             t.server.on("POST", QStringLiteral("/functions/v1/pin-login"), FakeResponse::json(200, QByteArray("{}")));
-            QVERIFY(QCoro::waitFor(t.client->invokeAnonymousFunction(QStringLiteral("pin-login"), QByteArray("{}"))).ok());
+            QVERIFY(
+                QCoro::waitFor(t.client->invokeAnonymousFunction(QStringLiteral("pin-login"), QByteArray("{}"))).ok());
             QCOMPARE(bearer(t.server.requests().last()), QByteArray("Bearer ") + TestBackend::kAnonKey);
-            t.server.on("POST", QStringLiteral("/auth/v1/verify"), sessionAnswer(QStringLiteral("a2"), QStringLiteral("r2")));
+            t.server.on("POST", QStringLiteral("/auth/v1/verify"),
+                        sessionAnswer(QStringLiteral("a2"), QStringLiteral("r2")));
             QVERIFY(QCoro::waitFor(t.client->auth().verifyOtp(QStringLiteral("th"))).ok());
             QVERIFY(QCoro::waitFor(t.client->select(PostgrestQuery(QStringLiteral("cards")))).ok());
             QCOMPARE(bearer(t.server.requestsTo(QStringLiteral("/rest/v1/cards")).last()), QByteArray("Bearer a2"));
@@ -308,23 +341,28 @@ private Q_SLOTS:
     // on another device, a revoked token): one refresh, one more try.
     void unauthorisedAnswerRefreshesOnceAndTriesOnceMore_data()
     {
-        const FakeResponse refused = FakeResponse::json(401, QByteArray(R"({"code":"PGRST303","message":"JWT expired"})"));
+        const FakeResponse refused
+            = FakeResponse::json(401, QByteArray(R"({"code":"PGRST303","message":"JWT expired"})"));
         const FakeResponse rows = FakeResponse::json(200, QByteArray("[]"));
-        const FakeResponse gone = FakeResponse::json(400, QByteArray(R"({"code":"session_not_found","message":"Session not found"})"));
+        const FakeResponse gone
+            = FakeResponse::json(400, QByteArray(R"({"code":"session_not_found","message":"Session not found"})"));
         QTest::addColumn<QList<FakeResponse>>("cards");
         QTest::addColumn<FakeResponse>("refresh");
-        QTest::addColumn<int>("kind");       // -1: success
+        QTest::addColumn<int>("kind");  // -1: success
         QTest::addColumn<int>("cardRequests");
         QTest::addColumn<QByteArray>("lastBearer");
         QTest::addColumn<bool>("ended");
-        QTest::newRow("fresh token serves") << QList<FakeResponse>{refused, rows} << sessionAnswer(QStringLiteral("a2"), QStringLiteral("r2"))
-                                            << -1 << 2 << QByteArray("Bearer a2") << false;
-        QTest::newRow("refused again: no loop") << QList<FakeResponse>{refused} << sessionAnswer(QStringLiteral("a2"), QStringLiteral("r2"))
-                                                << int(BackendError::Kind::Http) << 2 << QByteArray("Bearer a2") << false;
-        QTest::newRow("session gone") << QList<FakeResponse>{refused} << gone
-                                      << int(BackendError::Kind::SessionEnded) << 1 << QByteArray("Bearer a1") << true;
-        QTest::newRow("auth server down: the refusal stands") << QList<FakeResponse>{refused} << FakeResponse::json(503, QByteArray("{}"))
-                                                              << int(BackendError::Kind::Http) << 1 << QByteArray("Bearer a1") << false;
+        QTest::newRow("fresh token serves")
+            << QList<FakeResponse> {refused, rows} << sessionAnswer(QStringLiteral("a2"), QStringLiteral("r2")) << -1
+            << 2 << QByteArray("Bearer a2") << false;
+        QTest::newRow("refused again: no loop")
+            << QList<FakeResponse> {refused} << sessionAnswer(QStringLiteral("a2"), QStringLiteral("r2"))
+            << int(BackendError::Kind::Http) << 2 << QByteArray("Bearer a2") << false;
+        QTest::newRow("session gone") << QList<FakeResponse> {refused} << gone << int(BackendError::Kind::SessionEnded)
+                                      << 1 << QByteArray("Bearer a1") << true;
+        QTest::newRow("auth server down: the refusal stands")
+            << QList<FakeResponse> {refused} << FakeResponse::json(503, QByteArray("{}"))
+            << int(BackendError::Kind::Http) << 1 << QByteArray("Bearer a1") << false;
     }
     void unauthorisedAnswerRefreshesOnceAndTriesOnceMore()
     {
@@ -343,7 +381,12 @@ private Q_SLOTS:
         QTEST(t.server.countOf("GET", QStringLiteral("/rest/v1/cards")), "cardRequests");
         QTEST(bearer(t.server.requestsTo(QStringLiteral("/rest/v1/cards")).last()), "lastBearer");
         QCOMPARE(t.server.countOf("POST", QStringLiteral("/auth/v1/token")), 1);
-        QCOMPARE(t.server.requestsTo(QStringLiteral("/auth/v1/token")).first().json().toObject().value(QStringLiteral("refresh_token")).toString(),
+        QCOMPARE(t.server.requestsTo(QStringLiteral("/auth/v1/token"))
+                     .first()
+                     .json()
+                     .toObject()
+                     .value(QStringLiteral("refresh_token"))
+                     .toString(),
                  QStringLiteral("r1"));
         QCOMPARE(endedSpy.count(), ended ? 1 : 0);
         QCOMPARE(t.storage.items.contains(t.sessionKey()), !ended);
@@ -353,7 +396,8 @@ private Q_SLOTS:
     void anonymousRefusalIsNotRetried()
     {
         TestBackend t;
-        t.server.on("GET", QStringLiteral("/rest/v1/tier_policies"), FakeResponse::json(401, QByteArray(R"({"message":"no"})")));
+        t.server.on("GET", QStringLiteral("/rest/v1/tier_policies"),
+                    FakeResponse::json(401, QByteArray(R"({"message":"no"})")));
         const auto r = QCoro::waitFor(t.client->select(PostgrestQuery(QStringLiteral("tier_policies"))));
         QVERIFY(r.error().isHttp(401));
         QCOMPARE(t.server.requests().size(), 1);
@@ -383,16 +427,20 @@ private Q_SLOTS:
     void verifyOtpStoresTheSessionUnderTheClientKey()
     {
         TestBackend t;
-        t.server.on("POST", QStringLiteral("/auth/v1/verify"), sessionAnswer(QStringLiteral("a1"), QStringLiteral("r1")));
+        t.server.on("POST", QStringLiteral("/auth/v1/verify"),
+                    sessionAnswer(QStringLiteral("a1"), QStringLiteral("r1")));
         const auto s = QCoro::waitFor(t.client->auth().verifyOtp(QStringLiteral("hash-1")));
         QVERIFY(s.ok());
         const RecordedRequest req = t.server.requests().last();
-        QCOMPARE(req.json().toObject(), QJsonDocument::fromJson(R"({"type":"magiclink","token_hash":"hash-1"})").object());
+        QCOMPARE(req.json().toObject(),
+                 QJsonDocument::fromJson(R"({"type":"magiclink","token_hash":"hash-1"})").object());
         QCOMPARE(req.header("apikey"), QByteArray(TestBackend::kAnonKey));
         QCOMPARE(t.sessionKey(), QStringLiteral("sb-127-auth-token"));
         QVERIFY(t.storage.items.value(t.sessionKey()).contains("\"r1\""));
 
-        t.server.on("POST", QStringLiteral("/auth/v1/verify"), FakeResponse::json(403, QByteArray(R"({"code":"otp_expired","message":"Email link is invalid or has expired"})")));
+        t.server.on("POST", QStringLiteral("/auth/v1/verify"),
+                    FakeResponse::json(
+                        403, QByteArray(R"({"code":"otp_expired","message":"Email link is invalid or has expired"})")));
         const auto used = QCoro::waitFor(t.client->auth().verifyOtp(QStringLiteral("hash-1")));
         QCOMPARE(used.error().code, QStringLiteral("otp_expired"));
     }
@@ -403,7 +451,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("scopeText");
         QTest::addColumn<FakeResponse>("answer");
         QTest::newRow("local 204") << int(SignOutScope::Local) << "local" << FakeResponse::empty(204);
-        QTest::newRow("global 500") << int(SignOutScope::Global) << "global" << FakeResponse::json(500, QByteArray("{}"));
+        QTest::newRow("global 500") << int(SignOutScope::Global) << "global"
+                                    << FakeResponse::json(500, QByteArray("{}"));
         QTest::newRow("global closed") << int(SignOutScope::Global) << "global" << FakeResponse::closeConnection();
     }
     void signOutRemovesTheLocalSessionWhateverTheAnswer()
@@ -427,24 +476,30 @@ private Q_SLOTS:
         t.storeSession(QStringLiteral("a1"));
         t.server.on("POST", QStringLiteral("/storage/v1/object/list/user-files"),
                     FakeResponse::json(200, QByteArray(R"([{"name":"x.png","id":"1"}])")));
-        t.server.on("DELETE", QStringLiteral("/storage/v1/object/user-files"), FakeResponse::json(200, QByteArray("[]")));
-        t.server.on("POST", QStringLiteral("/functions/v1/pin-login"), FakeResponse::json(200, QByteArray(R"({"success":false})")));
+        t.server.on("DELETE", QStringLiteral("/storage/v1/object/user-files"),
+                    FakeResponse::json(200, QByteArray("[]")));
+        t.server.on("POST", QStringLiteral("/functions/v1/pin-login"),
+                    FakeResponse::json(200, QByteArray(R"({"success":false})")));
 
-        const auto listed = QCoro::waitFor(t.client->storageList(QStringLiteral("user-files"), QStringLiteral("uploads/u/c")));
+        const auto listed
+            = QCoro::waitFor(t.client->storageList(QStringLiteral("user-files"), QStringLiteral("uploads/u/c")));
         QCOMPARE(listed->size(), 1);
         const QJsonObject listBody = t.server.requests().last().json().toObject();
         QCOMPARE(listBody.value(QStringLiteral("prefix")).toString(), QStringLiteral("uploads/u/c"));
 
-        QVERIFY(QCoro::waitFor(t.client->storageRemove(QStringLiteral("user-files"), {QStringLiteral("uploads/u/c/x.png")})).ok());
+        QVERIFY(
+            QCoro::waitFor(t.client->storageRemove(QStringLiteral("user-files"), {QStringLiteral("uploads/u/c/x.png")}))
+                .ok());
         QCOMPARE(t.server.requests().last().json().toObject().value(QStringLiteral("prefixes")).toArray(),
-                 QJsonArray{QStringLiteral("uploads/u/c/x.png")});
+                 QJsonArray {QStringLiteral("uploads/u/c/x.png")});
 
         const auto fn = QCoro::waitFor(t.client->invokeFunction(QStringLiteral("pin-login"), QByteArray(R"({"a":1})")));
         QCOMPARE(*fn, QByteArray(R"({"success":false})"));
         QCOMPARE(bearer(t.server.requests().last()), QByteArray("Bearer a1"));
 
         QCOMPARE(t.client->storagePublicUrl(QStringLiteral("user-files"), QStringLiteral("uploads/u/c/my file#1.png")),
-                 t.server.url().toString() + QStringLiteral("/storage/v1/object/public/user-files/uploads/u/c/my%20file%231.png"));
+                 t.server.url().toString()
+                     + QStringLiteral("/storage/v1/object/public/user-files/uploads/u/c/my%20file%231.png"));
     }
 
     void configOverrides_data()
@@ -454,15 +509,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QStringList>("rest");
         QTest::addColumn<bool>("error");
-        QTest::newRow("none") << QStringList{QStringLiteral("ls")} << "" << "" << QStringList{QStringLiteral("ls")} << false;
-        QTest::newRow("separate") << QStringList{QStringLiteral("--backend-url"), QStringLiteral("https://abc.example.co"), QStringLiteral("--anon-key"), QStringLiteral("k"), QStringLiteral("ls")}
-                                  << "https://abc.example.co" << "k" << QStringList{QStringLiteral("ls")} << false;
-        QTest::newRow("equals") << QStringList{QStringLiteral("--backend-url=http://127.0.0.1:1")} << "http://127.0.0.1:1" << "" << QStringList{} << false;
-        QTest::newRow("missing value") << QStringList{QStringLiteral("--anon-key")} << "" << "" << QStringList{} << true;
-        QTest::newRow("not a url") << QStringList{QStringLiteral("--backend-url"), QStringLiteral("ftp://x")} << "" << "" << QStringList{} << true;
-        QTest::newRow("site not http") << QStringList{QStringLiteral("--site-url=ftp://example.org")} << "" << "" << QStringList{} << true;
-        QTest::newRow("after the command") << QStringList{QStringLiteral("ls"), QStringLiteral("--anon-key"), QStringLiteral("k")}
-                                           << "" << "k" << QStringList{QStringLiteral("ls")} << false;
+        QTest::newRow("none") << QStringList {QStringLiteral("ls")} << ""
+                              << "" << QStringList {QStringLiteral("ls")} << false;
+        QTest::newRow("separate") << QStringList {QStringLiteral("--backend-url"),
+                                                  QStringLiteral("https://abc.example.co"),
+                                                  QStringLiteral("--anon-key"), QStringLiteral("k"),
+                                                  QStringLiteral("ls")}
+                                  << "https://abc.example.co"
+                                  << "k" << QStringList {QStringLiteral("ls")} << false;
+        QTest::newRow("equals") << QStringList {QStringLiteral("--backend-url=http://127.0.0.1:1")}
+                                << "http://127.0.0.1:1"
+                                << "" << QStringList {} << false;
+        QTest::newRow("missing value") << QStringList {QStringLiteral("--anon-key")} << ""
+                                       << "" << QStringList {} << true;
+        QTest::newRow("not a url") << QStringList {QStringLiteral("--backend-url"), QStringLiteral("ftp://x")} << ""
+                                   << "" << QStringList {} << true;
+        QTest::newRow("site not http") << QStringList {QStringLiteral("--site-url=ftp://example.org")} << ""
+                                       << "" << QStringList {} << true;
+        QTest::newRow("after the command")
+            << QStringList {QStringLiteral("ls"), QStringLiteral("--anon-key"), QStringLiteral("k")} << ""
+            << "k" << QStringList {QStringLiteral("ls")} << false;
     }
     void configOverrides()
     {
@@ -473,7 +539,7 @@ private Q_SLOTS:
         BackendConfig c;
         QCommandLineParser parser;
         BackendConfig::addOverrideOptions(parser);
-        const bool parsed = parser.parse(QStringList{QStringLiteral("corvane")} + args);
+        const bool parsed = parser.parse(QStringList {QStringLiteral("corvane")} + args);
         const QString err = parsed ? c.applyOverrides(parser) : parser.errorText();
         QCOMPARE(!err.isEmpty(), error);
         if (error) {

@@ -19,7 +19,7 @@ void writeKey(const QString &path, const QByteArray &key)
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(key + '\n');
 }
-} // namespace
+}  // namespace
 
 class TestBackendConfig : public QObject {
     Q_OBJECT
@@ -58,11 +58,12 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("sent");
         const QString url = QStringLiteral("--backend-url");
-        QTest::newRow("local build") << QString() << QStringList{} << "key-in-file";
-        QTest::newRow("hosted build never reads the file") << "hosted-key" << QStringList{} << "hosted-key";
-        QTest::newRow("local build, --anon-key") << QString() << QStringList{QStringLiteral("--anon-key=given")} << "given";
+        QTest::newRow("local build") << QString() << QStringList {} << "key-in-file";
+        QTest::newRow("hosted build never reads the file") << "hosted-key" << QStringList {} << "hosted-key";
+        QTest::newRow("local build, --anon-key")
+            << QString() << QStringList {QStringLiteral("--anon-key=given")} << "given";
         QTest::newRow("local build, another server")
-            << QString() << QStringList{url, QStringLiteral("http://127.0.0.1:6000")} << "";
+            << QString() << QStringList {url, QStringLiteral("http://127.0.0.1:6000")} << "";
     }
     void whichKeyIsSent()
     {
@@ -73,7 +74,7 @@ private Q_SLOTS:
                                                         QStringLiteral("http://127.0.0.1:54321"));
         QCommandLineParser parser;
         BackendConfig::addOverrideOptions(parser);
-        QVERIFY(parser.parse(QStringList{QStringLiteral("corvane")} + options));
+        QVERIFY(parser.parse(QStringList {QStringLiteral("corvane")} + options));
         QCOMPARE(config.applyOverrides(parser), QString());
         QTEST(config.apiKey(), "sent");
     }

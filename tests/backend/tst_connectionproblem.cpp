@@ -21,7 +21,7 @@ QUrl closedLocalPort()
     probe.listen(QHostAddress::LocalHost);
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
 }
-} // namespace
+}  // namespace
 
 class TestConnectionProblem : public QObject {
     Q_OBJECT
@@ -61,16 +61,17 @@ private Q_SLOTS:
         if (situation == QLatin1String("bad key"))
             server.on("POST", login, FakeResponse::json(401, QByteArray(R"({"message":"Invalid API key"})")));
         else if (situation == QLatin1String("no key"))
-            server.on("POST", login, FakeResponse::json(401, QByteArray(R"({"message":"No API key found in request"})")));
+            server.on("POST", login,
+                      FakeResponse::json(401, QByteArray(R"({"message":"No API key found in request"})")));
         else if (situation == QLatin1String("jwt"))
             server.on("POST", login, FakeResponse::json(401, QByteArray(R"({"message":"Invalid JWT"})")));
         else
             server.on("POST", login, FakeResponse::json(500, QByteArray(R"({"message":"boom"})")));
         MemorySessionStorage storage;
         if (situation == QLatin1String("no keyring"))
-            storage.failRetrieve = KeychainError{KeychainError::kNoService};
+            storage.failRetrieve = KeychainError {KeychainError::kNoService};
         if (situation == QLatin1String("locked keyring"))
-            storage.failRetrieve = KeychainError{9};
+            storage.failRetrieve = KeychainError {9};
 
         BackendConfig config;
         config.projectUrl = situation == QLatin1String("down") ? closedLocalPort() : server.url();

@@ -21,7 +21,7 @@ QJsonObject validCard()
         "expires_at":"2026-12-11T10:25:18.123456+00:00","is_active":true,"reactivation_count":0,
         "auto_expired_due_to_downgrade":false,"created_at":"2026-12-11T07:25:18+00:00","extra":"ignored"})");
 }
-} // namespace
+}  // namespace
 
 class TestRecords : public QObject {
     Q_OBJECT
@@ -39,8 +39,8 @@ private Q_SLOTS:
         const UploadResult upload;
         QVERIFY(!upload.ok());
         QVERIFY(upload.error().backendError() && upload.error().backendError()->kind == BackendError::Kind::Unset);
-        QVERIFY(VoidResult(Done{}).ok());
-        QVERIFY(UploadResult(CardDTO{}).ok());
+        QVERIFY(VoidResult(Done {}).ok());
+        QVERIFY(UploadResult(CardDTO {}).ok());
     }
 
     void cardDecodes()
@@ -63,10 +63,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("memo");
         QTest::newRow("bare string") << QJsonValue(QStringLiteral("hello")) << true << true << "hello" << QString();
         QTest::newRow("only memo") << QJsonValue(obj(R"({"memo":"m"})")) << true << true << QString() << "m";
-        QTest::newRow("null member") << QJsonValue(obj(R"({"text":null,"memo":"m"})")) << true << true << QString() << "m";
+        QTest::newRow("null member") << QJsonValue(obj(R"({"text":null,"memo":"m"})")) << true << true << QString()
+                                     << "m";
         QTest::newRow("null") << QJsonValue(QJsonValue::Null) << true << false << QString() << QString();
         QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << true << false << QString() << QString();
-        QTest::newRow("wrong member type") << QJsonValue(obj(R"({"text":5})")) << false << false << QString() << QString();
+        QTest::newRow("wrong member type")
+            << QJsonValue(obj(R"({"text":5})")) << false << false << QString() << QString();
         QTest::newRow("number") << QJsonValue(3) << false << false << QString() << QString();
     }
     void cardContentShapes()
@@ -107,8 +109,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("member");
         QTest::addColumn<QJsonValue>("value");  // Undefined: removed
-        for (const char *required : {"id", "board_id", "type", "title", "expires_at", "is_active",
-                                     "reactivation_count", "auto_expired_due_to_downgrade"}) {
+        for (const char *required : {"id", "board_id", "type", "title", "expires_at", "is_active", "reactivation_count",
+                                     "auto_expired_due_to_downgrade"}) {
             QTest::addRow("missing %s", required) << QString::fromLatin1(required) << QJsonValue(QJsonValue::Undefined);
             QTest::addRow("null %s", required) << QString::fromLatin1(required) << QJsonValue(QJsonValue::Null);
         }
@@ -150,7 +152,7 @@ private Q_SLOTS:
             "available_durations":[3,24],"reactivation_window_days":3,"max_file_size_mb":null})"));
         QVERIFY(bare);
         QVERIFY(!bare->maxFileSizeMb && !bare->allowedFileTypes);
-        QCOMPARE(bare->availableDurations, (QList<qint64>{3, 24}));
+        QCOMPARE(bare->availableDurations, (QList<qint64> {3, 24}));
         QVERIFY(!TierPolicyDTO::fromJson(obj(R"({"id":"p","tier":"free","max_active_nodes":3,
             "available_durations":[3,"24"],"reactivation_window_days":3})")));
         QVERIFY(!TierPolicyDTO::fromJson(obj(R"({"id":"p","tier":"free","max_active_nodes":3,

@@ -34,8 +34,9 @@ private Q_SLOTS:
         QTest::newRow("before 1970") << "1969-12-31T23:59:59.999Z" << true << qint64(-1);
         QTest::newRow("year 1") << "0001-01-01T00:00:00Z" << true
                                 << QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
-        QTest::newRow("largest offset") << "9999-12-31T23:59:59.999+23:59" << true
-                                        << QDateTime(QDate(9999, 12, 31), QTime(0, 0, 59, 999), Qt::UTC).toMSecsSinceEpoch();
+        QTest::newRow("largest offset")
+            << "9999-12-31T23:59:59.999+23:59" << true
+            << QDateTime(QDate(9999, 12, 31), QTime(0, 0, 59, 999), Qt::UTC).toMSecsSinceEpoch();
         QTest::newRow("Feb 29 of a common year") << "2023-02-29T00:00:00Z" << false << qint64(0);
         QTest::newRow("hour 24") << "2025-03-01T24:00:00Z" << false << qint64(0);
         QTest::newRow("minute 60") << "2025-03-01T23:60:00Z" << false << qint64(0);
@@ -72,7 +73,8 @@ private Q_SLOTS:
             const int offsetMin = rng.bounded(2 * 14 * 60) - 14 * 60;
             const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toOffsetFromUtc(offsetMin * 60);
             QString text = local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-            text += QString::asprintf("%c%02d:%02d", offsetMin < 0 ? '-' : '+', qAbs(offsetMin) / 60, qAbs(offsetMin) % 60);
+            text += QString::asprintf("%c%02d:%02d", offsetMin < 0 ? '-' : '+', qAbs(offsetMin) / 60,
+                                      qAbs(offsetMin) % 60);
             const auto parsed = Timestamp::parse(text);
             QVERIFY2(parsed, qPrintable(text));
             QCOMPARE(parsed->toMSecsSinceEpoch(), ms);

@@ -40,7 +40,8 @@ public:
     bool signUpAndIn(const QString &stem, const QString &tier)
     {
         m_username = LocalbaseEnv::uniqueUsername(stem);
-        const QString pin = QStringLiteral("%1").arg(QRandomGenerator::global()->bounded(10000), 4, 10, QLatin1Char('0'));
+        const QString pin
+            = QStringLiteral("%1").arg(QRandomGenerator::global()->bounded(10000), 4, 10, QLatin1Char('0'));
         m_userId = m_env.addUser(m_username, pin, tier);
         if (m_userId.isEmpty())
             return false;
@@ -53,9 +54,9 @@ public:
     // Inserts one card row as given (the body's own keys), the row back.
     QJsonObject insertCard(const QJsonObject &row)
     {
-        const auto answer = QCoro::waitFor(client()->insert(
-            PostgrestQuery(QStringLiteral("cards")).select(QStringLiteral("*")),
-            QJsonDocument(row).toJson(QJsonDocument::Compact), true));
+        const auto answer
+            = QCoro::waitFor(client()->insert(PostgrestQuery(QStringLiteral("cards")).select(QStringLiteral("*")),
+                                              QJsonDocument(row).toJson(QJsonDocument::Compact), true));
         return answer ? answer->toObject() : QJsonObject();
     }
 
@@ -97,16 +98,18 @@ public:
     static QJsonObject cardBody(const QString &boardId, const QString &type, const QString &title, qint64 ageSecs,
                                 qint64 lifeSecs, const QDateTime &now = QDateTime::currentDateTimeUtc())
     {
-        QJsonObject row{{"board_id", boardId},
-                        {"type", type},
-                        {"title", title},
-                        {"content", type == QLatin1String("text") ? QJsonObject{{"text", "text of " + title}}
-                                                                  : QJsonObject{{"fileName", title}, {"fileType", "text/plain"}}},
-                        {"expires_at", Timestamp::format(now.addSecs(lifeSecs))},
-                        {"is_active", lifeSecs > 0},
-                        {"reactivation_count", 0},
-                        {"auto_expired_due_to_downgrade", false},
-                        {"created_at", Timestamp::format(now.addSecs(-ageSecs))}};
+        QJsonObject row {{"board_id", boardId},
+                         {"type", type},
+                         {"title", title},
+                         {"content",
+                          type == QLatin1String("text")
+                              ? QJsonObject {{"text", "text of " + title}}
+                              : QJsonObject {{"fileName", title}, {"fileType", "text/plain"}}},
+                         {"expires_at", Timestamp::format(now.addSecs(lifeSecs))},
+                         {"is_active", lifeSecs > 0},
+                         {"reactivation_count", 0},
+                         {"auto_expired_due_to_downgrade", false},
+                         {"created_at", Timestamp::format(now.addSecs(-ageSecs))}};
         if (type == QLatin1String("file")) {
             row.insert("file_size", 5);
             row.insert("file_type", "text/plain");
@@ -123,14 +126,17 @@ private:
         QNetworkRequest req = *made;
         const QByteArray boundary = "board-test-boundary";
         req.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
-        const QByteArray body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"\"; filename=\"f\"\r\n"
-                                "Content-Type: text/plain\r\n\r\n" + data + "\r\n--" + boundary + "--\r\n";
+        const QByteArray body = "--" + boundary
+            + "\r\nContent-Disposition: form-data; name=\"\"; filename=\"f\"\r\n"
+              "Content-Type: text/plain\r\n\r\n"
+            + data + "\r\n--" + boundary + "--\r\n";
         const HttpResponse r = co_await HttpTransport::send(client->network(), req, "POST", body);
         co_return r.status;
     }
     static QCoro::Task<int> getStatus(BackendClient *client, QString url)
     {
-        const HttpResponse r = co_await HttpTransport::send(client->network(), QNetworkRequest(QUrl(url)), "GET", QByteArray());
+        const HttpResponse r
+            = co_await HttpTransport::send(client->network(), QNetworkRequest(QUrl(url)), "GET", QByteArray());
         co_return r.status;
     }
 

@@ -67,8 +67,8 @@ private Q_SLOTS:
         QCOMPARE(again->id, boardId);
         QCOMPARE(again->title, std::optional<QString>("My Canvas"));
         QCOMPARE(again->userId, board->userId());
-        const auto rows = QCoro::waitFor(board->client()->select(
-            PostgrestQuery("boards").select("id").eq("user_id", board->userId())));
+        const auto rows = QCoro::waitFor(
+            board->client()->select(PostgrestQuery("boards").select("id").eq("user_id", board->userId())));
         QCOMPARE(rows->toArray().size(), 1);
     }
 
@@ -115,7 +115,7 @@ private Q_SLOTS:
         QCOMPARE(t.title, QStringLiteral("제목 없음"));
         QCOMPARE(t.contentText, std::optional<QString>("안녕하세요\n"));
         QVERIFY(t.canCopyText());
-        QCOMPARE(store->limits(), (TierLimits{"free", 3, 2, {3, 24}, 50, {"*"}}));
+        QCOMPARE(store->limits(), (TierLimits {"free", 3, 2, {3, 24}, 50, {"*"}}));
     }
 
     void theTierServiceReadsThePlanAndCountsActiveCards()
@@ -135,9 +135,9 @@ private Q_SLOTS:
         TierService tiers(board->client(), board->clock());
         QCOMPARE(QCoro::waitFor(tiers.countActiveCards(boardId)), qint64(2));
         const TierLimits l = QCoro::waitFor(tiers.limits("pro", boardId));
-        QCOMPARE(l, (TierLimits{"pro", 50, 2, {3, 24, 72, 168}, 500, {"*"}}));
+        QCOMPARE(l, (TierLimits {"pro", 50, 2, {3, 24, 72, 168}, 500, {"*"}}));
         const TierLimits none = QCoro::waitFor(tiers.limits("platinum", boardId));
-        QCOMPARE(none, (TierLimits{"platinum", 3, 2, {3, 24}, 50, {"*"}}));
+        QCOMPARE(none, (TierLimits {"platinum", 3, 2, {3, 24}, 50, {"*"}}));
     }
 
     void anExpiredActiveCardIsArchivedOnTheServer()
@@ -149,8 +149,8 @@ private Q_SLOTS:
         body["is_active"] = true;
         const QString id = board->insertCard(body).value("id").toString();
         QVERIFY(!id.isEmpty());
-        const QString fresh = board->insertCard(LocalBoard::cardBody(boardId, "text", "fresh", 10, 3600, now))
-                                  .value("id").toString();
+        const QString fresh
+            = board->insertCard(LocalBoard::cardBody(boardId, "text", "fresh", 10, 3600, now)).value("id").toString();
 
         load();
         QVERIFY(!store->loadErrorMessage());
@@ -192,8 +192,8 @@ private Q_SLOTS:
         QCOMPARE(board->storeObject(folder + "/second.txt", "again"), 200);
         QCOMPARE(board->listFolder(folder).size(), 2);
         QCOMPARE(board->publicStatus(folder + "/second.txt"), 200);
-        const QString kept = board->insertCard(LocalBoard::cardBody(boardId, "text", "kept", 10, 3600, now))
-                                 .value("id").toString();
+        const QString kept
+            = board->insertCard(LocalBoard::cardBody(boardId, "text", "kept", 10, 3600, now)).value("id").toString();
 
         load();
         QVERIFY(!store->loadErrorMessage());
@@ -208,7 +208,8 @@ private Q_SLOTS:
     {
         if (!start())
             return;
-        const QString id = board->insertCard(LocalBoard::cardBody(boardId, "file", "f.txt", 10, 3600)).value("id").toString();
+        const QString id
+            = board->insertCard(LocalBoard::cardBody(boardId, "file", "f.txt", 10, 3600)).value("id").toString();
         const QString folder = NodeService::storageFolder(board->userId(), id);
         QCOMPARE(board->storeObject(folder + "/f.txt", "bytes"), 200);
         load();
@@ -249,7 +250,8 @@ private Q_SLOTS:
             return;
         const QDateTime now = QDateTime::currentDateTimeUtc();
         for (int i = 0; i < 3; ++i)
-            QVERIFY(!board->insertCard(LocalBoard::cardBody(boardId, "text", QString::number(i), 10, 3600, now)).isEmpty());
+            QVERIFY(
+                !board->insertCard(LocalBoard::cardBody(boardId, "text", QString::number(i), 10, 3600, now)).isEmpty());
         QJsonObject body = LocalBoard::cardBody(boardId, "text", "archived", 86400, -3600, now);
         body.insert("archived_at", Timestamp::format(now.addSecs(-3600)));
         const QString id = board->insertCard(body).value("id").toString();

@@ -39,7 +39,8 @@ private Q_SLOTS:
                                     << QString(DisplayText::kTitleLimit - 1, QLatin1Char('x')) + QChar(0x2026);
         // The cut never splits a character: the accented e goes whole.
         QTest::newRow("combining mark at the cut")
-            << QString(DisplayText::kTitleLimit - 2, QLatin1Char('x')) + QStringLiteral("e\u0301") + QString(50, QLatin1Char('y'))
+            << QString(DisplayText::kTitleLimit - 2, QLatin1Char('x')) + QStringLiteral("e\u0301")
+                + QString(50, QLatin1Char('y'))
             << QString(DisplayText::kTitleLimit - 2, QLatin1Char('x')) + QChar(0x2026);
         // Controls past the limit are not counted as shown text.
         QTest::newRow("overrides do not count") << fits + QString(10, QChar(0x202E)) << fits;
@@ -53,7 +54,8 @@ private Q_SLOTS:
 
     void headKeepsCharactersWhole()
     {
-        const QString note = QString(99, QLatin1Char('a')) + QStringLiteral("\U0001F600") + QString(5000, QLatin1Char('b'));
+        const QString note
+            = QString(99, QLatin1Char('a')) + QStringLiteral("\U0001F600") + QString(5000, QLatin1Char('b'));
         QCOMPARE(DisplayText::head(note, 100), QString(99, QLatin1Char('a')));
         QCOMPARE(DisplayText::head(note, 101), QString(99, QLatin1Char('a')) + QStringLiteral("\U0001F600"));
         QCOMPARE(DisplayText::head(QStringLiteral("short"), 100), QStringLiteral("short"));

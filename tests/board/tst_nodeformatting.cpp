@@ -133,12 +133,13 @@ private Q_SLOTS:
             for (qint64 k = 0; k < steps; ++k) {
                 const QDateTime created = start.addSecs((pass == 0 ? k : steps - 1 - k) * step);
                 const time_t secs = time_t(created.toSecsSinceEpoch());
-                struct tm local {};
+                struct tm local { };
                 localtime_r(&secs, &local);
                 const QString expected = QStringLiteral("%1월 %2일").arg(local.tm_mon + 1).arg(local.tm_mday);
                 const QString shown = NodeFormatting::relativeCreated(created, now);
                 if (shown != expected) {
-                    failure = created.toString(Qt::ISODate) + QStringLiteral(": ") + shown + QStringLiteral(" for ") + expected;
+                    failure = created.toString(Qt::ISODate) + QStringLiteral(": ") + shown + QStringLiteral(" for ")
+                        + expected;
                     break;
                 }
             }
@@ -176,31 +177,40 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, expired);
         QFETCH(bool, urgent);
-        QCOMPARE(NodeFormatting::expiry(kNow.addSecs(inSecs), kNow), (Expiry{text, expired, urgent}));
+        QCOMPARE(NodeFormatting::expiry(kNow.addSecs(inSecs), kNow), (Expiry {text, expired, urgent}));
     }
 
     void expiryWithoutDate()
     {
-        QCOMPARE(NodeFormatting::expiry(std::nullopt, kNow), (Expiry{QString(), false, false}));
+        QCOMPARE(NodeFormatting::expiry(std::nullopt, kNow), (Expiry {QString(), false, false}));
     }
 
     void sanitizedFileName_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("sanitized");
-        QTest::newRow("plain") << "report.pdf" << "report.pdf";
-        QTest::newRow("example") << "a/b:c?.txt" << "a_b_c_.txt";
-        QTest::newRow("slash between spaces") << " / " << "_";
-        QTest::newRow("all ten") << "/\\:?%*|\"<>" << "__________";
+        QTest::newRow("plain") << "report.pdf"
+                               << "report.pdf";
+        QTest::newRow("example") << "a/b:c?.txt"
+                                 << "a_b_c_.txt";
+        QTest::newRow("slash between spaces") << " / "
+                                              << "_";
+        QTest::newRow("all ten") << "/\\:?%*|\"<>"
+                                 << "__________";
         QTest::newRow("control") << QStringLiteral("a\u0001b\nc\u007f") << "a_b_c_";
-        QTest::newRow("trim spaces") << "   name.txt  " << "name.txt";
+        QTest::newRow("trim spaces") << "   name.txt  "
+                                     << "name.txt";
         QTest::newRow("trim no-break space") << QStringLiteral("\u00A0name.txt\u3000") << "name.txt";
         // A tab is a control character: it becomes "_" before the trimming.
-        QTest::newRow("tab is a control") << "\t name.txt \t" << "_ name.txt _";
-        QTest::newRow("keeps inner spaces") << "my file.txt" << "my file.txt";
-        QTest::newRow("korean") << "보고서 (최종).hwp" << "보고서 (최종).hwp";
+        QTest::newRow("tab is a control") << "\t name.txt \t"
+                                          << "_ name.txt _";
+        QTest::newRow("keeps inner spaces") << "my file.txt"
+                                            << "my file.txt";
+        QTest::newRow("korean") << "보고서 (최종).hwp"
+                                << "보고서 (최종).hwp";
         QTest::newRow("emoji") << QStringLiteral("\U0001F600.png") << QStringLiteral("\U0001F600.png");
-        QTest::newRow("only spaces") << "   " << "";
+        QTest::newRow("only spaces") << "   "
+                                     << "";
         // Invisible format characters go: an override would show "evilexe.pdf".
         QTest::newRow("right-to-left override") << QStringLiteral("evil\u202Efdp.exe") << "evilfdp.exe";
         QTest::newRow("zero-width and isolates") << QStringLiteral("\u200Ba\u2066b\u2069\uFEFF.txt\u200D") << "ab.txt";
@@ -220,45 +230,78 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fallback");
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("name");
-        QTest::newRow("preferred") << QVariant("a.pdf") << "b.txt" << "" << "a.pdf";
-        QTest::newRow("empty preferred") << QVariant("") << "b.txt" << "" << "b.txt";
-        QTest::newRow("no preferred") << QVariant() << "b.txt" << "" << "b.txt";
-        QTest::newRow("all empty with url") << QVariant("") << "" << "http://h/x/x.png" << "download.png";
-        QTest::newRow("all empty") << QVariant() << "" << "" << "download";
-        QTest::newRow("extension from url") << QVariant("memo") << "" << "http://h/u/c/1700000000000_memo.txt"
+        QTest::newRow("preferred") << QVariant("a.pdf") << "b.txt"
+                                   << ""
+                                   << "a.pdf";
+        QTest::newRow("empty preferred") << QVariant("") << "b.txt"
+                                         << ""
+                                         << "b.txt";
+        QTest::newRow("no preferred") << QVariant() << "b.txt"
+                                      << ""
+                                      << "b.txt";
+        QTest::newRow("all empty with url") << QVariant("") << ""
+                                            << "http://h/x/x.png"
+                                            << "download.png";
+        QTest::newRow("all empty") << QVariant() << ""
+                                   << ""
+                                   << "download";
+        QTest::newRow("extension from url") << QVariant("memo") << ""
+                                            << "http://h/u/c/1700000000000_memo.txt"
                                             << "memo.txt";
-        QTest::newRow("own extension wins") << QVariant("a.jpeg") << "" << "http://h/x.png" << "a.jpeg";
-        QTest::newRow("url without extension") << QVariant("a") << "" << "http://h/x/file" << "a";
-        QTest::newRow("sanitised") << QVariant("a/b") << "" << "http://h/x.gz" << "a_b.gz";
+        QTest::newRow("own extension wins") << QVariant("a.jpeg") << ""
+                                            << "http://h/x.png"
+                                            << "a.jpeg";
+        QTest::newRow("url without extension") << QVariant("a") << ""
+                                               << "http://h/x/file"
+                                               << "a";
+        QTest::newRow("sanitised") << QVariant("a/b") << ""
+                                   << "http://h/x.gz"
+                                   << "a_b.gz";
         // A download is never saved hidden.
-        QTest::newRow("leading dot is no extension, and goes") << QVariant(".profile") << "" << "http://h/x.sh"
+        QTest::newRow("leading dot is no extension, and goes") << QVariant(".profile") << ""
+                                                               << "http://h/x.sh"
                                                                << "profile.sh";
-        QTest::newRow("leading dots go") << QVariant("..env.local") << "" << "" << "env.local";
+        QTest::newRow("leading dots go") << QVariant("..env.local") << ""
+                                         << ""
+                                         << "env.local";
         // Found by the fuzzer: a space between dots left "." behind.
-        QTest::newRow("dots and spaces") << QVariant(". .") << "" << "" << "download";
-        QTest::newRow("dots and spaces before a name") << QVariant(". . .x.txt") << "" << "" << "x.txt";
+        QTest::newRow("dots and spaces") << QVariant(". .") << ""
+                                         << ""
+                                         << "download";
+        QTest::newRow("dots and spaces before a name") << QVariant(". . .x.txt") << ""
+                                                       << ""
+                                                       << "x.txt";
         // Cut to the file system's 255 bytes at a character, the extension kept.
         const QString a300(300, QLatin1Char('a'));
-        QTest::newRow("too long") << QVariant(a300 + ".pdf") << "" << "" << QString(251, QLatin1Char('a')) + ".pdf";
-        QTest::newRow("too long, no extension") << QVariant(a300) << "" << "" << QString(255, QLatin1Char('a'));
-        QTest::newRow("too long, extension from the url") << QVariant(a300) << "" << "http://h/x.png"
-                                                          << QString(251, QLatin1Char('a')) + ".png";
-        QTest::newRow("too long in Hangul") << QVariant(QString(100, QChar(0xAC00)) + ".txt") << "" << ""
-                                            << QString(83, QChar(0xAC00)) + ".txt";  // 3 bytes each
+        QTest::newRow("too long") << QVariant(a300 + ".pdf") << ""
+                                  << "" << QString(251, QLatin1Char('a')) + ".pdf";
+        QTest::newRow("too long, no extension") << QVariant(a300) << ""
+                                                << "" << QString(255, QLatin1Char('a'));
+        QTest::newRow("too long, extension from the url")
+            << QVariant(a300) << ""
+            << "http://h/x.png" << QString(251, QLatin1Char('a')) + ".png";
+        QTest::newRow("too long in Hangul") << QVariant(QString(100, QChar(0xAC00)) + ".txt") << ""
+                                            << "" << QString(83, QChar(0xAC00)) + ".txt";  // 3 bytes each
         QString emoji;
         for (int i = 0; i < 70; ++i)
             emoji += QStringLiteral("\U0001F600");
-        QTest::newRow("too long in emoji") << QVariant(emoji + ".png") << "" << "" << emoji.left(62 * 2) + ".png";
-        QTest::newRow("cut before a space") << QVariant(QString(250, QLatin1Char('a')) + "  bcd.txt") << "" << ""
-                                            << QString(250, QLatin1Char('a')) + ".txt";
-        QTest::newRow("dot dot") << QVariant(" ..") << "" << "" << "download";
+        QTest::newRow("too long in emoji") << QVariant(emoji + ".png") << ""
+                                           << "" << emoji.left(62 * 2) + ".png";
+        QTest::newRow("cut before a space") << QVariant(QString(250, QLatin1Char('a')) + "  bcd.txt") << ""
+                                            << "" << QString(250, QLatin1Char('a')) + ".txt";
+        QTest::newRow("dot dot") << QVariant(" ..") << ""
+                                 << ""
+                                 << "download";
         // The address's extension is cleaned as the name is.
-        QTest::newRow("control in the URL's extension") << QVariant() << "" << QStringLiteral("dp.exe\u0001") << "download.exe_";
-        QTest::newRow("override in the URL's extension") << QVariant("a") << "" << QStringLiteral("http://h/x.gpj\u202Eexe")
-                                                         << "a.gpjexe";
-        QTest::newRow("only a format character as extension") << QVariant("a") << "" << QStringLiteral("http://h/x.\u200B")
-                                                              << "a";
-        QTest::newRow("dot behind a format character") << QVariant(QStringLiteral("\u202E.")) << "" << "" << "download";
+        QTest::newRow("control in the URL's extension")
+            << QVariant() << "" << QStringLiteral("dp.exe\u0001") << "download.exe_";
+        QTest::newRow("override in the URL's extension")
+            << QVariant("a") << "" << QStringLiteral("http://h/x.gpj\u202Eexe") << "a.gpjexe";
+        QTest::newRow("only a format character as extension")
+            << QVariant("a") << "" << QStringLiteral("http://h/x.\u200B") << "a";
+        QTest::newRow("dot behind a format character") << QVariant(QStringLiteral("\u202E.")) << ""
+                                                       << ""
+                                                       << "download";
     }
     void downloadFileName()
     {
@@ -275,13 +318,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("ext");
-        QTest::newRow("simple") << "a.txt" << "txt";
-        QTest::newRow("double") << "a.tar.gz" << "gz";
-        QTest::newRow("none") << "README" << "";
-        QTest::newRow("hidden") << ".bashrc" << "";
-        QTest::newRow("trailing dot") << "a." << "";
-        QTest::newRow("path") << "/x.y/z" << "";
-        QTest::newRow("path with ext") << "/x/z.PNG" << "PNG";
+        QTest::newRow("simple") << "a.txt"
+                                << "txt";
+        QTest::newRow("double") << "a.tar.gz"
+                                << "gz";
+        QTest::newRow("none") << "README"
+                              << "";
+        QTest::newRow("hidden") << ".bashrc"
+                                << "";
+        QTest::newRow("trailing dot") << "a."
+                                      << "";
+        QTest::newRow("path") << "/x.y/z"
+                              << "";
+        QTest::newRow("path with ext") << "/x/z.PNG"
+                                       << "PNG";
     }
     void pathExtension()
     {
@@ -339,12 +389,13 @@ private Q_SLOTS:
 
     void fileKindTable()
     {
-        QCOMPARE(FileKinds::all(), (QList<FileKind>{FileKind::Image, FileKind::Video, FileKind::Audio, FileKind::Text,
-                                                   FileKind::Code, FileKind::File}));
-        const QStringList labels{"IMG", "VID", "AUD", "TXT", "COD", "FILE"};
-        const QStringList colors{"#3B82F6", "#EF4444", "#F97316", "#22C55E", "#18181B", "#52525B"};
-        const QStringList mimes{"image/png", "video/mp4", "audio/m4a", "text/plain", "application/x-sh",
-                                "application/octet-stream"};
+        QCOMPARE(FileKinds::all(),
+                 (QList<FileKind> {FileKind::Image, FileKind::Video, FileKind::Audio, FileKind::Text, FileKind::Code,
+                                   FileKind::File}));
+        const QStringList labels {"IMG", "VID", "AUD", "TXT", "COD", "FILE"};
+        const QStringList colors {"#3B82F6", "#EF4444", "#F97316", "#22C55E", "#18181B", "#52525B"};
+        const QStringList mimes {"image/png",  "video/mp4",        "audio/m4a",
+                                 "text/plain", "application/x-sh", "application/octet-stream"};
         for (int i = 0; i < 6; ++i) {
             const FileKind kind = FileKinds::all().at(i);
             QCOMPARE(FileKinds::label(kind), labels.at(i));
@@ -365,7 +416,8 @@ private Q_SLOTS:
         QCOMPARE(parseDate(text), std::optional(QDateTime(QDate(2025, 12, 11), QTime(10, 0), Qt::UTC)));
         for (int i = 0; i < 64; ++i) {
             const QDateTime at = kNow.addSecs(i * 61);
-            QCOMPARE(parseDate(std::optional(QString::fromLatin1(Timestamp::format(at).toLatin1()))), std::optional(at));
+            QCOMPARE(parseDate(std::optional(QString::fromLatin1(Timestamp::format(at).toLatin1()))),
+                     std::optional(at));
         }
         QCOMPARE(parseDate(std::optional<QString>()), std::nullopt);
         QCOMPARE(parseDate(QStringLiteral("2026-12-11T10:00:00")), std::nullopt);

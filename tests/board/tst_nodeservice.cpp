@@ -32,7 +32,7 @@ QByteArray j(const char *text)
 {
     return QByteArray(text).replace('\'', '"');
 }
-} // namespace
+}  // namespace
 
 class TestNodeService : public QObject {
     Q_OBJECT
@@ -53,14 +53,14 @@ private Q_SLOTS:
 
     void fetchOrCreateBoardReturnsTheNewestBoard()
     {
-        b->server.on("GET", kBoardsPath, FakeResponse::json(200, QJsonArray{boardRow()}));
+        b->server.on("GET", kBoardsPath, FakeResponse::json(200, QJsonArray {boardRow()}));
         const auto board = QCoro::waitFor(service().fetchOrCreateBoard(kUserId));
         QVERIFY(board.ok());
         QCOMPARE(board->id, kBoardId);
         QCOMPARE(b->server.requests().size(), 1);
         const RecordedRequest &r = b->server.requests().first();
         QCOMPARE(r.method, QByteArray("GET"));
-        QCOMPARE(queryKeys(r), (QStringList{"select", "user_id", "order", "limit"}));
+        QCOMPARE(queryKeys(r), (QStringList {"select", "user_id", "order", "limit"}));
         QCOMPARE(r.param("select"), QStringLiteral("*"));
         QCOMPARE(r.param("user_id"), QStringLiteral("eq.") + kUserId);
         QCOMPARE(r.param("order"), QStringLiteral("created_at.desc.nullslast"));
@@ -71,20 +71,20 @@ private Q_SLOTS:
 
     void fetchOrCreateBoardCreatesMyCanvasWhenThereIsNone()
     {
-        b->server.on("GET", kBoardsPath, FakeResponse::json(200, QJsonArray{}));
+        b->server.on("GET", kBoardsPath, FakeResponse::json(200, QJsonArray {}));
         b->server.on("POST", kBoardsPath, FakeResponse::json(201, boardRow(QStringLiteral("new-board"))));
         const auto board = QCoro::waitFor(service().fetchOrCreateBoard(kUserId));
         QVERIFY(board.ok());
         QCOMPARE(board->id, QStringLiteral("new-board"));
         QCOMPARE(b->server.countOf("POST", kBoardsPath), 1);
         const RecordedRequest r = b->server.requests().at(1);
-        QCOMPARE(queryKeys(r), QStringList{"select"});
+        QCOMPARE(queryKeys(r), QStringList {"select"});
         QCOMPARE(r.param("select"), QStringLiteral("*"));
         QCOMPARE(r.header("accept"), QByteArray("application/vnd.pgrst.object+json"));
         QCOMPARE(r.header("prefer"), QByteArray("return=representation"));
         QCOMPARE(r.header("content-type"), QByteArray("application/json"));
-        const QByteArray want = j("{'user_id':'") + kUserId.toUtf8()
-                             + j("','title':'My Canvas','viewport':{'x':0,'y':0,'zoom':1}}");
+        const QByteArray want
+            = j("{'user_id':'") + kUserId.toUtf8() + j("','title':'My Canvas','viewport':{'x':0,'y':0,'zoom':1}}");
         QCOMPARE(r.body, want);
     }
 
@@ -100,7 +100,7 @@ private Q_SLOTS:
 
     void fetchOrCreateBoardPassesTheInsertErrorUp()
     {
-        b->server.on("GET", kBoardsPath, FakeResponse::json(200, QJsonArray{}));
+        b->server.on("GET", kBoardsPath, FakeResponse::json(200, QJsonArray {}));
         b->server.on("POST", kBoardsPath, FakeResponse::json(403, j("{'code':'42501','message':'denied'}")));
         const auto board = QCoro::waitFor(service().fetchOrCreateBoard(kUserId));
         QVERIFY(!board.ok());
@@ -112,14 +112,14 @@ private Q_SLOTS:
 
     void fetchCardsAsksForTheBoardsCardsOldestFirst()
     {
-        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray{cardRow("c1"), cardRow("c2", "file")}));
+        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray {cardRow("c1"), cardRow("c2", "file")}));
         const auto cards = QCoro::waitFor(service().fetchCards(kBoardId));
         QVERIFY(cards.ok());
         QCOMPARE(cards->size(), 2);
         QCOMPARE(cards->at(1).type, QStringLiteral("file"));
         const RecordedRequest &r = b->server.requests().first();
         QCOMPARE(r.method, QByteArray("GET"));
-        QCOMPARE(queryKeys(r), (QStringList{"select", "board_id", "order"}));
+        QCOMPARE(queryKeys(r), (QStringList {"select", "board_id", "order"}));
         QCOMPARE(r.param("select"), QStringLiteral("*"));
         QCOMPARE(r.param("board_id"), QStringLiteral("eq.") + kBoardId);
         QCOMPARE(r.param("order"), QStringLiteral("created_at.asc.nullslast"));
@@ -160,7 +160,7 @@ private Q_SLOTS:
     void fetchCardsLeavesOutAnUnreadableRow()
     {
         QFETCH(QJsonValue, row);
-        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray{cardRow("c0"), row, cardRow("c1")}));
+        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray {cardRow("c0"), row, cardRow("c1")}));
         const auto cards = QCoro::waitFor(service().fetchCards(kBoardId));
         QVERIFY(cards.ok());
         QCOMPARE(cards->size(), 2);
@@ -172,13 +172,13 @@ private Q_SLOTS:
     {
         QJsonObject again = cardRow("c0");
         again.insert("title", "again");
-        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray{cardRow("c0"), cardRow("c1"), again}));
+        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray {cardRow("c0"), cardRow("c1"), again}));
         const auto cards = QCoro::waitFor(service().fetchCards(kBoardId));
         QCOMPARE(cards->size(), 2);
         QCOMPARE(cards->at(0).title, QStringLiteral("Note c0"));
         QCOMPARE(cards->at(1).id, QStringLiteral("c1"));
 
-        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonObject{{"id", "c0"}}));
+        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonObject {{"id", "c0"}}));
         QCOMPARE(QCoro::waitFor(service().fetchCards(kBoardId)).error().kind, BackendError::Kind::Decode);
     }
 
@@ -198,25 +198,25 @@ private Q_SLOTS:
         CardContent content;
         content.text = QStringLiteral("hello\n");
         content.memo = QStringLiteral("m");
-        const auto card = QCoro::waitFor(
-            service().createCard(kBoardId, "text", "Note", content, std::nullopt, std::nullopt, 3));
+        const auto card
+            = QCoro::waitFor(service().createCard(kBoardId, "text", "Note", content, std::nullopt, std::nullopt, 3));
         QVERIFY(card.ok());
         QCOMPARE(card->id, QStringLiteral("new"));
         const RecordedRequest r = b->server.requests().first();
         QCOMPARE(r.method, QByteArray("POST"));
-        QCOMPARE(queryKeys(r), QStringList{"select"});
+        QCOMPARE(queryKeys(r), QStringList {"select"});
         QCOMPARE(r.param("select"), QStringLiteral("*"));
         QCOMPARE(r.header("accept"), QByteArray("application/vnd.pgrst.object+json"));
         QCOMPARE(r.header("prefer"), QByteArray("return=representation"));
         const QByteArray want = j("{'board_id':'") + kBoardId.toUtf8()
-                             + j("','type':'text','title':'Note','content':{'text':'hello\\n','memo':'m'},"
-                               "'position':{'x':0,'y':0},'size':{'width':260,'height':100},"
-                               "'expires_at':'2026-12-11T13:25:18Z','is_active':true,'reactivation_count':0,"
-                               "'auto_expired_due_to_downgrade':false}");
+            + j("','type':'text','title':'Note','content':{'text':'hello\\n','memo':'m'},"
+                "'position':{'x':0,'y':0},'size':{'width':260,'height':100},"
+                "'expires_at':'2026-12-11T13:25:18Z','is_active':true,'reactivation_count':0,"
+                "'auto_expired_due_to_downgrade':false}");
         QCOMPARE(r.body, want);
         const QJsonObject o = r.json().toObject();
-        for (const char *absent : {"file_url", "file_size", "file_type", "archived_at", "permanent_delete_at",
-                                   "last_reactivated_at"})
+        for (const char *absent :
+             {"file_url", "file_size", "file_type", "archived_at", "permanent_delete_at", "last_reactivated_at"})
             QVERIFY2(!o.contains(QLatin1String(absent)), absent);
     }
 
@@ -226,17 +226,17 @@ private Q_SLOTS:
         CardContent content;
         content.fileName = QStringLiteral("report.pdf");
         content.fileType = QStringLiteral("application/pdf");
-        const auto card = QCoro::waitFor(service().createCard(kBoardId, "file", "report.pdf", content,
-                                                              qint64(5000000000), QStringLiteral("application/pdf"), 24));
+        const auto card = QCoro::waitFor(service().createCard(
+            kBoardId, "file", "report.pdf", content, qint64(5000000000), QStringLiteral("application/pdf"), 24));
         QVERIFY(card.ok());
         const RecordedRequest r = b->server.requests().first();
         const QByteArray want = j("{'board_id':'") + kBoardId.toUtf8()
-                             + j("','type':'file','title':'report.pdf',"
-                               "'content':{'fileName':'report.pdf','fileType':'application/pdf'},"
-                               "'position':{'x':0,'y':0},'size':{'width':260,'height':100},"
-                               "'file_size':5000000000,'file_type':'application/pdf',"
-                               "'expires_at':'2026-12-12T10:25:18Z','is_active':true,'reactivation_count':0,"
-                               "'auto_expired_due_to_downgrade':false}");
+            + j("','type':'file','title':'report.pdf',"
+                "'content':{'fileName':'report.pdf','fileType':'application/pdf'},"
+                "'position':{'x':0,'y':0},'size':{'width':260,'height':100},"
+                "'file_size':5000000000,'file_type':'application/pdf',"
+                "'expires_at':'2026-12-12T10:25:18Z','is_active':true,'reactivation_count':0,"
+                "'auto_expired_due_to_downgrade':false}");
         QCOMPARE(r.body, want);
         QVERIFY(!r.json().toObject().contains("file_url"));
     }
@@ -254,8 +254,8 @@ private Q_SLOTS:
         // An instant with milliseconds: the written times are cut to whole seconds.
         clock->set(testNow().addMSecs(789));
         b->server.on("POST", kCardsPath, FakeResponse::json(201, cardRow("new")));
-        QVERIFY(QCoro::waitFor(service().createCard(kBoardId, "text", "t", CardContent(), std::nullopt,
-                                                    std::nullopt, hours))
+        QVERIFY(QCoro::waitFor(
+                    service().createCard(kBoardId, "text", "t", CardContent(), std::nullopt, std::nullopt, hours))
                     .ok());
         const QString expires = b->server.requests().first().json().toObject().value("expires_at").toString();
         QVERIFY(expires.endsWith(QLatin1Char('Z')));
@@ -270,16 +270,17 @@ private Q_SLOTS:
                     .ok());
         QCOMPARE(b->server.requests().first().json()["title"].toString(), QStringLiteral("Untitled"));
         // No trimming: a title of spaces stays.
-        QVERIFY(QCoro::waitFor(service().createCard(kBoardId, "text", "  ", CardContent(), std::nullopt, std::nullopt, 3))
-                    .ok());
+        QVERIFY(
+            QCoro::waitFor(service().createCard(kBoardId, "text", "  ", CardContent(), std::nullopt, std::nullopt, 3))
+                .ok());
         QCOMPARE(b->server.requests().at(1).json()["title"].toString(), QStringLiteral("  "));
     }
 
     void createCardPassesTheErrorUp()
     {
         b->server.on("POST", kCardsPath, FakeResponse::json(409, j("{'code':'23503','message':'fk'}")));
-        const auto card = QCoro::waitFor(
-            service().createCard(kBoardId, "text", "t", CardContent(), std::nullopt, std::nullopt, 3));
+        const auto card
+            = QCoro::waitFor(service().createCard(kBoardId, "text", "t", CardContent(), std::nullopt, std::nullopt, 3));
         QVERIFY(!card.ok());
         QCOMPARE(card.error().httpStatus, 409);
         QCOMPARE(card.error().code, QStringLiteral("23503"));
@@ -289,23 +290,24 @@ private Q_SLOTS:
 
     void setFileUrlPatchesTheCard()
     {
-        b->server.on("PATCH", kCardsPath, FakeResponse::json(200, QJsonArray{cardRow("c1")}));
-        QVERIFY(QCoro::waitFor(service().setFileUrl("c1", "http://h/storage/v1/object/public/user-files/uploads/u/c1/a.png"))
+        b->server.on("PATCH", kCardsPath, FakeResponse::json(200, QJsonArray {cardRow("c1")}));
+        QVERIFY(QCoro::waitFor(
+                    service().setFileUrl("c1", "http://h/storage/v1/object/public/user-files/uploads/u/c1/a.png"))
                     .ok());
         const RecordedRequest r = b->server.requests().first();
         QCOMPARE(r.method, QByteArray("PATCH"));
-        QCOMPARE(queryKeys(r), QStringList{"id"});
+        QCOMPARE(queryKeys(r), QStringList {"id"});
         QCOMPARE(r.param("id"), QStringLiteral("eq.c1"));
         QCOMPARE(r.header("prefer"), QByteArray("return=representation"));
         QCOMPARE(r.header("accept"), QByteArray("application/json"));
         const QByteArray want = j("{'file_url':'http://h/storage/v1/object/public/user-files/uploads/u/c1/a.png',"
-                                    "'updated_at':'2026-12-11T10:25:18Z'}");
+                                  "'updated_at':'2026-12-11T10:25:18Z'}");
         QCOMPARE(r.body, want);
     }
 
     void editCardWritesTitleContentAndTime()
     {
-        b->server.on("PATCH", kCardsPath, FakeResponse::json(200, QJsonArray{}));
+        b->server.on("PATCH", kCardsPath, FakeResponse::json(200, QJsonArray {}));
         CardContent content;
         content.text = QStringLiteral(" body ");
         content.memo = QStringLiteral("memo");
@@ -313,7 +315,7 @@ private Q_SLOTS:
         const RecordedRequest r = b->server.requests().first();
         QCOMPARE(r.param("id"), QStringLiteral("eq.c1"));
         const QByteArray want = j("{'title':'Untitled','content':{'text':' body ','memo':'memo'},"
-                                    "'updated_at':'2026-12-11T10:25:18Z'}");
+                                  "'updated_at':'2026-12-11T10:25:18Z'}");
         QCOMPARE(r.body, want);
     }
 
@@ -338,7 +340,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("wantFileFields");
         const QVariant none;
         QTest::newRow("memo trimmed") << true << QVariant() << QVariant(" \n hi \n") << none << QVariant("hi") << true;
-        QTest::newRow("blank memo is none") << true << QVariant("t") << QVariant(" \n\t ") << QVariant("t") << none << true;
+        QTest::newRow("blank memo is none")
+            << true << QVariant("t") << QVariant(" \n\t ") << QVariant("t") << none << true;
         QTest::newRow("empty memo is none") << false << QVariant("t") << QVariant("") << QVariant("t") << none << false;
         QTest::newRow("text untrimmed") << false << QVariant("  t \n") << none << QVariant("  t \n") << none << false;
     }
@@ -370,12 +373,12 @@ private Q_SLOTS:
 
     void archiveWritesTheArchiveBody()
     {
-        b->server.on("PATCH", kCardsPath, FakeResponse::json(200, QJsonArray{}));
+        b->server.on("PATCH", kCardsPath, FakeResponse::json(200, QJsonArray {}));
         QVERIFY(QCoro::waitFor(service().archiveCard("c9", 3)).ok());
         const RecordedRequest r = b->server.requests().first();
         QCOMPARE(r.param("id"), QStringLiteral("eq.c9"));
         const QByteArray want = j("{'is_active':false,'archived_at':'2026-12-11T10:25:18Z',"
-                                    "'permanent_delete_at':'2026-12-14T10:25:18Z','updated_at':'2026-12-11T10:25:18Z'}");
+                                  "'permanent_delete_at':'2026-12-14T10:25:18Z','updated_at':'2026-12-11T10:25:18Z'}");
         QCOMPARE(r.body, want);
         const QJsonObject o = r.json().toObject();
         QCOMPARE(Timestamp::parse(o["permanent_delete_at"].toString())->toSecsSinceEpoch()
@@ -385,7 +388,7 @@ private Q_SLOTS:
 
     void reactivationWritesNullsAndTheNextCount()
     {
-        b->server.on("PATCH", kCardsPath, FakeResponse::json(200, QJsonArray{}));
+        b->server.on("PATCH", kCardsPath, FakeResponse::json(200, QJsonArray {}));
         QJsonObject row = cardRow("c7");
         row["reactivation_count"] = 2;
         row["is_active"] = false;
@@ -397,9 +400,9 @@ private Q_SLOTS:
         QCOMPARE(r.method, QByteArray("PATCH"));
         QCOMPARE(r.param("id"), QStringLiteral("eq.c7"));
         const QByteArray want = j("{'is_active':true,'expires_at':'2026-12-12T10:25:18Z','archived_at':null,"
-                                    "'permanent_delete_at':null,'auto_expired_due_to_downgrade':false,"
-                                    "'reactivation_count':3,'last_reactivated_at':'2026-12-11T10:25:18Z',"
-                                    "'updated_at':'2026-12-11T10:25:18Z'}");
+                                  "'permanent_delete_at':null,'auto_expired_due_to_downgrade':false,"
+                                  "'reactivation_count':3,'last_reactivated_at':'2026-12-11T10:25:18Z',"
+                                  "'updated_at':'2026-12-11T10:25:18Z'}");
         QCOMPARE(r.body, want);
         // The pure builder gives the same body for the same instant.
         QCOMPARE(NodeService::reactivationUpdate(card(row), testNow()).bytes(), r.body);
@@ -409,23 +412,24 @@ private Q_SLOTS:
 
     void deleteTextCardMakesNoStorageRequest()
     {
-        b->server.on("DELETE", kCardsPath, FakeResponse::json(200, QJsonArray{cardRow("t1")}));
+        b->server.on("DELETE", kCardsPath, FakeResponse::json(200, QJsonArray {cardRow("t1")}));
         QVERIFY(QCoro::waitFor(service().deleteCard(card(cardRow("t1")), kUserId)).ok());
         QCOMPARE(b->server.requests().size(), 1);
         const RecordedRequest r = b->server.requests().first();
         QCOMPARE(r.method, QByteArray("DELETE"));
-        QCOMPARE(queryKeys(r), QStringList{"id"});
+        QCOMPARE(queryKeys(r), QStringList {"id"});
         QCOMPARE(r.param("id"), QStringLiteral("eq.t1"));
         QCOMPARE(r.header("prefer"), QByteArray("return=representation"));
     }
 
     void deleteFileCardRemovesItsListedObjects()
     {
-        b->server.on("DELETE", kCardsPath, FakeResponse::json(200, QJsonArray{}));
-        b->server.on("POST", kListPath,
-                     FakeResponse::json(200, QJsonArray{QJsonObject{{"name", "a"}, {"id", "1"}},
-                                                        QJsonObject{{"name", "b"}, {"id", "2"}}}));
-        b->server.on("DELETE", kRemovePath, FakeResponse::json(200, QJsonArray{}));
+        b->server.on("DELETE", kCardsPath, FakeResponse::json(200, QJsonArray {}));
+        b->server.on(
+            "POST", kListPath,
+            FakeResponse::json(
+                200, QJsonArray {QJsonObject {{"name", "a"}, {"id", "1"}}, QJsonObject {{"name", "b"}, {"id", "2"}}}));
+        b->server.on("DELETE", kRemovePath, FakeResponse::json(200, QJsonArray {}));
         QVERIFY(QCoro::waitFor(service().deleteCard(card(cardRow("C", "file")), QStringLiteral("U"))).ok());
         QCOMPARE(b->server.requests().size(), 3);
         const RecordedRequest list = b->server.requests().at(1);
@@ -435,13 +439,13 @@ private Q_SLOTS:
         const RecordedRequest remove = b->server.requests().at(2);
         QCOMPARE(remove.method, QByteArray("DELETE"));
         QCOMPARE(remove.path, kRemovePath);
-        QCOMPARE(remove.json()["prefixes"].toArray(), (QJsonArray{"uploads/U/C/a", "uploads/U/C/b"}));
+        QCOMPARE(remove.json()["prefixes"].toArray(), (QJsonArray {"uploads/U/C/a", "uploads/U/C/b"}));
     }
 
     void deleteFileCardWithAnEmptyFolderRemovesNothing()
     {
-        b->server.on("DELETE", kCardsPath, FakeResponse::json(200, QJsonArray{}));
-        b->server.on("POST", kListPath, FakeResponse::json(200, QJsonArray{}));
+        b->server.on("DELETE", kCardsPath, FakeResponse::json(200, QJsonArray {}));
+        b->server.on("POST", kListPath, FakeResponse::json(200, QJsonArray {}));
         QVERIFY(QCoro::waitFor(service().deleteCard(card(cardRow("C", "file")), kUserId)).ok());
         QCOMPARE(b->server.countOf("POST", kListPath), 1);
         QCOMPARE(b->server.countOf("DELETE", kRemovePath), 0);
@@ -449,12 +453,12 @@ private Q_SLOTS:
 
     void deleteFileCardSucceedsWhenStorageFails()
     {
-        b->server.on("DELETE", kCardsPath, FakeResponse::json(200, QJsonArray{}));
+        b->server.on("DELETE", kCardsPath, FakeResponse::json(200, QJsonArray {}));
         b->server.on("POST", kListPath, FakeResponse::json(400, j("{'statusCode':'500','error':'x','message':'y'}")));
         QVERIFY(QCoro::waitFor(service().deleteCard(card(cardRow("C", "file")), kUserId)).ok());
         QCOMPARE(b->server.countOf("DELETE", kRemovePath), 0);
 
-        b->server.on("POST", kListPath, FakeResponse::json(200, QJsonArray{QJsonObject{{"name", "a"}}}));
+        b->server.on("POST", kListPath, FakeResponse::json(200, QJsonArray {QJsonObject {{"name", "a"}}}));
         b->server.on("DELETE", kRemovePath, FakeResponse::closeConnection());
         QVERIFY(QCoro::waitFor(service().deleteCard(card(cardRow("C", "file")), kUserId)).ok());
         // (Qt's network layer may resend an idempotent DELETE once over a dropped connection.)

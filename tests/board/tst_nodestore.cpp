@@ -23,8 +23,14 @@ const QString kListPath = QStringLiteral("/storage/v1/object/list/user-files");
 const QString kRemovePath = QStringLiteral("/storage/v1/object/user-files");
 const QString kUser = kUserId;
 
-FakeResponse noPolicy() { return FakeResponse::json(406, QByteArray("{\"code\":\"PGRST116\",\"message\":\"0 rows\"}")); }
-FakeResponse serverError() { return FakeResponse::json(500, QByteArray("{\"code\":\"XX000\",\"message\":\"boom\"}")); }
+FakeResponse noPolicy()
+{
+    return FakeResponse::json(406, QByteArray("{\"code\":\"PGRST116\",\"message\":\"0 rows\"}"));
+}
+FakeResponse serverError()
+{
+    return FakeResponse::json(500, QByteArray("{\"code\":\"XX000\",\"message\":\"boom\"}"));
+}
 
 QStringList ids(const QList<NodeVM> &nodes)
 {
@@ -43,7 +49,7 @@ QJsonObject archivedRow(const QString &id, qint64 secsAgo, qint64 purgeIn = 8640
     row["permanent_delete_at"] = pgTime(testNow().addSecs(purgeIn));
     return row;
 }
-} // namespace
+}  // namespace
 
 class TestNodeStore : public QObject {
     Q_OBJECT
@@ -54,7 +60,7 @@ class TestNodeStore : public QObject {
 
     void serveBoard(const QJsonArray &cards, const FakeResponse &policy = noPolicy())
     {
-        b->server.on("GET", kBoardsPath, FakeResponse::json(200, QJsonArray{boardRow()}));
+        b->server.on("GET", kBoardsPath, FakeResponse::json(200, QJsonArray {boardRow()}));
         b->server.on("GET", kPoliciesPath, policy);
         b->server.on("GET", kCardsPath, FakeResponse::json(200, cards));
     }
@@ -80,7 +86,7 @@ private Q_SLOTS:
         QVERIFY(!store->isLoading());
         QVERIFY(!store->errorMessage());
         QVERIFY(!store->loadErrorMessage());
-        QCOMPARE(store->limits(), (TierLimits{"free", 3, 0, {3, 24}, 50, {"*"}}));
+        QCOMPARE(store->limits(), (TierLimits {"free", 3, 0, {3, 24}, 50, {"*"}}));
         QVERIFY(!store->boardId());
         QCOMPARE(store->loadGeneration(), qint64(0));
         QCOMPARE(store->nodeService().client(), b->client.get());
@@ -93,8 +99,8 @@ private Q_SLOTS:
         QSignalSpy loading(store.get(), &NodeStore::isLoadingChanged);
         QSignalSpy nodes(store.get(), &NodeStore::nodesChanged);
         load(QStringLiteral("pro"));
-        QCOMPARE(ids(store->nodes()), (QStringList{"new", "mid", "old"}));
-        QCOMPARE(store->limits(), (TierLimits{"pro", 10, 3, {3, 24, 168}, 200, {"*"}}));
+        QCOMPARE(ids(store->nodes()), (QStringList {"new", "mid", "old"}));
+        QCOMPARE(store->limits(), (TierLimits {"pro", 10, 3, {3, 24, 168}, 200, {"*"}}));
         QCOMPARE(store->boardId(), std::optional(kBoardId));
         QVERIFY(!store->isLoading());
         QCOMPARE(loading.size(), 2);  // true, then false
@@ -117,7 +123,7 @@ private Q_SLOTS:
     {
         serveBoard({cardRow("a"), cardRow("b")});
         load(QStringLiteral("gold"));
-        QCOMPARE(store->limits(), (TierLimits{"gold", 3, 2, {3, 24}, 50, {"*"}}));
+        QCOMPARE(store->limits(), (TierLimits {"gold", 3, 2, {3, 24}, 50, {"*"}}));
     }
 
     void activeCountSkipsInactiveAndExpired()
@@ -139,14 +145,14 @@ private Q_SLOTS:
     void newestFirstOrderIsTheStableSort_data()
     {
         QTest::addColumn<QList<int>>("ages");  // seconds before now; -1: no created_at
-        QTest::newRow("empty") << QList<int>{};
-        QTest::newRow("one") << QList<int>{5};
-        QTest::newRow("oldest first") << QList<int>{90, 60, 30, 0};
-        QTest::newRow("oldest first, runs of equal times") << QList<int>{90, 90, 60, 30, 30, 30, 0, 0};
-        QTest::newRow("all equal") << QList<int>{7, 7, 7};
-        QTest::newRow("undated first, then oldest first") << QList<int>{-1, -1, 50, 40, 40};
-        QTest::newRow("newest first") << QList<int>{0, 30, 60};
-        QTest::newRow("mixed") << QList<int>{30, -1, 90, 30, 0, -1, 60};
+        QTest::newRow("empty") << QList<int> {};
+        QTest::newRow("one") << QList<int> {5};
+        QTest::newRow("oldest first") << QList<int> {90, 60, 30, 0};
+        QTest::newRow("oldest first, runs of equal times") << QList<int> {90, 90, 60, 30, 30, 30, 0, 0};
+        QTest::newRow("all equal") << QList<int> {7, 7, 7};
+        QTest::newRow("undated first, then oldest first") << QList<int> {-1, -1, 50, 40, 40};
+        QTest::newRow("newest first") << QList<int> {0, 30, 60};
+        QTest::newRow("mixed") << QList<int> {30, -1, 90, 30, 0, -1, 60};
     }
     void newestFirstOrderIsTheStableSort()
     {
@@ -188,7 +194,7 @@ private Q_SLOTS:
         same2["created_at"] = Timestamp::format(testNow().addSecs(-500));
         serveBoard({undated1, same1, cardRow("oldest", "text", 9000), undated2, same2, cardRow("newest", "text", 1)});
         load();
-        QCOMPARE(ids(store->nodes()), (QStringList{"newest", "s1", "s2", "oldest", "u1", "u2"}));
+        QCOMPARE(ids(store->nodes()), (QStringList {"newest", "s1", "s2", "oldest", "u1", "u2"}));
     }
 
     void loadFailureOfTheBoardKeepsThePreviousState()
@@ -199,7 +205,7 @@ private Q_SLOTS:
         b->server.on("GET", kBoardsPath, serverError());
         load();
         QCOMPARE(store->loadErrorMessage(), std::optional<QString>("파일을 불러오지 못했습니다."));
-        QCOMPARE(ids(store->nodes()), QStringList{"a"});
+        QCOMPARE(ids(store->nodes()), QStringList {"a"});
         QCOMPARE(store->limits(), before);
         QVERIFY(!store->isLoading());
         QVERIFY(!store->errorMessage());
@@ -207,7 +213,7 @@ private Q_SLOTS:
 
     void loadFailureOfTheCardsSetsTheBoard()
     {
-        b->server.on("GET", kBoardsPath, FakeResponse::json(200, QJsonArray{boardRow()}));
+        b->server.on("GET", kBoardsPath, FakeResponse::json(200, QJsonArray {boardRow()}));
         b->server.on("GET", kPoliciesPath, noPolicy());
         b->server.on("GET", kCardsPath, FakeResponse::closeConnection());
         load();
@@ -228,13 +234,13 @@ private Q_SLOTS:
     {
         serveBoard({cardRow("fresh"), cardRow("stale", "text", 3 * 86400, -86400)},
                    FakeResponse::json(200, policyRow("free", 3, {3, 24}, 5)));
-        b->server.on("PATCH", kCardsPath, FakeResponse::json(200, QJsonArray{}));
+        b->server.on("PATCH", kCardsPath, FakeResponse::json(200, QJsonArray {}));
         load();
         QCOMPARE(b->server.countOf("PATCH", kCardsPath), 1);
         const RecordedRequest patch = b->server.requestsTo(kCardsPath).at(1);
         QCOMPARE(patch.param("id"), QStringLiteral("eq.stale"));
         QCOMPARE(patch.json()["permanent_delete_at"].toString(), QStringLiteral("2026-12-16T10:25:18Z"));
-        QCOMPARE(ids(store->nodes()), (QStringList{"fresh", "stale"}));
+        QCOMPARE(ids(store->nodes()), (QStringList {"fresh", "stale"}));
         const NodeVM stale = store->nodes().at(1);
         QVERIFY(!stale.isActive);
         QCOMPARE(stale.card.archivedAt, std::optional<QString>("2026-12-11T10:25:18Z"));
@@ -262,7 +268,7 @@ private Q_SLOTS:
     void cardExpiringExactlyNowIsArchived()
     {
         serveBoard({cardRow("edge", "text", 3600, 0)});
-        b->server.on("PATCH", kCardsPath, FakeResponse::json(200, QJsonArray{}));
+        b->server.on("PATCH", kCardsPath, FakeResponse::json(200, QJsonArray {}));
         load();
         QCOMPARE(b->server.countOf("PATCH", kCardsPath), 1);
     }
@@ -276,11 +282,11 @@ private Q_SLOTS:
         QJsonObject activeOverdue = cardRow("gone-active", "text", 9 * 86400, -5 * 86400);
         activeOverdue["permanent_delete_at"] = pgTime(testNow().addDays(-1));
         serveBoard({overdueFile, cardRow("kept"), overdueText, activeOverdue, archivedRow("archived", 3600)});
-        b->server.on("DELETE", kCardsPath, FakeResponse::json(200, QJsonArray{}));
-        b->server.on("POST", kListPath, FakeResponse::json(200, QJsonArray{QJsonObject{{"name", "f.png"}}}));
-        b->server.on("DELETE", kRemovePath, FakeResponse::json(200, QJsonArray{}));
+        b->server.on("DELETE", kCardsPath, FakeResponse::json(200, QJsonArray {}));
+        b->server.on("POST", kListPath, FakeResponse::json(200, QJsonArray {QJsonObject {{"name", "f.png"}}}));
+        b->server.on("DELETE", kRemovePath, FakeResponse::json(200, QJsonArray {}));
         load();
-        QCOMPARE(ids(store->nodes()), (QStringList{"kept", "archived"}));
+        QCOMPARE(ids(store->nodes()), (QStringList {"kept", "archived"}));
         QCOMPARE(b->server.countOf("DELETE", kCardsPath), 3);
         QCOMPARE(b->server.countOf("PATCH", kCardsPath), 0);
         QStringList deleted;
@@ -288,17 +294,18 @@ private Q_SLOTS:
             if (r.method == "DELETE")
                 deleted << r.param("id");
         }
-        QCOMPARE(deleted, (QStringList{"eq.gone-file", "eq.gone-text", "eq.gone-active"}));
+        QCOMPARE(deleted, (QStringList {"eq.gone-file", "eq.gone-text", "eq.gone-active"}));
         QCOMPARE(b->server.countOf("POST", kListPath), 1);  // only the file card has stored objects
         QCOMPARE(b->server.requestsTo(kRemovePath).first().json()["prefixes"].toArray(),
-                 QJsonArray{QStringLiteral("uploads/%1/gone-file/f.png").arg(kUser)});
+                 QJsonArray {QStringLiteral("uploads/%1/gone-file/f.png").arg(kUser)});
         // Each call waits for the one before: the file's storage clean-up comes
         // before the next card's delete.
         QStringList order;
         for (const RecordedRequest &r : b->server.requests())
             order << QString::fromLatin1(r.method) + QLatin1Char(' ') + r.path;
-        QCOMPARE(order.mid(3), (QStringList{"DELETE " + kCardsPath, "POST " + kListPath, "DELETE " + kRemovePath,
-                                            "DELETE " + kCardsPath, "DELETE " + kCardsPath}));
+        QCOMPARE(order.mid(3),
+                 (QStringList {"DELETE " + kCardsPath, "POST " + kListPath, "DELETE " + kRemovePath,
+                               "DELETE " + kCardsPath, "DELETE " + kCardsPath}));
     }
 
     void purgedCardStaysOutWhenItsDeleteFails()
@@ -306,7 +313,7 @@ private Q_SLOTS:
         serveBoard({archivedRow("gone", 4 * 86400, -1), cardRow("kept")});
         b->server.on("DELETE", kCardsPath, serverError());
         load();
-        QCOMPARE(ids(store->nodes()), QStringList{"kept"});
+        QCOMPARE(ids(store->nodes()), QStringList {"kept"});
         QVERIFY(!store->loadErrorMessage());
         QVERIFY(!store->errorMessage());
     }
@@ -315,24 +322,24 @@ private Q_SLOTS:
 
     void twoLoadsBackToBackPublishOnlyTheSecond()
     {
-        b->server.on("GET", kBoardsPath, FakeResponse::json(200, QJsonArray{boardRow()}));
+        b->server.on("GET", kBoardsPath, FakeResponse::json(200, QJsonArray {boardRow()}));
         b->server.on("GET", kPoliciesPath,
                      {FakeResponse::json(200, policyRow("first", 9, {3}, 3)),
                       FakeResponse::json(200, policyRow("second", 5, {3, 24}, 3))});
         b->server.on("GET", kCardsPath,
-                     {FakeResponse::json(200, QJsonArray{cardRow("from-first")}).heldBack(),
-                      FakeResponse::json(200, QJsonArray{cardRow("from-second")})});
+                     {FakeResponse::json(200, QJsonArray {cardRow("from-first")}).heldBack(),
+                      FakeResponse::json(200, QJsonArray {cardRow("from-second")})});
         QSignalSpy nodesSpy(store.get(), &NodeStore::nodesChanged);
         auto first = store->load(kUser, QStringLiteral("first"));
         QTRY_COMPARE(b->server.heldCount(), 1);
         auto second = store->load(kUser, QStringLiteral("second"));
         QCoro::waitFor(std::move(second));
-        QCOMPARE(ids(store->nodes()), QStringList{"from-second"});
+        QCOMPARE(ids(store->nodes()), QStringList {"from-second"});
         QCOMPARE(store->limits().tier, QStringLiteral("second"));
         QVERIFY(!store->isLoading());
         QVERIFY(b->server.release());
         QCoro::waitFor(std::move(first));
-        QCOMPARE(ids(store->nodes()), QStringList{"from-second"});
+        QCOMPARE(ids(store->nodes()), QStringList {"from-second"});
         QCOMPARE(store->limits().tier, QStringLiteral("second"));
         QCOMPARE(store->limits().maxActiveNodes, qint64(5));
         QVERIFY(!store->isLoading());
@@ -342,11 +349,11 @@ private Q_SLOTS:
 
     void anOvertakenLoadLeavesIsLoadingToTheNewest()
     {
-        b->server.on("GET", kBoardsPath, FakeResponse::json(200, QJsonArray{boardRow()}));
+        b->server.on("GET", kBoardsPath, FakeResponse::json(200, QJsonArray {boardRow()}));
         b->server.on("GET", kPoliciesPath, noPolicy());
         b->server.on("GET", kCardsPath,
-                     {FakeResponse::json(200, QJsonArray{cardRow("a")}),
-                      FakeResponse::json(200, QJsonArray{cardRow("b")}).heldBack()});
+                     {FakeResponse::json(200, QJsonArray {cardRow("a")}),
+                      FakeResponse::json(200, QJsonArray {cardRow("b")}).heldBack()});
         // The first finishes while the second still waits: isLoading stays true.
         auto first = store->load(kUser, QStringLiteral("free"));
         auto second = store->load(kUser, QStringLiteral("free"));
@@ -357,14 +364,14 @@ private Q_SLOTS:
         QVERIFY(b->server.release());
         QCoro::waitFor(std::move(second));
         QVERIFY(!store->isLoading());
-        QCOMPARE(ids(store->nodes()), QStringList{"b"});
+        QCOMPARE(ids(store->nodes()), QStringList {"b"});
     }
 
     void anOvertakenFailingLoadShowsNoError()
     {
-        b->server.on("GET", kBoardsPath, {serverError().heldBack(), FakeResponse::json(200, QJsonArray{boardRow()})});
+        b->server.on("GET", kBoardsPath, {serverError().heldBack(), FakeResponse::json(200, QJsonArray {boardRow()})});
         b->server.on("GET", kPoliciesPath, noPolicy());
-        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray{cardRow("a")}));
+        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray {cardRow("a")}));
         auto first = store->load(kUser, QStringLiteral("free"));
         QTRY_COMPARE(b->server.heldCount(), 1);
         auto second = store->load(kUser, QStringLiteral("free"));
@@ -372,7 +379,7 @@ private Q_SLOTS:
         QVERIFY(b->server.release());
         QCoro::waitFor(std::move(first));
         QVERIFY(!store->loadErrorMessage());
-        QCOMPARE(ids(store->nodes()), QStringList{"a"});
+        QCOMPARE(ids(store->nodes()), QStringList {"a"});
         QVERIFY(!store->isLoading());
     }
 
@@ -380,21 +387,22 @@ private Q_SLOTS:
     {
         serveBoard({cardRow("x", "text", 100), cardRow("y", "text", 50)});
         load();
-        QCOMPARE(ids(store->nodes()), (QStringList{"y", "x"}));
+        QCOMPARE(ids(store->nodes()), (QStringList {"y", "x"}));
         const NodeVM x = store->nodes().at(1);
 
-        b->server.on("GET", kCardsPath,
-                     FakeResponse::json(200, QJsonArray{cardRow("x", "text", 100), cardRow("y", "text", 50)}).heldBack());
-        b->server.on("DELETE", kCardsPath, FakeResponse::json(200, QJsonArray{}));
+        b->server.on(
+            "GET", kCardsPath,
+            FakeResponse::json(200, QJsonArray {cardRow("x", "text", 100), cardRow("y", "text", 50)}).heldBack());
+        b->server.on("DELETE", kCardsPath, FakeResponse::json(200, QJsonArray {}));
         auto loading = store->load(kUser, QStringLiteral("free"));
         QTRY_COMPARE(b->server.heldCount(), 1);
         QVERIFY(store->isLoading());
         QVERIFY(QCoro::waitFor(store->deleteNode(x, kUser)));
-        QCOMPARE(ids(store->nodes()), QStringList{"y"});
+        QCOMPARE(ids(store->nodes()), QStringList {"y"});
         QCOMPARE(store->limits().currentActiveNodes, qint64(1));
         QVERIFY(b->server.release());
         QCoro::waitFor(std::move(loading));
-        QCOMPARE(ids(store->nodes()), QStringList{"y"});
+        QCOMPARE(ids(store->nodes()), QStringList {"y"});
         QVERIFY(!store->isLoading());
         QCOMPARE(store->loadGeneration(), qint64(3));
     }
@@ -403,10 +411,11 @@ private Q_SLOTS:
     // overtaken one may be of the user before.
     void anOvertakenLoadDoesNotWriteTheBoard()
     {
-        b->server.on("GET", kBoardsPath, {FakeResponse::json(200, QJsonArray{boardRow("board-before")}).heldBack(),
-                                          FakeResponse::json(200, QJsonArray{boardRow("board-now")})});
+        b->server.on("GET", kBoardsPath,
+                     {FakeResponse::json(200, QJsonArray {boardRow("board-before")}).heldBack(),
+                      FakeResponse::json(200, QJsonArray {boardRow("board-now")})});
         b->server.on("GET", kPoliciesPath, noPolicy());
-        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray{}));
+        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray {}));
         auto first = store->load(kUser, QStringLiteral("free"));
         QTRY_COMPARE(b->server.heldCount(), 1);
         QCoro::waitFor(store->load(kUser, QStringLiteral("free")));
@@ -423,7 +432,7 @@ private Q_SLOTS:
         serveBoard({cardRow("a")}, FakeResponse::json(200, policyRow("pro", 20, {3, 24}, 7)));
         load(QStringLiteral("pro"));
         QCOMPARE(store->boardId(), std::optional(kBoardId));
-        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray{cardRow("late")}).heldBack());
+        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray {cardRow("late")}).heldBack());
         auto late = store->load(kUser, QStringLiteral("pro"));
         QTRY_COMPARE(b->server.heldCount(), 1);
 
@@ -438,13 +447,15 @@ private Q_SLOTS:
         QVERIFY(!store->boardId());
 
         // Even unannounced, another user's id never gets the remembered board.
-        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray{cardRow("a")}));
+        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray {cardRow("a")}));
         load(QStringLiteral("pro"));
         QCOMPARE(store->nodes().size(), 1);
         b->server.clearRequests();
-        b->server.on("GET", kBoardsPath, FakeResponse::json(200, QJsonArray{boardRow("board-other", "other-user")}));
-        QCOMPARE(QCoro::waitFor(store->resolveBoardId(QStringLiteral("other-user"))), std::optional<QString>("board-other"));
-        QCOMPARE(b->server.requestsTo(kBoardsPath).first().param(QStringLiteral("user_id")), QStringLiteral("eq.other-user"));
+        b->server.on("GET", kBoardsPath, FakeResponse::json(200, QJsonArray {boardRow("board-other", "other-user")}));
+        QCOMPARE(QCoro::waitFor(store->resolveBoardId(QStringLiteral("other-user"))),
+                 std::optional<QString>("board-other"));
+        QCOMPARE(b->server.requestsTo(kBoardsPath).first().param(QStringLiteral("user_id")),
+                 QStringLiteral("eq.other-user"));
     }
 
     // --- delete ---
@@ -459,7 +470,7 @@ private Q_SLOTS:
         QVERIFY(!QCoro::waitFor(store->deleteNode(store->nodes().first(), kUser)));
         QCOMPARE(store->errorMessage(), std::optional<QString>("삭제에 실패했습니다."));
         QCOMPARE(errors.size(), 2);  // cleared, then set
-        QCOMPARE(ids(store->nodes()), QStringList{"x"});
+        QCOMPARE(ids(store->nodes()), QStringList {"x"});
         QCOMPARE(store->loadGeneration(), qint64(1));
     }
 
@@ -467,11 +478,11 @@ private Q_SLOTS:
     {
         serveBoard({cardRow("x"), cardRow("y", "file")});
         load();
-        b->server.on("DELETE", kCardsPath, FakeResponse::json(200, QJsonArray{}));
-        b->server.on("POST", kListPath, FakeResponse::json(200, QJsonArray{}));
-        QCOMPARE(ids(store->nodes()), (QStringList{"x", "y"}));  // same time: server order
+        b->server.on("DELETE", kCardsPath, FakeResponse::json(200, QJsonArray {}));
+        b->server.on("POST", kListPath, FakeResponse::json(200, QJsonArray {}));
+        QCOMPARE(ids(store->nodes()), (QStringList {"x", "y"}));  // same time: server order
         QVERIFY(QCoro::waitFor(store->deleteNode(store->nodes().at(1), kUser)));
-        QCOMPARE(ids(store->nodes()), QStringList{"x"});
+        QCOMPARE(ids(store->nodes()), QStringList {"x"});
         QCOMPARE(b->server.countOf("POST", kListPath), 1);
         QVERIFY(!store->errorMessage());
     }
@@ -505,13 +516,13 @@ private Q_SLOTS:
         b->server.on("GET", kPoliciesPath, FakeResponse::json(200, policyRow("pro", 5, {3, 24}, 3)));
         QJsonArray five;
         for (int i = 0; i < 5; ++i)
-            five.append(QJsonObject{{"id", QStringLiteral("c%1").arg(i)}});
+            five.append(QJsonObject {{"id", QStringLiteral("c%1").arg(i)}});
         b->server.on("GET", kCardsPath, FakeResponse::json(200, five));
         QSignalSpy limits(store.get(), &NodeStore::limitsChanged);
         QVERIFY(!QCoro::waitFor(store->reactivate(store->nodes().first(), kUser, QStringLiteral("pro"))));
         QCOMPARE(store->errorMessage(),
                  std::optional<QString>("활성 파일 한도에 도달했습니다 (5/5). 재활성화하려면 다른 파일을 삭제하세요."));
-        QCOMPARE(store->limits(), (TierLimits{"pro", 5, 5, {3, 24}, 50, {"*"}}));
+        QCOMPARE(store->limits(), (TierLimits {"pro", 5, 5, {3, 24}, 50, {"*"}}));
         QCOMPARE(limits.size(), 1);
         QCOMPARE(b->server.countOf("PATCH", kCardsPath), 0);
     }
@@ -521,10 +532,10 @@ private Q_SLOTS:
         serveBoard({archivedRow("a", 3600)});
         load();
         b->server.on("GET", kPoliciesPath, FakeResponse::json(200, policyRow("mini", 10, {3}, 3)));
-        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray{}));
+        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray {}));
         QVERIFY(!QCoro::waitFor(store->reactivate(store->nodes().first(), kUser, QStringLiteral("mini"))));
         QCOMPARE(store->errorMessage(), std::optional<QString>("현재 플랜에서는 재활성화를 사용할 수 없습니다."));
-        QCOMPARE(store->limits().availableDurations, QList<qint64>{3});
+        QCOMPARE(store->limits().availableDurations, QList<qint64> {3});
         QCOMPARE(b->server.countOf("PATCH", kCardsPath), 0);
     }
 
@@ -532,7 +543,7 @@ private Q_SLOTS:
     {
         serveBoard({archivedRow("a", 3600)});
         load();
-        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray{}));
+        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray {}));
         b->server.on("PATCH", kCardsPath, serverError());
         QVERIFY(!QCoro::waitFor(store->reactivate(store->nodes().first(), kUser, QStringLiteral("free"))));
         QCOMPARE(store->errorMessage(), std::optional<QString>("재활성화에 실패했습니다."));
@@ -547,16 +558,18 @@ private Q_SLOTS:
         b->server.clearRequests();
         QJsonObject revived = cardRow("a", "text", 10 * 86400, 86400);
         revived["reactivation_count"] = 2;
-        b->server.on("GET", kCardsPath, {FakeResponse::json(200, QJsonArray{}), FakeResponse::json(200, QJsonArray{revived})});
-        b->server.on("PATCH", kCardsPath, FakeResponse::json(200, QJsonArray{revived}));
+        b->server.on("GET", kCardsPath,
+                     {FakeResponse::json(200, QJsonArray {}), FakeResponse::json(200, QJsonArray {revived})});
+        b->server.on("PATCH", kCardsPath, FakeResponse::json(200, QJsonArray {revived}));
         QVERIFY(QCoro::waitFor(store->reactivate(store->nodes().first(), kUser, QStringLiteral("free"))));
         QVERIFY(!store->errorMessage());
         QStringList order;
         for (const RecordedRequest &r : b->server.requests())
             order << QString::fromLatin1(r.method) + QLatin1Char(' ') + r.path;
         // The board is known: the plan, the count, the write, then a full load.
-        QCOMPARE(order, (QStringList{"GET " + kPoliciesPath, "GET " + kCardsPath, "PATCH " + kCardsPath,
-                                     "GET " + kBoardsPath, "GET " + kPoliciesPath, "GET " + kCardsPath}));
+        QCOMPARE(order,
+                 (QStringList {"GET " + kPoliciesPath, "GET " + kCardsPath, "PATCH " + kCardsPath, "GET " + kBoardsPath,
+                               "GET " + kPoliciesPath, "GET " + kCardsPath}));
         QCOMPARE(b->server.requests().at(2).json()["reactivation_count"].toInt(), 2);
         QVERIFY(store->nodes().first().isActive);
         QCOMPARE(store->limits().currentActiveNodes, qint64(1));
@@ -569,14 +582,14 @@ private Q_SLOTS:
         row["auto_expired_due_to_downgrade"] = true;
         serveBoard({row});
         load();
-        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray{}));
-        b->server.on("PATCH", kCardsPath, FakeResponse::json(200, QJsonArray{}));
+        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray {}));
+        b->server.on("PATCH", kCardsPath, FakeResponse::json(200, QJsonArray {}));
         QVERIFY(QCoro::waitFor(store->reactivate(store->nodes().first(), kUser, QStringLiteral("free"))));
     }
 
     void resolveBoardIdRemembersTheBoard()
     {
-        b->server.on("GET", kBoardsPath, FakeResponse::json(200, QJsonArray{boardRow()}));
+        b->server.on("GET", kBoardsPath, FakeResponse::json(200, QJsonArray {boardRow()}));
         QCOMPARE(QCoro::waitFor(store->resolveBoardId(kUser)), std::optional(kBoardId));
         QCOMPARE(QCoro::waitFor(store->resolveBoardId(kUser)), std::optional(kBoardId));
         QCOMPARE(b->server.requests().size(), 1);
@@ -629,7 +642,7 @@ private Q_SLOTS:
     void aStoreDestroyedWhileLoadingIsLeftAlone()
     {
         serveBoard({cardRow("a")});
-        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray{cardRow("a")}).heldBack());
+        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray {cardRow("a")}).heldBack());
         auto task = store->load(kUser, QStringLiteral("free"));
         QTRY_COMPARE(b->server.heldCount(), 1);
         store.reset();

@@ -17,9 +17,12 @@ const QDateTime kNow = testNow();
 QString inForm(const QDateTime &t, int form)
 {
     switch (form) {
-    case 0: return pgTime(t);
-    case 1: return t.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
-    default: return t.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
+    case 0:
+        return pgTime(t);
+    case 1:
+        return t.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
+    default:
+        return t.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
     }
 }
 
@@ -38,7 +41,7 @@ CardDTO archivedCard(qint64 archivedSecsAgo)
     c.archivedAt = pgTime(kNow.addSecs(-archivedSecsAgo));
     return c;
 }
-} // namespace
+}  // namespace
 
 class TestNodeVM : public QObject {
     Q_OBJECT
@@ -89,19 +92,30 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("mime");
         QTest::addColumn<QString>("typeLabel");
         QTest::addColumn<QString>("mimeLabel");
-        QTest::newRow("pdf") << "file" << QVariant("application/pdf") << "PDF" << "application/pdf";
-        QTest::newRow("png") << "file" << QVariant("image/png") << "PNG" << "image/png";
-        QTest::newRow("no mime") << "file" << QVariant() << "FILE" << "application/octet-stream";
-        QTest::newRow("empty mime") << "file" << QVariant("") << "FILE" << "";
-        QTest::newRow("trailing slash") << "file" << QVariant("image/") << "IMAGE" << "image/";
-        QTest::newRow("text card") << "text" << QVariant() << "텍스트" << "text/plain";
-        QTest::newRow("text card with mime") << "text" << QVariant("image/png") << "텍스트" << "image/png";
+        QTest::newRow("pdf") << "file" << QVariant("application/pdf") << "PDF"
+                             << "application/pdf";
+        QTest::newRow("png") << "file" << QVariant("image/png") << "PNG"
+                             << "image/png";
+        QTest::newRow("no mime") << "file" << QVariant() << "FILE"
+                                 << "application/octet-stream";
+        QTest::newRow("empty mime") << "file" << QVariant("") << "FILE"
+                                    << "";
+        QTest::newRow("trailing slash") << "file" << QVariant("image/") << "IMAGE"
+                                        << "image/";
+        QTest::newRow("text card") << "text" << QVariant() << "텍스트"
+                                   << "text/plain";
+        QTest::newRow("text card with mime") << "text" << QVariant("image/png") << "텍스트"
+                                             << "image/png";
         // Labels are kept for the last few types: the same types again, and
         // one that leaves nothing to show.
-        QTest::newRow("pdf again") << "file" << QVariant("application/pdf") << "PDF" << "application/pdf";
-        QTest::newRow("slashes only") << "file" << QVariant("///") << "FILE" << "///";
-        QTest::newRow("png again") << "file" << QVariant("image/png") << "PNG" << "image/png";
-        QTest::newRow("slashes again") << "file" << QVariant("///") << "FILE" << "///";
+        QTest::newRow("pdf again") << "file" << QVariant("application/pdf") << "PDF"
+                                   << "application/pdf";
+        QTest::newRow("slashes only") << "file" << QVariant("///") << "FILE"
+                                      << "///";
+        QTest::newRow("png again") << "file" << QVariant("image/png") << "PNG"
+                                   << "image/png";
+        QTest::newRow("slashes again") << "file" << QVariant("///") << "FILE"
+                                       << "///";
     }
     void typeAndMimeLabels()
     {
@@ -144,7 +158,7 @@ private Q_SLOTS:
         QVERIFY(vm.createdAt.has_value());
         QCOMPARE(vm.createdAt->toSecsSinceEpoch(), kNow.addSecs(-59 * 60).toSecsSinceEpoch());
         QCOMPARE(vm.createdRelative, QStringLiteral("59분 전"));
-        QCOMPARE(vm.expiry, (NodeFormatting::Expiry{QStringLiteral("1분 후 만료"), false, true}));
+        QCOMPARE(vm.expiry, (NodeFormatting::Expiry {QStringLiteral("1분 후 만료"), false, true}));
         QVERIFY(!vm.isExpired);
 
         c.expiresAt = inForm(kNow.addSecs(-1), form);
@@ -175,7 +189,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("active");
         QTest::addColumn<qint64>("archivedAgo");  // -1: no archived_at
         QTest::addColumn<bool>("autoExpired");
-        QTest::addColumn<qint64>("purgeIn");      // 0: no purge date
+        QTest::addColumn<qint64>("purgeIn");  // 0: no purge date
         QTest::addColumn<bool>("can");
         QTest::newRow("archived 2 days ago") << false << qint64(2 * 86400) << false << qint64(0) << true;
         QTest::newRow("archived exactly 3 days ago") << false << qint64(259200) << false << qint64(0) << true;
@@ -367,10 +381,13 @@ private Q_SLOTS:
         CardDTO c = card(cardRow("c1", "file", 120, 7200));
         c.fileUrl = QStringLiteral("http://h/x.png");
         const QByteArray json = NodeVM(c, kNow).toJson().bytes();
-        QCOMPARE(json, QByteArray("{\"id\":\"c1\",\"kind\":\"IMG\",\"title\":\"c1.png\",\"type_label\":\"PNG\","
-                                  "\"size_text\":\"2.0 KB\",\"expiry_text\":\"") + QStringLiteral("2시간 후 만료").toUtf8()
+        QCOMPARE(json,
+                 QByteArray("{\"id\":\"c1\",\"kind\":\"IMG\",\"title\":\"c1.png\",\"type_label\":\"PNG\","
+                            "\"size_text\":\"2.0 KB\",\"expiry_text\":\"")
+                     + QStringLiteral("2시간 후 만료").toUtf8()
                      + "\",\"is_urgent\":true,\"is_expired\":false,\"status\":\"active\",\"can_reactivate\":false,"
-                       "\"created_relative\":\"" + QStringLiteral("2분 전").toUtf8() + "\",\"file_url\":\"http://h/x.png\"}");
+                       "\"created_relative\":\""
+                     + QStringLiteral("2분 전").toUtf8() + "\",\"file_url\":\"http://h/x.png\"}");
         c.fileUrl.reset();
         QVERIFY(QJsonDocument::fromJson(NodeVM(c, kNow).toJson().bytes()).object().value("file_url").isNull());
     }

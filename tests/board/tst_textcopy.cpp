@@ -19,7 +19,7 @@ NodeVM textNode(const QString &id, const QString &text, qint64 lifeSecs = 3600)
     c.content->text = text;
     return NodeVM(c, testNow());
 }
-} // namespace
+}  // namespace
 
 class TestTextCopy : public QObject {
     Q_OBJECT
@@ -42,7 +42,7 @@ private Q_SLOTS:
         QSignalSpy changed(model.get(), &TextCopyModel::copiedNodeIdChanged);
         QVERIFY(!model->copiedNodeId());
         QVERIFY(model->copy(textNode("t1", "hello\nworld ")));
-        QCOMPARE(clipboard.written, QStringList{"hello\nworld "});
+        QCOMPARE(clipboard.written, QStringList {"hello\nworld "});
         QCOMPARE(model->copiedNodeId(), std::optional<QString>("t1"));
         QVERIFY(model->isShowingFeedback("t1"));
         QCOMPARE(clock->pendingCalls(), 1);

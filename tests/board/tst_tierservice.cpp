@@ -19,10 +19,10 @@ QJsonArray idRows(int n)
 {
     QJsonArray rows;
     for (int i = 0; i < n; ++i)
-        rows.append(QJsonObject{{"id", QStringLiteral("c%1").arg(i)}});
+        rows.append(QJsonObject {{"id", QStringLiteral("c%1").arg(i)}});
     return rows;
 }
-} // namespace
+}  // namespace
 
 class TestTierService : public QObject {
     Q_OBJECT
@@ -45,9 +45,9 @@ private Q_SLOTS:
         QCOMPARE(d.tier, QStringLiteral("free"));
         QCOMPARE(d.maxActiveNodes, qint64(3));
         QCOMPARE(d.currentActiveNodes, qint64(0));
-        QCOMPARE(d.availableDurations, (QList<qint64>{3, 24}));
+        QCOMPARE(d.availableDurations, (QList<qint64> {3, 24}));
         QCOMPARE(d.maxFileSizeMB, qint64(50));
-        QCOMPARE(d.allowedFileTypes, QStringList{"*"});
+        QCOMPARE(d.allowedFileTypes, QStringList {"*"});
     }
 
     void fetchPolicyAsksForOneObject()
@@ -84,8 +84,9 @@ private Q_SLOTS:
         b->server.on("GET", kCardsPath, FakeResponse::json(200, idRows(2)));
         QCOMPARE(QCoro::waitFor(service().countActiveCards(kBoardId)), qint64(2));
         const RecordedRequest r = b->server.requests().first();
-        QCOMPARE(r.rawQuery, QStringLiteral("select=id&board_id=eq.") + kBoardId
-                                 + QStringLiteral("&is_active=eq.true&expires_at=gt.2026-12-11T10%3A25%3A18Z"));
+        QCOMPARE(r.rawQuery,
+                 QStringLiteral("select=id&board_id=eq.") + kBoardId
+                     + QStringLiteral("&is_active=eq.true&expires_at=gt.2026-12-11T10%3A25%3A18Z"));
         QCOMPARE(r.param("expires_at"), QStringLiteral("gt.2026-12-11T10:25:18Z"));
         QCOMPARE(r.header("accept"), QByteArray("application/json"));
         QCOMPARE(r.header("prefer"), QByteArray());  // no count header
@@ -95,7 +96,7 @@ private Q_SLOTS:
     {
         b->server.on("GET", kCardsPath, FakeResponse::closeConnection());
         QCOMPARE(QCoro::waitFor(service().countActiveCards(kBoardId)), qint64(0));
-        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray{QJsonObject{{"id", 5}}}));
+        b->server.on("GET", kCardsPath, FakeResponse::json(200, QJsonArray {QJsonObject {{"id", 5}}}));
         QCOMPARE(QCoro::waitFor(service().countActiveCards(kBoardId)), qint64(0));
     }
 
@@ -104,7 +105,7 @@ private Q_SLOTS:
         b->server.on("GET", kPoliciesPath, FakeResponse::json(406, QByteArray(R"({"code":"PGRST116"})")));
         b->server.on("GET", kCardsPath, FakeResponse::json(200, idRows(1)));
         const TierLimits l = QCoro::waitFor(service().limits("gold", kBoardId));
-        QCOMPARE(l, (TierLimits{"gold", 3, 1, {3, 24}, 50, {"*"}}));
+        QCOMPARE(l, (TierLimits {"gold", 3, 1, {3, 24}, 50, {"*"}}));
         // The policy first, then the count.
         QCOMPARE(b->server.requests().at(0).path, kPoliciesPath);
         QCOMPARE(b->server.requests().at(1).path, kCardsPath);
@@ -115,16 +116,16 @@ private Q_SLOTS:
         b->server.on("GET", kPoliciesPath, FakeResponse::json(200, policyRow("basic", 7, {}, 5)));
         b->server.on("GET", kCardsPath, FakeResponse::json(200, idRows(4)));
         const TierLimits l = QCoro::waitFor(service().limits("basic", kBoardId));
-        QCOMPARE(l, (TierLimits{"basic", 7, 4, {}, 50, {"*"}}));
+        QCOMPARE(l, (TierLimits {"basic", 7, 4, {}, 50, {"*"}}));
     }
 
     void limitsTakeEveryFieldOfAFullPolicy()
     {
         b->server.on("GET", kPoliciesPath,
-                     FakeResponse::json(200, policyRow("pro", 20, {24, 3, 168}, 7, 500, QJsonArray{"png", "pdf"})));
+                     FakeResponse::json(200, policyRow("pro", 20, {24, 3, 168}, 7, 500, QJsonArray {"png", "pdf"})));
         b->server.on("GET", kCardsPath, FakeResponse::json(200, idRows(0)));
         const TierLimits l = QCoro::waitFor(service().limits("pro", kBoardId));
-        QCOMPARE(l, (TierLimits{"pro", 20, 0, {24, 3, 168}, 500, {"png", "pdf"}}));
+        QCOMPARE(l, (TierLimits {"pro", 20, 0, {24, 3, 168}, 500, {"png", "pdf"}}));
     }
 
     void limitsWithTheNetworkDownAreTheDefaultPlan()
@@ -137,7 +138,7 @@ private Q_SLOTS:
 
     void applyingTheLimits()
     {
-        TierLimits l{"pro", 3, 2, {3}, 1, {"png", "pdf"}};
+        TierLimits l {"pro", 3, 2, {3}, 1, {"png", "pdf"}};
         QVERIFY(!l.isTooLarge(1048576));
         QVERIFY(l.isTooLarge(1048577));
         QVERIFY(l.allowsExtension("png"));

@@ -48,7 +48,7 @@ QJsonArray parseArray(const QString &text)
 {
     return QJsonDocument::fromJson(text.toUtf8()).array();
 }
-} // namespace
+}  // namespace
 
 class TestCli : public QObject {
     Q_OBJECT
@@ -60,7 +60,8 @@ class TestCli : public QObject {
 
     Run cli(const QStringList &args, const QByteArray &input = {}, const QString &language = QStringLiteral("C.UTF-8"))
     {
-        const QStringList all{QStringLiteral("--backend-url"), m_env->url, QStringLiteral("--anon-key"), m_env->anonKey};
+        const QStringList all {QStringLiteral("--backend-url"), m_env->url, QStringLiteral("--anon-key"),
+                               m_env->anonKey};
         return run(all + args, input, environmentIn(language));
     }
     // The program as started, with exactly these arguments and environment.
@@ -75,12 +76,12 @@ class TestCli : public QObject {
         p.closeWriteChannel();
         if (!p.waitForFinished(120000))
             return {};
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2, QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
+                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }
     Run cliWithPin(const QStringList &args, const QString &pin)
     {
-        return cli(QStringList{QStringLiteral("--pin-stdin")} + args, pin.toUtf8() + '\n');
+        return cli(QStringList {QStringLiteral("--pin-stdin")} + args, pin.toUtf8() + '\n');
     }
     QJsonArray board()
     {
@@ -116,20 +117,26 @@ private Q_SLOTS:
     void usageErrors_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::newRow("no command") << QStringList{};
-        QTest::newRow("unknown command") << QStringList{QStringLiteral("fly")};
-        QTest::newRow("unknown global option") << QStringList{QStringLiteral("--bogus")};
-        QTest::newRow("login without name") << QStringList{QStringLiteral("login")};
-        QTest::newRow("put without file") << QStringList{QStringLiteral("put")};
-        QTest::newRow("link without card") << QStringList{QStringLiteral("link")};
-        QTest::newRow("png without a file name") << QStringList{QStringLiteral("qr"), QStringLiteral("id"), QStringLiteral("--png")};
-        QTest::newRow("link option on ls") << QStringList{QStringLiteral("ls"), QStringLiteral("--link")};
-        QTest::newRow("unknown option") << QStringList{QStringLiteral("ls"), QStringLiteral("--color")};
-        QTest::newRow("hours not a number") << QStringList{QStringLiteral("note"), QStringLiteral("x"), QStringLiteral("--hours"), QStringLiteral("soon")};
-        QTest::newRow("missing file") << QStringList{QStringLiteral("put"), QStringLiteral("/nonexistent/file.txt")};
-        QTest::newRow("text and memo") << QStringList{QStringLiteral("edit"), QStringLiteral("id"), QStringLiteral("--text"), QStringLiteral("a"), QStringLiteral("--memo"), QStringLiteral("b")};
-        QTest::newRow("site not http") << QStringList{QStringLiteral("--site-url"), QStringLiteral("ftp://example.org"), QStringLiteral("whoami")};
-        QTest::newRow("option without its value") << QStringList{QStringLiteral("whoami"), QStringLiteral("--backend-url")};
+        QTest::newRow("no command") << QStringList {};
+        QTest::newRow("unknown command") << QStringList {QStringLiteral("fly")};
+        QTest::newRow("unknown global option") << QStringList {QStringLiteral("--bogus")};
+        QTest::newRow("login without name") << QStringList {QStringLiteral("login")};
+        QTest::newRow("put without file") << QStringList {QStringLiteral("put")};
+        QTest::newRow("link without card") << QStringList {QStringLiteral("link")};
+        QTest::newRow("png without a file name")
+            << QStringList {QStringLiteral("qr"), QStringLiteral("id"), QStringLiteral("--png")};
+        QTest::newRow("link option on ls") << QStringList {QStringLiteral("ls"), QStringLiteral("--link")};
+        QTest::newRow("unknown option") << QStringList {QStringLiteral("ls"), QStringLiteral("--color")};
+        QTest::newRow("hours not a number") << QStringList {QStringLiteral("note"), QStringLiteral("x"),
+                                                            QStringLiteral("--hours"), QStringLiteral("soon")};
+        QTest::newRow("missing file") << QStringList {QStringLiteral("put"), QStringLiteral("/nonexistent/file.txt")};
+        QTest::newRow("text and memo") << QStringList {QStringLiteral("edit"),   QStringLiteral("id"),
+                                                       QStringLiteral("--text"), QStringLiteral("a"),
+                                                       QStringLiteral("--memo"), QStringLiteral("b")};
+        QTest::newRow("site not http") << QStringList {QStringLiteral("--site-url"),
+                                                       QStringLiteral("ftp://example.org"), QStringLiteral("whoami")};
+        QTest::newRow("option without its value")
+            << QStringList {QStringLiteral("whoami"), QStringLiteral("--backend-url")};
     }
     // One line naming the mistake, before anything starts (no keyring, no network).
     void usageErrors()
@@ -137,7 +144,8 @@ private Q_SLOTS:
         QFETCH(QStringList, args);
         const Run r = cli(args);
         QCOMPARE(r.exit, 2);
-        QVERIFY2(r.err.startsWith(QStringLiteral("corvane-cli: ")) && r.err.endsWith(QStringLiteral(" (corvane-cli --help 참고)\n"))
+        QVERIFY2(r.err.startsWith(QStringLiteral("corvane-cli: "))
+                     && r.err.endsWith(QStringLiteral(" (corvane-cli --help 참고)\n"))
                      && r.err.count(QLatin1Char('\n')) == 1,
                  qPrintable(r.err));
     }
@@ -148,11 +156,12 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("outStart");
         const QString usage = QStringLiteral("사용법: corvane-cli ");
-        QTest::newRow("help") << QStringList{QStringLiteral("--help")} << usage;
-        QTest::newRow("help after a command") << QStringList{QStringLiteral("put"), QStringLiteral("--help")} << usage;
-        QTest::newRow("version") << QStringList{QStringLiteral("--version")} << QStringLiteral("corvane-cli " CORVANE_VERSION "\n");
-        QTest::newRow("version after a command")
-            << QStringList{QStringLiteral("ls"), QStringLiteral("--version")} << QStringLiteral("corvane-cli " CORVANE_VERSION "\n");
+        QTest::newRow("help") << QStringList {QStringLiteral("--help")} << usage;
+        QTest::newRow("help after a command") << QStringList {QStringLiteral("put"), QStringLiteral("--help")} << usage;
+        QTest::newRow("version") << QStringList {QStringLiteral("--version")}
+                                 << QStringLiteral("corvane-cli " CORVANE_VERSION "\n");
+        QTest::newRow("version after a command") << QStringList {QStringLiteral("ls"), QStringLiteral("--version")}
+                                                 << QStringLiteral("corvane-cli " CORVANE_VERSION "\n");
     }
     void helpAndVersion()
     {
@@ -202,18 +211,27 @@ private Q_SLOTS:
         const QString down = ConnectionProblem::localServerUnreachable();
         const QString noKeyring = ConnectionProblem::keyringMessage(KeychainError::kNoService);
         QTest::newRow("local backend down")
-            << QStringList{QStringLiteral("--backend-url"), closed, pinStdin, login, m_user} << "" << down;
-        QTest::newRow("default backend down") << QStringList{pinStdin, login, m_user} << "default" << down;
-        QTest::newRow("key refused") << QStringList{QStringLiteral("--backend-url"), m_env->url, QStringLiteral("--anon-key"),
-                                                    QStringLiteral("not-the-key"), pinStdin, login, m_user}
+            << QStringList {QStringLiteral("--backend-url"), closed, pinStdin, login, m_user} << "" << down;
+        QTest::newRow("default backend down") << QStringList {pinStdin, login, m_user} << "default" << down;
+        QTest::newRow("key refused") << QStringList {QStringLiteral("--backend-url"),
+                                                     m_env->url,
+                                                     QStringLiteral("--anon-key"),
+                                                     QStringLiteral("not-the-key"),
+                                                     pinStdin,
+                                                     login,
+                                                     m_user}
                                      << "" << ConnectionProblem::keyRefused();
-        QTest::newRow("no session bus: login")
-            << QStringList{QStringLiteral("--backend-url"), m_env->url, QStringLiteral("--anon-key"), m_env->anonKey,
-                           pinStdin, login, m_user}
-            << "no bus" << noKeyring;
+        QTest::newRow("no session bus: login") << QStringList {QStringLiteral("--backend-url"),
+                                                               m_env->url,
+                                                               QStringLiteral("--anon-key"),
+                                                               m_env->anonKey,
+                                                               pinStdin,
+                                                               login,
+                                                               m_user}
+                                               << "no bus" << noKeyring;
         QTest::newRow("no session bus: ls")
-            << QStringList{QStringLiteral("--backend-url"), m_env->url, QStringLiteral("--anon-key"), m_env->anonKey,
-                           QStringLiteral("ls")}
+            << QStringList {QStringLiteral("--backend-url"), m_env->url, QStringLiteral("--anon-key"), m_env->anonKey,
+                            QStringLiteral("ls")}
             << "no bus" << noKeyring;
     }
     void refusalsNameTheirCause()
@@ -227,13 +245,15 @@ private Q_SLOTS:
             if (!BackendConfig::compiled().anonKey.isEmpty())
                 QSKIP("this build has a hosted backend compiled in");
             QTcpSocket socket;
-            socket.connectToHost(BackendConfig::compiled().projectUrl.host(), BackendConfig::compiled().projectUrl.port());
+            socket.connectToHost(BackendConfig::compiled().projectUrl.host(),
+                                 BackendConfig::compiled().projectUrl.port());
             if (socket.waitForConnected(2000))
                 QSKIP("something serves the default local address");
             env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome.path());
         }
         if (environment == QLatin1String("no bus"))
-            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + dataHome.filePath(QStringLiteral("no-bus")));
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") + dataHome.filePath(QStringLiteral("no-bus")));
         const Run r = run(args, m_pin.toUtf8() + '\n', env);
         QCOMPARE(r.exit, 1);
         QTEST(r.err.trimmed(), "message");
@@ -241,12 +261,13 @@ private Q_SLOTS:
 
     void uploadListDownload()
     {
-        const Run badHours = cli({QStringLiteral("note"), QStringLiteral("x"), QStringLiteral("--hours"), QStringLiteral("5")});
+        const Run badHours
+            = cli({QStringLiteral("note"), QStringLiteral("x"), QStringLiteral("--hours"), QStringLiteral("5")});
         QCOMPARE(badHours.exit, 2);
         QVERIFY2(badHours.err.contains(QStringLiteral("3, 24")), qPrintable(badHours.err));
 
-        const Run note = cli({QStringLiteral("note"), QStringLiteral("-"), QStringLiteral("--title"), QStringLiteral("메모 하나"),
-                              QStringLiteral("--hours"), QStringLiteral("24")},
+        const Run note = cli({QStringLiteral("note"), QStringLiteral("-"), QStringLiteral("--title"),
+                              QStringLiteral("메모 하나"), QStringLiteral("--hours"), QStringLiteral("24")},
                              QByteArray("첫 줄\n둘째 줄\n"));
         QCOMPARE(note.exit, 0);
 
@@ -269,10 +290,18 @@ private Q_SLOTS:
         const QJsonArray cards = board();
         QCOMPARE(cards.size(), 2);
         const QJsonObject file = cards.at(0).toObject();
-        const QStringList keys{QStringLiteral("id"), QStringLiteral("kind"), QStringLiteral("title"), QStringLiteral("type_label"),
-                               QStringLiteral("size_text"), QStringLiteral("expiry_text"), QStringLiteral("is_urgent"),
-                               QStringLiteral("is_expired"), QStringLiteral("status"), QStringLiteral("can_reactivate"),
-                               QStringLiteral("created_relative"), QStringLiteral("file_url")};
+        const QStringList keys {QStringLiteral("id"),
+                                QStringLiteral("kind"),
+                                QStringLiteral("title"),
+                                QStringLiteral("type_label"),
+                                QStringLiteral("size_text"),
+                                QStringLiteral("expiry_text"),
+                                QStringLiteral("is_urgent"),
+                                QStringLiteral("is_expired"),
+                                QStringLiteral("status"),
+                                QStringLiteral("can_reactivate"),
+                                QStringLiteral("created_relative"),
+                                QStringLiteral("file_url")};
         QCOMPARE(QStringList(file.keys()).size(), keys.size());
         for (const QString &key : keys)
             QVERIFY2(file.contains(key), qPrintable(key));
@@ -336,7 +365,8 @@ private Q_SLOTS:
         const QString colours = QStringLiteral("\x1b[38;5;16;48;5;231m");
         const QString reset = QStringLiteral("\x1b[0m");
         QVERIFY(rows.size() > 10);
-        QImage drawn(8 * (rows.first().size() - colours.size() - reset.size()), 16 * int(rows.size()), QImage::Format_Grayscale8);
+        QImage drawn(8 * (rows.first().size() - colours.size() - reset.size()), 16 * int(rows.size()),
+                     QImage::Format_Grayscale8);
         drawn.fill(255);
         for (int y = 0; y < rows.size(); ++y) {
             QString row = rows.at(y);
@@ -379,8 +409,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         for (const char *command : {"link", "qr"}) {
             QTest::addRow("%s: a note", command) << QString::fromLatin1(command) << QStringLiteral("메모 하나")
-                                                              << QStringLiteral("텍스트 카드에는 링크가 없습니다.");
-            QTest::addRow("%s: gone", command) << QString::fromLatin1(command) << QString() << QStringLiteral("이 파일은 삭제되었습니다");
+                                                 << QStringLiteral("텍스트 카드에는 링크가 없습니다.");
+            QTest::addRow("%s: gone", command)
+                << QString::fromLatin1(command) << QString() << QStringLiteral("이 파일은 삭제되었습니다");
         }
     }
     void linkRefusals()
@@ -403,16 +434,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<qint64>>("sizes");
         QTest::addColumn<QString>("message");
-        QTest::newRow("too large") << QList<qint64>{50LL * 1048576 + 1}
+        QTest::newRow("too large") << QList<qint64> {50LL * 1048576 + 1}
                                    << "파일 크기가 너무 큽니다. 최대 50MB까지 업로드할 수 있습니다.";
-        QTest::newRow("active-card limit") << QList<qint64>{1, 1}
-                                           << "활성 파일은 3개까지만 생성할 수 있습니다. 기존 파일을 삭제하거나 만료된 뒤 다시 시도해 주세요.";
+        QTest::newRow("active-card limit")
+            << QList<qint64> {1, 1}
+            << "활성 파일은 3개까지만 생성할 수 있습니다. 기존 파일을 삭제하거나 만료된 뒤 다시 시도해 주세요.";
     }
     void putRefusedByThePlan()
     {
         QFETCH(QList<qint64>, sizes);
         QFETCH(QString, message);
-        QStringList args{QStringLiteral("put")};
+        QStringList args {QStringLiteral("put")};
         for (int i = 0; i < sizes.size(); ++i) {
             QFile f(m_files.filePath(QStringLiteral("refused-%1.bin").arg(i)));
             QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(sizes.at(i)));  // sparse: no 50 MB written
@@ -429,11 +461,14 @@ private Q_SLOTS:
     {
         const QString id = cardTitled(QStringLiteral("메모 하나")).value(QStringLiteral("id")).toString();
         QVERIFY(!id.isEmpty());
-        const Run wrong = cliWithPin({QStringLiteral("edit"), id, QStringLiteral("--text"), QStringLiteral("바뀐 내용")}, QStringLiteral("1111"));
+        const Run wrong
+            = cliWithPin({QStringLiteral("edit"), id, QStringLiteral("--text"), QStringLiteral("바뀐 내용")},
+                         QStringLiteral("1111"));
         QCOMPARE(wrong.exit, 1);
         QVERIFY2(wrong.err.contains(QStringLiteral("잘못된 PIN입니다.")), qPrintable(wrong.err));
 
-        const Run edit = cliWithPin({QStringLiteral("edit"), id, QStringLiteral("--title"), QStringLiteral("  새 제목은 스무 자를 훌쩍 넘는 아주 긴 제목입니다  "),
+        const Run edit = cliWithPin({QStringLiteral("edit"), id, QStringLiteral("--title"),
+                                     QStringLiteral("  새 제목은 스무 자를 훌쩍 넘는 아주 긴 제목입니다  "),
                                      QStringLiteral("--text"), QStringLiteral("바뀐 내용")},
                                     m_pin);
         QCOMPARE(edit.exit, 0);
@@ -441,17 +476,22 @@ private Q_SLOTS:
         QCOMPARE(card.value(QStringLiteral("id")).toString(), id);
         QCOMPARE(card.value(QStringLiteral("title")).toString(), QStringLiteral("새 제목은 스무 자를 훌쩍 넘는 아주"));
 
-        const Run memoOnText = cliWithPin({QStringLiteral("edit"), id, QStringLiteral("--memo"), QStringLiteral("x")}, m_pin);
+        const Run memoOnText
+            = cliWithPin({QStringLiteral("edit"), id, QStringLiteral("--memo"), QStringLiteral("x")}, m_pin);
         QCOMPARE(memoOnText.exit, 2);
     }
 
     void limitReactivateAndRemove()
     {
         // A third card fills the free plan; a fourth is refused with the plan's text.
-        QCOMPARE(cli({QStringLiteral("note"), QStringLiteral("세 번째 내용"), QStringLiteral("--title"), QStringLiteral("세 번째")}).exit, 0);
+        QCOMPARE(cli({QStringLiteral("note"), QStringLiteral("세 번째 내용"), QStringLiteral("--title"),
+                      QStringLiteral("세 번째")})
+                     .exit,
+                 0);
         const Run fourth = cli({QStringLiteral("note"), QStringLiteral("네 번째")});
         QCOMPARE(fourth.exit, 1);
-        QVERIFY2(fourth.err.contains(QStringLiteral("활성 파일은 3개까지만 생성할 수 있습니다.")), qPrintable(fourth.err));
+        QVERIFY2(fourth.err.contains(QStringLiteral("활성 파일은 3개까지만 생성할 수 있습니다.")),
+                 qPrintable(fourth.err));
 
         // Expire one card on the server, as time would; the next listing archives it.
         const QJsonObject victim = cardTitled(QStringLiteral("세 번째"));
@@ -459,30 +499,42 @@ private Q_SLOTS:
         QTemporaryDir settingsDir;
         AppSettings settings(settingsDir.path());
         QVERIFY(QCoro::waitFor(AuthService(lb.client.get(), &settings).login(m_user, m_pin)).isSuccess);
-        const QByteArray past = OrderedJson().add(QStringLiteral("expires_at"),
-                                                  Timestamp::format(QDateTime::currentDateTimeUtc().addSecs(-60))).bytes();
-        const auto expired = QCoro::waitFor(lb.client->update(
-            PostgrestQuery(QStringLiteral("cards")).eq(QStringLiteral("id"), victim.value(QStringLiteral("id")).toString()), past));
+        const QByteArray past
+            = OrderedJson()
+                  .add(QStringLiteral("expires_at"), Timestamp::format(QDateTime::currentDateTimeUtc().addSecs(-60)))
+                  .bytes();
+        const auto expired = QCoro::waitFor(
+            lb.client->update(PostgrestQuery(QStringLiteral("cards"))
+                                  .eq(QStringLiteral("id"), victim.value(QStringLiteral("id")).toString()),
+                              past));
         QVERIFY2(expired.ok(), qPrintable(expired.ok() ? QString() : expired.error().message));
         const QJsonObject archived = cardTitled(QStringLiteral("세 번째"));
         QCOMPARE(archived.value(QStringLiteral("status")).toString(), QStringLiteral("expiredArchived"));
         QVERIFY(archived.value(QStringLiteral("can_reactivate")).toBool());
 
         // Reactivation is refused while another card fills the freed place...
-        QCOMPARE(cli({QStringLiteral("note"), QStringLiteral("자리 차지 내용"), QStringLiteral("--title"), QStringLiteral("자리 차지")}).exit, 0);
-        const Run full = cliWithPin({QStringLiteral("reactivate"), archived.value(QStringLiteral("id")).toString()}, m_pin);
+        QCOMPARE(cli({QStringLiteral("note"), QStringLiteral("자리 차지 내용"), QStringLiteral("--title"),
+                      QStringLiteral("자리 차지")})
+                     .exit,
+                 0);
+        const Run full
+            = cliWithPin({QStringLiteral("reactivate"), archived.value(QStringLiteral("id")).toString()}, m_pin);
         QCOMPARE(full.exit, 1);
-        QCOMPARE(full.err.trimmed(), QStringLiteral("활성 파일 한도에 도달했습니다 (3/3). 재활성화하려면 다른 파일을 삭제하세요."));
+        QCOMPARE(full.err.trimmed(),
+                 QStringLiteral("활성 파일 한도에 도달했습니다 (3/3). 재활성화하려면 다른 파일을 삭제하세요."));
 
         // ...and succeeds once a card is removed.
         const QString filler = cardTitled(QStringLiteral("자리 차지")).value(QStringLiteral("id")).toString();
         QCOMPARE(cli({QStringLiteral("rm"), filler}).exit, 0);
         QVERIFY(cardTitled(QStringLiteral("자리 차지")).isEmpty());
-        const Run again = cliWithPin({QStringLiteral("reactivate"), archived.value(QStringLiteral("id")).toString()}, m_pin);
+        const Run again
+            = cliWithPin({QStringLiteral("reactivate"), archived.value(QStringLiteral("id")).toString()}, m_pin);
         QCOMPARE(again.exit, 0);
-        QCOMPARE(cardTitled(QStringLiteral("세 번째")).value(QStringLiteral("status")).toString(), QStringLiteral("active"));
+        QCOMPARE(cardTitled(QStringLiteral("세 번째")).value(QStringLiteral("status")).toString(),
+                 QStringLiteral("active"));
 
-        const Run active = cliWithPin({QStringLiteral("reactivate"), archived.value(QStringLiteral("id")).toString()}, m_pin);
+        const Run active
+            = cliWithPin({QStringLiteral("reactivate"), archived.value(QStringLiteral("id")).toString()}, m_pin);
         QCOMPARE(active.exit, 1);
     }
 
@@ -522,7 +574,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, language);
         const Run help = cli({QStringLiteral("--help")}, {}, language);
-        QVERIFY2(help.out.startsWith(QStringLiteral("Usage: corvane-cli ")) && !hasHangul(help.out), qPrintable(help.out));
+        QVERIFY2(help.out.startsWith(QStringLiteral("Usage: corvane-cli ")) && !hasHangul(help.out),
+                 qPrintable(help.out));
 
         const Run mistake = cli({QStringLiteral("fly")}, {}, language);
         QCOMPARE(mistake.exit, 2);
@@ -530,8 +583,9 @@ private Q_SLOTS:
         const Run qtMistake = cli({QStringLiteral("--bogus")}, {}, language);
         QVERIFY2(qtMistake.exit == 2 && !hasHangul(qtMistake.err), qPrintable(qtMistake.err));
 
-        const Run unknown = cli({QStringLiteral("--pin-stdin"), QStringLiteral("login"), m_user + QStringLiteral("-nobody")},
-                                m_pin.toUtf8() + '\n', language);
+        const Run unknown
+            = cli({QStringLiteral("--pin-stdin"), QStringLiteral("login"), m_user + QStringLiteral("-nobody")},
+                  m_pin.toUtf8() + '\n', language);
         QCOMPARE(unknown.exit, 1);
         QCOMPARE(unknown.err.trimmed(), QStringLiteral("No account with this username"));
 
@@ -544,7 +598,8 @@ private Q_SLOTS:
             QCOMPARE(columns.size(), 5);
             columns.removeAt(2);  // the title is the user's own
             QVERIFY2(!hasHangul(columns.join(QLatin1Char('\t'))), qPrintable(line));
-            QVERIFY2(columns.at(2).startsWith(QStringLiteral("Expires in ")) || columns.at(2) == QStringLiteral("Expired"),
+            QVERIFY2(columns.at(2).startsWith(QStringLiteral("Expires in "))
+                         || columns.at(2) == QStringLiteral("Expired"),
                      qPrintable(line));
         }
     }

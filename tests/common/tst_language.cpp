@@ -33,7 +33,8 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, preferred);
         QFETCH(QString, language);
-        const QStringList available = QString::fromLatin1(QTest::currentDataTag()).contains(QLatin1String("with a catalogue"))
+        const QStringList available
+            = QString::fromLatin1(QTest::currentDataTag()).contains(QLatin1String("with a catalogue"))
             ? QStringList {QStringLiteral("ko"), QStringLiteral("en"), QStringLiteral("ja")}
             : QStringList {QStringLiteral("ko"), QStringLiteral("en")};
         QCOMPARE(Language::choose(preferred, available), language);
@@ -42,7 +43,8 @@ private Q_SLOTS:
     void catalogues()
     {
         const QStringList built = Language::available();
-        QVERIFY2(built.contains(QStringLiteral("ko")) && built.contains(QStringLiteral("en")), qPrintable(built.join(u' ')));
+        QVERIFY2(built.contains(QStringLiteral("ko")) && built.contains(QStringLiteral("en")),
+                 qPrintable(built.join(u' ')));
     }
 
     void locales()
@@ -77,9 +79,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        const auto ago = [](qint64 seconds) {
-            return NodeFormatting::relativeCreated(kNow.addSecs(-seconds), kNow);
-        };
+        const auto ago = [](qint64 seconds) { return NodeFormatting::relativeCreated(kNow.addSecs(-seconds), kNow); };
         const auto expiresIn = [](qint64 seconds) { return NodeFormatting::expiry(kNow.addSecs(seconds), kNow).text; };
         QTest::newRow("just now") << ago(30) << "Just now";
         QTest::newRow("1 minute ago") << ago(60) << "1 minute ago";

@@ -30,13 +30,14 @@ private Q_SLOTS:
         const DropItem item = writeDropItem(files, QStringLiteral("archive.tar"), bytes);
         bytes.clear();
 
-        UploadQueueModel upload{UploadCoordinator(user.client(), user.clock()), user.session()};
+        UploadQueueModel upload {UploadCoordinator(user.client(), user.clock()), user.session()};
         upload.enqueue({item});
         QCoro::waitFor(upload.prepare());
         QVERIFY2(upload.canUpload(), qPrintable(upload.errorMessage()));
         QVERIFY2(QCoro::waitFor(upload.startUpload()), qPrintable(upload.errorMessage()));
 
-        NodeStore nodes(NodeService(user.client(), user.clock()), TierService(user.client(), user.clock()), user.clock());
+        NodeStore nodes(NodeService(user.client(), user.clock()), TierService(user.client(), user.clock()),
+                        user.clock());
         QCoro::waitFor(nodes.load(user.userId(), QStringLiteral("free")));
         QCOMPARE(nodes.nodes().size(), 1);
         const NodeVM node = nodes.nodes().first();

@@ -10,7 +10,7 @@
 namespace {
 const QString kGroup = QStringLiteral("org.freedesktop.appearance");
 const QString kKey = QStringLiteral("color-scheme");
-}
+}  // namespace
 
 // The settings interface of the desktop portal, answering from `scheme`
 // (none: the portal has no such setting).

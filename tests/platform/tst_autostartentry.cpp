@@ -43,8 +43,8 @@ private Q_SLOTS:
         QTest::newRow("hidden, spaced and capitalised") << head + "Hidden = True\n" << false;
         QTest::newRow("gnome disabled") << head + "X-GNOME-Autostart-enabled=false\n" << false;
         QTest::newRow("gnome enabled") << head + "X-GNOME-Autostart-enabled=true\n" << true;
-        QTest::newRow("hidden only in another group")
-            << head + "\n[Desktop Action extra]\nName=x\nHidden=true\n" << true;
+        QTest::newRow("hidden only in another group") << head + "\n[Desktop Action extra]\nName=x\nHidden=true\n"
+                                                      << true;
         QTest::newRow("commented out") << head + "# Hidden=true\n" << true;
         QTest::newRow("empty file") << QByteArray() << true;
     }
@@ -113,8 +113,10 @@ private Q_SLOTS:
         QTest::newRow("percent") << QStringLiteral("/opt/100%/corvane") << QStringLiteral("/opt/100%%/corvane");
         QTest::newRow("dollar and quote")
             << QStringLiteral("/home/a$b/\"x\"/corvane") << QStringLiteral("\"/home/a\\\\$b/\\\\\"x\\\\\"/corvane\"");
-        QTest::newRow("backslash") << QStringLiteral("/srv/a\\b/corvane") << QStringLiteral("\"/srv/a\\\\\\\\b/corvane\"");
-        QTest::newRow("korean folder") << QStringLiteral("/home/사용자/corvane") << QStringLiteral("/home/사용자/corvane");
+        QTest::newRow("backslash") << QStringLiteral("/srv/a\\b/corvane")
+                                   << QStringLiteral("\"/srv/a\\\\\\\\b/corvane\"");
+        QTest::newRow("korean folder") << QStringLiteral("/home/사용자/corvane")
+                                       << QStringLiteral("/home/사용자/corvane");
     }
 
     void execLineQuotesTheProgram()

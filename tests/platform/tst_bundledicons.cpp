@@ -60,8 +60,9 @@ private Q_SLOTS:
             return;
         // Graphics need 3:1 against what is around them.
         for (const char *panel : {"#F5F5F5", "#EFF0F1", "#31363B", "#202020", "#000000"})
-            QVERIFY2(contrast(mark, QColor(panel)) >= 3.0,
-                     qPrintable(QStringLiteral("%1 on %2: %3").arg(mark.name(), panel).arg(contrast(mark, QColor(panel)))));
+            QVERIFY2(
+                contrast(mark, QColor(panel)) >= 3.0,
+                qPrintable(QStringLiteral("%1 on %2: %3").arg(mark.name(), panel).arg(contrast(mark, QColor(panel)))));
     }
 };
 

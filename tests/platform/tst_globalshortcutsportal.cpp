@@ -21,10 +21,10 @@ class TestGlobalShortcutsPortal : public QObject {
 
     static QList<PortalShortcut> shortcuts()
     {
-        PortalShortcut clipboard{QStringLiteral("upload-clipboard"), {}};
+        PortalShortcut clipboard {QStringLiteral("upload-clipboard"), {}};
         clipboard.properties.insert(QStringLiteral("description"), QStringLiteral("클립보드에서 업로드"));
         clipboard.properties.insert(QStringLiteral("preferred_trigger"), QStringLiteral("CTRL+ALT+SHIFT+U"));
-        PortalShortcut screenshot{QStringLiteral("upload-screenshot"), {}};
+        PortalShortcut screenshot {QStringLiteral("upload-screenshot"), {}};
         screenshot.properties.insert(QStringLiteral("description"), QStringLiteral("스크린샷 업로드"));
         return {clipboard, screenshot};
     }

@@ -50,9 +50,11 @@ private Q_SLOTS:
         BackendConfig config;
         config.projectUrl = server.url();
         config.anonKey = QStringLiteral("anon");
-        server.on("POST", QStringLiteral("/auth/v1/verify"),
-                  FakeResponse::json(200, TestBackend::sessionJson(QStringLiteral("kept-access"), QStringLiteral("kept-refresh"),
-                                                                   QDateTime::currentSecsSinceEpoch() + 3600)));
+        server.on(
+            "POST", QStringLiteral("/auth/v1/verify"),
+            FakeResponse::json(200,
+                               TestBackend::sessionJson(QStringLiteral("kept-access"), QStringLiteral("kept-refresh"),
+                                                        QDateTime::currentSecsSinceEpoch() + 3600)));
         server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QByteArray("[]")));
         auto *network = new QNetworkAccessManager(this);
         {

@@ -23,10 +23,7 @@ public:
         ++reads;
         return memory.retrieve(std::move(key));
     }
-    QCoro::Task<std::optional<KeychainError>> remove(QString key) override
-    {
-        return memory.remove(std::move(key));
-    }
+    QCoro::Task<std::optional<KeychainError>> remove(QString key) override { return memory.remove(std::move(key)); }
 };
 
 const QString kKey = QStringLiteral("session");

@@ -70,14 +70,14 @@ private Q_SLOTS:
         QVERIFY(!second->claim());
         // Relative arguments are the second process's: resolved against its
         // own folder. Names with URL-special characters survive the trip.
-        const QStringList arguments{QStringLiteral("report.pdf"), QStringLiteral("../up #1 100%.txt"),
-                                    QStringLiteral("/srv/사진 모음/a?b.png")};
+        const QStringList arguments {QStringLiteral("report.pdf"), QStringLiteral("../up #1 100%.txt"),
+                                     QStringLiteral("/srv/사진 모음/a?b.png")};
         QVERIFY(second->handOver(arguments, QStringLiteral("/home/user/docs")));
 
         QCOMPARE(opened.size(), 1);
-        const QList<QUrl> expected{QUrl::fromLocalFile(QStringLiteral("/home/user/docs/report.pdf")),
-                                   QUrl::fromLocalFile(QStringLiteral("/home/user/up #1 100%.txt")),
-                                   QUrl::fromLocalFile(QStringLiteral("/srv/사진 모음/a?b.png"))};
+        const QList<QUrl> expected {QUrl::fromLocalFile(QStringLiteral("/home/user/docs/report.pdf")),
+                                    QUrl::fromLocalFile(QStringLiteral("/home/user/up #1 100%.txt")),
+                                    QUrl::fromLocalFile(QStringLiteral("/srv/사진 모음/a?b.png"))};
         const QList<QUrl> files = opened.first().first().value<QList<QUrl>>();
         QCOMPARE(files, expected);
         QCOMPARE(files.at(1).toLocalFile(), QStringLiteral("/home/user/up #1 100%.txt"));
@@ -114,7 +114,7 @@ private Q_SLOTS:
         const QByteArray path = QFile::encodeName(m_runtime->filePath(m_appId + QStringLiteral(".socket")));
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         QVERIFY(fd >= 0);
-        sockaddr_un address{};
+        sockaddr_un address {};
         address.sun_family = AF_UNIX;
         qstrncpy(address.sun_path, path.constData(), sizeof(address.sun_path));
         QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
@@ -137,7 +137,7 @@ private Q_SLOTS:
     void socketFolderIsPrivate_data()
     {
         QTest::addColumn<int>("runtimeMode");  // 0: no runtime folder
-        QTest::addColumn<int>("takenMode");    // the folder under the temporary folder made before; 0: not made
+        QTest::addColumn<int>("takenMode");  // the folder under the temporary folder made before; 0: not made
         QTest::addColumn<QString>("chosen");
         QTest::newRow("private runtime folder") << 0700 << 0 << "runtime";
         QTest::newRow("runtime folder open to others") << 0755 << 0 << "tmp/io.corvane.Corvane-%1";
@@ -181,7 +181,7 @@ private Q_SLOTS:
             qunsetenv("XDG_CACHE_HOME");
 
         QCOMPARE(directory, root.filePath(chosen.arg(::geteuid())));
-        struct stat info {};
+        struct stat info { };
         QCOMPARE(::lstat(QFile::encodeName(directory).constData(), &info), 0);
         QCOMPARE(int(info.st_mode & 0777), 0700);
         SingleInstance first(m_appId, std::nullopt, directory);
@@ -204,28 +204,33 @@ private Q_SLOTS:
         QCOMPARE(path, QStringLiteral("/") + QString(m_appId).replace(QLatin1Char('.'), QLatin1Char('/')));
 
         auto call = [&](const QString &method, const QVariantList &arguments) {
-            QDBusMessage message = QDBusMessage::createMethodCall(m_appId, path, QStringLiteral("org.freedesktop.Application"), method);
+            QDBusMessage message
+                = QDBusMessage::createMethodCall(m_appId, path, QStringLiteral("org.freedesktop.Application"), method);
             message.setArguments(arguments);
             return caller.call(message, QDBus::BlockWithGui, 5000);
         };
-        const QVariantMap platformData{{QStringLiteral("activation-token"), QStringLiteral("token-1")}};
+        const QVariantMap platformData {{QStringLiteral("activation-token"), QStringLiteral("token-1")}};
         QString tokenSeen;
         connect(&first, &SingleInstance::activated, this, [&] { tokenSeen = first.activationToken(); });
 
         // Web addresses and relative file URIs are not files of this machine.
-        const QStringList uris{QStringLiteral("https://example.com/x.txt"), QStringLiteral("file:notes.txt"),
-                               QStringLiteral("file:///tmp/kept.txt")};
+        const QStringList uris {QStringLiteral("https://example.com/x.txt"), QStringLiteral("file:notes.txt"),
+                                QStringLiteral("file:///tmp/kept.txt")};
         QCOMPARE(call(QStringLiteral("Open"), {uris, platformData}).type(), QDBusMessage::ReplyMessage);
         QCOMPARE(opened.size(), 1);
-        QCOMPARE(opened.first().first().value<QList<QUrl>>(), QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/kept.txt"))});
+        QCOMPARE(opened.first().first().value<QList<QUrl>>(),
+                 QList<QUrl> {QUrl::fromLocalFile(QStringLiteral("/tmp/kept.txt"))});
 
-        QCOMPARE(call(QStringLiteral("Open"), {QStringList{QStringLiteral("https://example.com")}, platformData}).type(),
-                 QDBusMessage::ReplyMessage);
+        QCOMPARE(
+            call(QStringLiteral("Open"), {QStringList {QStringLiteral("https://example.com")}, platformData}).type(),
+            QDBusMessage::ReplyMessage);
         QCOMPARE(activated.size(), 1);
         QCOMPARE(tokenSeen, QStringLiteral("token-1"));
 
         // Declared by the interface, though the program has no actions.
-        QCOMPARE(call(QStringLiteral("ActivateAction"), {QStringLiteral("quit"), QVariant::fromValue(QVariantList{}), QVariantMap{}}).type(),
+        QCOMPARE(call(QStringLiteral("ActivateAction"),
+                      {QStringLiteral("quit"), QVariant::fromValue(QVariantList {}), QVariantMap {}})
+                     .type(),
                  QDBusMessage::ReplyMessage);
         QCOMPARE(activated.size(), 1);
         QCOMPARE(opened.size(), 1);

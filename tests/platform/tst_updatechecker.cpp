@@ -16,7 +16,7 @@ const QDateTime kNow(QDate(2026, 12, 11), QTime(10, 0), Qt::UTC);
 
 QJsonValue entry(const char *version, const char *url = "https://corvane.io/download")
 {
-    return QJsonObject{{"version", version}, {"url", url}, {"notes", QStringLiteral("notes of ") + version}};
+    return QJsonObject {{"version", version}, {"url", url}, {"notes", QStringLiteral("notes of ") + version}};
 }
 
 QByteArray feed(const QJsonValue &stable, const QJsonValue &beta = {})
@@ -75,20 +75,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("current");
         QTest::addColumn<QString>("offered");  // empty: up to date
 
-        QTest::newRow("stable newer") << feed(entry("1.4.0")) << false << "1.3.2" << "1.4.0";
-        QTest::newRow("stable newer, beta on, no beta entry") << feed(entry("1.4.0")) << true << "1.3.2" << "1.4.0";
-        QTest::newRow("stable the same") << feed(entry("1.3.2")) << false << "1.3.2" << "";
-        QTest::newRow("stable older") << feed(entry("1.2.9")) << false << "1.3.2" << "";
-        QTest::newRow("trailing zero is no update") << feed(entry("1.4.0")) << false << "1.4" << "";
-        QTest::newRow("numbers, not text") << feed(entry("1.10.0")) << false << "1.9.5" << "1.10.0";
-        QTest::newRow("beta ignored while off") << feed(entry("1.4.0"), entry("1.5.0")) << false << "1.3.2" << "1.4.0";
-        QTest::newRow("beta newest while on") << feed(entry("1.4.0"), entry("1.5.0")) << true << "1.3.2" << "1.5.0";
-        QTest::newRow("stable newest, beta on") << feed(entry("1.6.0"), entry("1.5.0")) << true << "1.3.2" << "1.6.0";
-        QTest::newRow("only beta, off") << feed(QJsonValue(), entry("1.5.0")) << false << "1.3.2" << "";
-        QTest::newRow("only beta, on") << feed(QJsonValue(), entry("1.5.0")) << true << "1.3.2" << "1.5.0";
-        QTest::newRow("empty feed") << QByteArray("{}") << true << "1.3.2" << "";
+        QTest::newRow("stable newer") << feed(entry("1.4.0")) << false << "1.3.2"
+                                      << "1.4.0";
+        QTest::newRow("stable newer, beta on, no beta entry") << feed(entry("1.4.0")) << true << "1.3.2"
+                                                              << "1.4.0";
+        QTest::newRow("stable the same") << feed(entry("1.3.2")) << false << "1.3.2"
+                                         << "";
+        QTest::newRow("stable older") << feed(entry("1.2.9")) << false << "1.3.2"
+                                      << "";
+        QTest::newRow("trailing zero is no update") << feed(entry("1.4.0")) << false << "1.4"
+                                                    << "";
+        QTest::newRow("numbers, not text") << feed(entry("1.10.0")) << false << "1.9.5"
+                                           << "1.10.0";
+        QTest::newRow("beta ignored while off") << feed(entry("1.4.0"), entry("1.5.0")) << false << "1.3.2"
+                                                << "1.4.0";
+        QTest::newRow("beta newest while on") << feed(entry("1.4.0"), entry("1.5.0")) << true << "1.3.2"
+                                              << "1.5.0";
+        QTest::newRow("stable newest, beta on") << feed(entry("1.6.0"), entry("1.5.0")) << true << "1.3.2"
+                                                << "1.6.0";
+        QTest::newRow("only beta, off") << feed(QJsonValue(), entry("1.5.0")) << false << "1.3.2"
+                                        << "";
+        QTest::newRow("only beta, on") << feed(QJsonValue(), entry("1.5.0")) << true << "1.3.2"
+                                       << "1.5.0";
+        QTest::newRow("empty feed") << QByteArray("{}") << true << "1.3.2"
+                                    << "";
         QTest::newRow("stable broken, beta off ignores beta")
-            << feed(entry("1.4.0"), QStringLiteral("soon")) << false << "1.3.2" << "1.4.0";
+            << feed(entry("1.4.0"), QStringLiteral("soon")) << false << "1.3.2"
+            << "1.4.0";
     }
 
     void offersTheNewestCountedEntry()
@@ -132,20 +145,20 @@ private Q_SLOTS:
         QTest::newRow("not JSON") << FakeResponse::json(200, QByteArray("<html>maintenance</html>")) << malformed;
         QTest::newRow("not an object") << FakeResponse::json(200, QByteArray("[\"1.4.0\"]")) << malformed;
         QTest::newRow("entry without version")
-            << FakeResponse::json(200, feed(QJsonObject{{"url", "https://corvane.io"}})) << malformed;
+            << FakeResponse::json(200, feed(QJsonObject {{"url", "https://corvane.io"}})) << malformed;
         QTest::newRow("version with a suffix") << FakeResponse::json(200, feed(entry("1.5.0-rc1"))) << malformed;
-        QTest::newRow("version not a text") << FakeResponse::json(200, feed(QJsonObject{{"version", 2}, {"url", "https://x.io"}}))
-                                             << malformed;
+        QTest::newRow("version not a text")
+            << FakeResponse::json(200, feed(QJsonObject {{"version", 2}, {"url", "https://x.io"}})) << malformed;
         QTest::newRow("page is a file") << FakeResponse::json(200, feed(entry("1.4.0", "file:///usr/bin/corvane")))
                                         << malformed;
-        QTest::newRow("page is a script") << FakeResponse::json(200, feed(entry("1.4.0", "javascript:alert(1)")))
-                                          << malformed;
+        QTest::newRow("page is a script")
+            << FakeResponse::json(200, feed(entry("1.4.0", "javascript:alert(1)"))) << malformed;
         QTest::newRow("page is relative") << FakeResponse::json(200, feed(entry("1.4.0", "/download"))) << malformed;
         QTest::newRow("counted beta broken")
             << FakeResponse::json(200, feed(entry("1.4.0"), entry("1.5.0", "ftp://corvane.io/x"))) << malformed;
-        QTest::newRow("far too large")
-            << FakeResponse::json(200, feed(entry("1.4.0")) + QByteArray(UpdateChecker::kMaxFeedBytes, ' '))
-            << malformed;
+        QTest::newRow("far too large") << FakeResponse::json(
+            200, feed(entry("1.4.0")) + QByteArray(UpdateChecker::kMaxFeedBytes, ' '))
+                                       << malformed;
         QTest::newRow("server error") << FakeResponse::json(500, feed(entry("1.4.0"))) << unreachable;
         QTest::newRow("not found") << FakeResponse::json(404, QByteArray("{}")) << unreachable;
         QTest::newRow("connection dropped") << FakeResponse::closeConnection() << unreachable;
@@ -174,7 +187,8 @@ private Q_SLOTS:
         QCOMPARE(result.outcome, Outcome::Failed);
         QCOMPARE(result.message, QStringLiteral("업데이트 서버에 연결할 수 없습니다. 잠시 후 다시 시도해 주세요."));
 
-        updates.reset(new UpdateChecker(QUrl(), m_network, QVersionNumber(1, 3, 2), *m_settings, [this] { return m_now; }));
+        updates.reset(
+            new UpdateChecker(QUrl(), m_network, QVersionNumber(1, 3, 2), *m_settings, [this] { return m_now; }));
         result = userCheck(*updates);
         QCOMPARE(result.outcome, Outcome::Failed);
         QCOMPARE(result.message, QStringLiteral("업데이트 확인 주소가 설정되어 있지 않습니다."));

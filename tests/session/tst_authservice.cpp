@@ -12,14 +12,16 @@ namespace {
 const QString kLogin = QStringLiteral("/functions/v1/pin-login");
 const QString kVerify = QStringLiteral("/auth/v1/verify");
 const QString kVerifyPin = QStringLiteral("/rest/v1/rpc/verify_user_pin");
-const QByteArray kUserRow = R"({"id":"0b6c7f1e-8c3a-4a51-9d0e-3f5a2b1c4d6e","username":"Kim","tier":"free","email":"kim@example.com"})";
+const QByteArray kUserRow
+    = R"({"id":"0b6c7f1e-8c3a-4a51-9d0e-3f5a2b1c4d6e","username":"Kim","tier":"free","email":"kim@example.com"})";
 
 FakeResponse verifiedSession()
 {
-    return FakeResponse::json(200, TestBackend::sessionJson(QStringLiteral("a1"), QStringLiteral("r1"),
-                                                            QDateTime::currentSecsSinceEpoch() + 3600));
+    return FakeResponse::json(200,
+                              TestBackend::sessionJson(QStringLiteral("a1"), QStringLiteral("r1"),
+                                                       QDateTime::currentSecsSinceEpoch() + 3600));
 }
-} // namespace
+}  // namespace
 
 class TestAuthService : public QObject {
     Q_OBJECT
@@ -28,7 +30,9 @@ private Q_SLOTS:
     {
         TestBackend t;
         AuthService auth(t.client.get(), t.settings.get());
-        t.server.on("POST", kLogin, FakeResponse::json(200, QByteArray(R"({"success":true,"tokenHash":"th-1","user":)") + kUserRow + "}"));
+        t.server.on(
+            "POST", kLogin,
+            FakeResponse::json(200, QByteArray(R"({"success":true,"tokenHash":"th-1","user":)") + kUserRow + "}"));
         t.server.on("POST", kVerify, verifiedSession());
 
         const LoginResult r = QCoro::waitFor(auth.login(QStringLiteral(" \n kim\t "), QStringLiteral("0123")));
@@ -52,9 +56,10 @@ private Q_SLOTS:
     void aSignInOutlivesTheServiceThatStartedIt()
     {
         TestBackend t;
-        t.server.on("POST", kLogin,
-                    FakeResponse::json(200, QByteArray(R"({"success":true,"tokenHash":"th-1","user":)") + kUserRow + "}")
-                        .heldBack());
+        t.server.on(
+            "POST", kLogin,
+            FakeResponse::json(200, QByteArray(R"({"success":true,"tokenHash":"th-1","user":)") + kUserRow + "}")
+                .heldBack());
         t.server.on("POST", kVerify, verifiedSession());
         alignas(AuthService) unsigned char place[sizeof(AuthService)];
         auto *auth = new (place) AuthService(t.client.get(), t.settings.get());
@@ -73,13 +78,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("username");
         QTest::addColumn<QString>("pin");
         QTest::addColumn<bool>("acceptable");
-        QTest::newRow("spaces only") << "   " << "1234" << false;
-        QTest::newRow("three digits") << "kim" << "123" << false;
-        QTest::newRow("five digits") << "kim" << "12345" << false;
-        QTest::newRow("letter") << "kim" << "12a4" << false;
-        QTest::newRow("spaced pin") << "kim" << " 1234" << false;
-        QTest::newRow("empty pin") << "kim" << "" << false;
-        QTest::newRow("ascii") << "kim" << "0000" << true;
+        QTest::newRow("spaces only") << "   "
+                                     << "1234" << false;
+        QTest::newRow("three digits") << "kim"
+                                      << "123" << false;
+        QTest::newRow("five digits") << "kim"
+                                     << "12345" << false;
+        QTest::newRow("letter") << "kim"
+                                << "12a4" << false;
+        QTest::newRow("spaced pin") << "kim"
+                                    << " 1234" << false;
+        QTest::newRow("empty pin") << "kim"
+                                   << "" << false;
+        QTest::newRow("ascii") << "kim"
+                               << "0000" << true;
         QTest::newRow("full-width digits") << "kim" << QStringLiteral("１２３４") << true;
     }
     void localInputChecks()
@@ -89,7 +101,8 @@ private Q_SLOTS:
         QFETCH(bool, acceptable);
         TestBackend t;
         AuthService auth(t.client.get(), t.settings.get());
-        t.server.on("POST", kLogin, FakeResponse::json(200, QByteArray(R"({"success":false,"code":"user_not_found"})")));
+        t.server.on("POST", kLogin,
+                    FakeResponse::json(200, QByteArray(R"({"success":false,"code":"user_not_found"})")));
         t.server.on("POST", kVerifyPin, FakeResponse::json(200, QByteArray(R"({"success":true})")));
 
         const LoginResult login = QCoro::waitFor(auth.login(username, pin));
@@ -101,7 +114,8 @@ private Q_SLOTS:
         if (acceptable) {
             QCOMPARE(login.code, QStringLiteral("user_not_found"));
             QCOMPARE(verify, PinVerifyOutcome::verified());
-            QCOMPARE(t.server.requestsTo(kLogin).first().json().toObject().value(QStringLiteral("pin")).toString(), pin);
+            QCOMPARE(t.server.requestsTo(kLogin).first().json().toObject().value(QStringLiteral("pin")).toString(),
+                     pin);
         } else {
             QCOMPARE(login.code, QStringLiteral("invalid_request"));
             QCOMPARE(login.message, QStringLiteral("아이디와 4자리 PIN을 입력하세요."));
@@ -117,21 +131,42 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         const QString general = QStringLiteral("로그인에 실패했습니다. 잠시 후 다시 시도해주세요");
         auto ok = [](const char *json) { return FakeResponse::json(200, QByteArray(json)); };
-        QTest::newRow("user_not_found") << ok(R"({"success":false,"code":"user_not_found"})") << "존재하지 않는 아이디입니다" << "user_not_found";
-        QTest::newRow("invalid_pin") << ok(R"({"success":false,"code":"invalid_pin","remainingAttempts":2})") << "PIN이 일치하지 않습니다 (남은 시도 2회)" << "invalid_pin";
-        QTest::newRow("invalid_pin default") << ok(R"({"success":false,"code":"invalid_pin"})") << "PIN이 일치하지 않습니다 (남은 시도 0회)" << "invalid_pin";
-        QTest::newRow("max_attempts") << ok(R"({"success":false,"code":"max_attempts","maxAttempts":5,"lockoutMinutes":10})") << "PIN을 5회 잘못 입력하여 10분간 잠겼습니다" << "max_attempts";
-        QTest::newRow("max_attempts defaults") << ok(R"({"success":false,"code":"max_attempts"})") << "PIN을 3회 잘못 입력하여 30분간 잠겼습니다" << "max_attempts";
-        QTest::newRow("pin_locked") << ok(R"({"success":false,"code":"pin_locked","remainingMinutes":17})") << "PIN 입력이 잠겨 있습니다. 약 17분 후 다시 시도해주세요" << "pin_locked";
-        QTest::newRow("pin_locked default") << ok(R"({"success":false,"code":"pin_locked","remainingMinutes":null})") << "PIN 입력이 잠겨 있습니다. 약 0분 후 다시 시도해주세요" << "pin_locked";
-        QTest::newRow("unknown code") << ok(R"({"success":false,"code":"account_frozen"})") << general << "account_frozen";
+        QTest::newRow("user_not_found") << ok(R"({"success":false,"code":"user_not_found"})")
+                                        << "존재하지 않는 아이디입니다"
+                                        << "user_not_found";
+        QTest::newRow("invalid_pin") << ok(R"({"success":false,"code":"invalid_pin","remainingAttempts":2})")
+                                     << "PIN이 일치하지 않습니다 (남은 시도 2회)"
+                                     << "invalid_pin";
+        QTest::newRow("invalid_pin default")
+            << ok(R"({"success":false,"code":"invalid_pin"})") << "PIN이 일치하지 않습니다 (남은 시도 0회)"
+            << "invalid_pin";
+        QTest::newRow("max_attempts") << ok(
+            R"({"success":false,"code":"max_attempts","maxAttempts":5,"lockoutMinutes":10})")
+                                      << "PIN을 5회 잘못 입력하여 10분간 잠겼습니다"
+                                      << "max_attempts";
+        QTest::newRow("max_attempts defaults")
+            << ok(R"({"success":false,"code":"max_attempts"})") << "PIN을 3회 잘못 입력하여 30분간 잠겼습니다"
+            << "max_attempts";
+        QTest::newRow("pin_locked") << ok(R"({"success":false,"code":"pin_locked","remainingMinutes":17})")
+                                    << "PIN 입력이 잠겨 있습니다. 약 17분 후 다시 시도해주세요"
+                                    << "pin_locked";
+        QTest::newRow("pin_locked default") << ok(R"({"success":false,"code":"pin_locked","remainingMinutes":null})")
+                                            << "PIN 입력이 잠겨 있습니다. 약 0분 후 다시 시도해주세요"
+                                            << "pin_locked";
+        QTest::newRow("unknown code") << ok(R"({"success":false,"code":"account_frozen"})") << general
+                                      << "account_frozen";
         QTest::newRow("no code") << ok(R"({"success":false})") << general << "internal_error";
-        QTest::newRow("success without hash") << ok(R"({"success":true,"user":{"id":"u","username":"k","tier":"free"}})") << general << "internal_error";
-        QTest::newRow("success without user") << ok(R"({"success":true,"tokenHash":"h"})") << general << "internal_error";
-        QTest::newRow("401 whatever its body") << FakeResponse::json(401, QByteArray(R"({"success":false,"code":"user_not_found"})")) << general << "network_error";
+        QTest::newRow("success without hash")
+            << ok(R"({"success":true,"user":{"id":"u","username":"k","tier":"free"}})") << general << "internal_error";
+        QTest::newRow("success without user")
+            << ok(R"({"success":true,"tokenHash":"h"})") << general << "internal_error";
+        QTest::newRow("401 whatever its body")
+            << FakeResponse::json(401, QByteArray(R"({"success":false,"code":"user_not_found"})")) << general
+            << "network_error";
         QTest::newRow("500") << FakeResponse::json(500, QByteArray("{}")) << general << "network_error";
         QTest::newRow("no success member") << ok(R"({"code":"user_not_found"})") << general << "network_error";
-        QTest::newRow("mistyped member") << ok(R"({"success":false,"remainingAttempts":"2"})") << general << "network_error";
+        QTest::newRow("mistyped member") << ok(R"({"success":false,"remainingAttempts":"2"})") << general
+                                         << "network_error";
         QTest::newRow("malformed json") << ok("{nope") << general << "network_error";
         QTest::newRow("connection closed") << FakeResponse::closeConnection() << general << "network_error";
     }
@@ -152,8 +187,12 @@ private Q_SLOTS:
     {
         TestBackend t;
         AuthService auth(t.client.get(), t.settings.get());
-        t.server.on("POST", kLogin, FakeResponse::json(200, QByteArray(R"({"success":true,"tokenHash":"th","user":)") + kUserRow + "}"));
-        t.server.on("POST", kVerify, FakeResponse::json(403, QByteArray(R"({"code":"otp_expired","message":"Email link is invalid or has expired"})")));
+        t.server.on(
+            "POST", kLogin,
+            FakeResponse::json(200, QByteArray(R"({"success":true,"tokenHash":"th","user":)") + kUserRow + "}"));
+        t.server.on("POST", kVerify,
+                    FakeResponse::json(
+                        403, QByteArray(R"({"code":"otp_expired","message":"Email link is invalid or has expired"})")));
         const LoginResult r = QCoro::waitFor(auth.login(QStringLiteral("kim"), QStringLiteral("1234")));
         QCOMPARE(r.code, QStringLiteral("session_issue_failed"));
         QCOMPARE(r.message, QStringLiteral("로그인에 실패했습니다. 잠시 후 다시 시도해주세요"));
@@ -170,12 +209,20 @@ private Q_SLOTS:
         const QString failed = QStringLiteral("PIN 확인에 실패했습니다. 다시 시도해주세요.");
         auto ok = [](const char *json) { return FakeResponse::json(200, QByteArray(json)); };
         QTest::newRow("verified") << ok(R"({"success":true})") << int(K::Verified) << qint64(0) << QString();
-        QTest::newRow("wrong") << ok(R"({"success":false,"code":"invalid_pin","remaining_attempts":1})") << int(K::Wrong) << qint64(1) << "잘못된 PIN입니다. 1번의 기회가 남았습니다.";
-        QTest::newRow("wrong default") << ok(R"({"success":false,"code":"invalid_pin"})") << int(K::Wrong) << qint64(0) << "잘못된 PIN입니다. 0번의 기회가 남았습니다.";
-        QTest::newRow("locked") << ok(R"({"success":false,"code":"pin_locked","remaining_minutes":12})") << int(K::Locked) << qint64(12) << "PIN 입력이 차단되었습니다. 12분 후 다시 시도해주세요.";
-        QTest::newRow("locked default 30") << ok(R"({"success":false,"code":"pin_locked"})") << int(K::Locked) << qint64(30) << "PIN 입력이 차단되었습니다. 30분 후 다시 시도해주세요.";
-        QTest::newRow("other code") << ok(R"({"success":false,"code":"weird"})") << int(K::Failed) << qint64(0) << failed;
-        QTest::newRow("http error") << FakeResponse::json(401, QByteArray(R"({"code":"PGRST303","message":"JWT expired"})")) << int(K::Failed) << qint64(0) << failed;
+        QTest::newRow("wrong") << ok(R"({"success":false,"code":"invalid_pin","remaining_attempts":1})")
+                               << int(K::Wrong) << qint64(1) << "잘못된 PIN입니다. 1번의 기회가 남았습니다.";
+        QTest::newRow("wrong default") << ok(R"({"success":false,"code":"invalid_pin"})") << int(K::Wrong) << qint64(0)
+                                       << "잘못된 PIN입니다. 0번의 기회가 남았습니다.";
+        QTest::newRow("locked") << ok(R"({"success":false,"code":"pin_locked","remaining_minutes":12})")
+                                << int(K::Locked) << qint64(12)
+                                << "PIN 입력이 차단되었습니다. 12분 후 다시 시도해주세요.";
+        QTest::newRow("locked default 30") << ok(R"({"success":false,"code":"pin_locked"})") << int(K::Locked)
+                                           << qint64(30) << "PIN 입력이 차단되었습니다. 30분 후 다시 시도해주세요.";
+        QTest::newRow("other code") << ok(R"({"success":false,"code":"weird"})") << int(K::Failed) << qint64(0)
+                                    << failed;
+        QTest::newRow("http error") << FakeResponse::json(401,
+                                                          QByteArray(R"({"code":"PGRST303","message":"JWT expired"})"))
+                                    << int(K::Failed) << qint64(0) << failed;
         QTest::newRow("not an object") << ok("true") << int(K::Failed) << qint64(0) << failed;
     }
     void verifyPinOutcomes()
@@ -218,7 +265,8 @@ private Q_SLOTS:
         QCOMPARE(read.header("accept"), QByteArray("application/vnd.pgrst.object+json"));
 
         // No row: nothing restored, and the session stays.
-        t.server.on("GET", QStringLiteral("/rest/v1/users"), FakeResponse::json(406, QByteArray(R"({"code":"PGRST116","message":"none"})")));
+        t.server.on("GET", QStringLiteral("/rest/v1/users"),
+                    FakeResponse::json(406, QByteArray(R"({"code":"PGRST116","message":"none"})")));
         QVERIFY(!QCoro::waitFor(auth.restoreSession()));
         QVERIFY(t.storage.items.contains(t.sessionKey()));
     }
@@ -249,7 +297,7 @@ private Q_SLOTS:
         t.settings->standard().setValue(QStringLiteral("cv.proofSessionPending"), true);
         t.storeSession(QStringLiteral("a1"));
         if (sessionSurvives)
-            t.storage.failRemove = KeychainError{7};
+            t.storage.failRemove = KeychainError {7};
         t.server.on("POST", QStringLiteral("/auth/v1/logout"), FakeResponse::empty(204));
         t.server.on("GET", QStringLiteral("/rest/v1/users"), FakeResponse::json(200, kUserRow));
 

@@ -8,16 +8,20 @@
 
 namespace {
 const QString kLogin = QStringLiteral("/functions/v1/pin-login");
-const QByteArray kUserRow = R"({"id":"0b6c7f1e-8c3a-4a51-9d0e-3f5a2b1c4d6e","username":"Kim","tier":"pro","email":"kim@example.com"})";
+const QByteArray kUserRow
+    = R"({"id":"0b6c7f1e-8c3a-4a51-9d0e-3f5a2b1c4d6e","username":"Kim","tier":"pro","email":"kim@example.com"})";
 
-const QByteArray kOtherUserRow = R"({"id":"7d1e2f3a-4b5c-4d6e-8f90-a1b2c3d4e5f6","username":"Lee","tier":"free","email":"lee@example.com"})";
+const QByteArray kOtherUserRow
+    = R"({"id":"7d1e2f3a-4b5c-4d6e-8f90-a1b2c3d4e5f6","username":"Lee","tier":"free","email":"lee@example.com"})";
 
 void answerLogin(TestBackend &t, const QByteArray &userRow = kUserRow)
 {
-    t.server.on("POST", kLogin, FakeResponse::json(200, QByteArray(R"({"success":true,"tokenHash":"th","user":)") + userRow + "}"));
+    t.server.on("POST", kLogin,
+                FakeResponse::json(200, QByteArray(R"({"success":true,"tokenHash":"th","user":)") + userRow + "}"));
     t.server.on("POST", QStringLiteral("/auth/v1/verify"),
-                FakeResponse::json(200, TestBackend::sessionJson(QStringLiteral("a1"), QStringLiteral("r1"),
-                                                                 QDateTime::currentSecsSinceEpoch() + 3600)));
+                FakeResponse::json(200,
+                                   TestBackend::sessionJson(QStringLiteral("a1"), QStringLiteral("r1"),
+                                                            QDateTime::currentSecsSinceEpoch() + 3600)));
 }
 
 struct Fixture {
@@ -31,7 +35,7 @@ struct Fixture {
     QVariant value(const char *key) { return t.settings->standard().value(QLatin1String(key)); }
     QVariant shared(const char *key) { return t.settings->shared()->value(QLatin1String(key)); }
 };
-} // namespace
+}  // namespace
 
 class TestSessionStore : public QObject {
     Q_OBJECT
@@ -83,7 +87,7 @@ private Q_SLOTS:
         Fixture f;
         f.t.storeSession();
         f.t.server.on("GET", QStringLiteral("/rest/v1/users"), FakeResponse::json(200, kUserRow));
-        f.t.storage.failRetrieve = KeychainError{2};
+        f.t.storage.failRetrieve = KeychainError {2};
         f.store->setRestoreRetryIntervals({10});
         QCoro::waitFor(f.store->restore());
         QVERIFY(!f.store->isRestoringSession());  // the form shows meanwhile
@@ -103,7 +107,7 @@ private Q_SLOTS:
     {
         TestBackend t;
         t.storeSession(QStringLiteral("access-9"));
-        t.storage.failRetrieve = KeychainError{2};
+        t.storage.failRetrieve = KeychainError {2};
         QVERIFY(!QCoro::waitFor(t.client->auth().session()));
         QVERIFY(t.client->auth().isStorageUnreadable());
         t.storage.failRetrieve.reset();
@@ -141,9 +145,11 @@ private Q_SLOTS:
     void failedSignInKeepsMessageUntilTheNextStarts()
     {
         Fixture f;
-        f.t.server.on("POST", kLogin, QList<FakeResponse>{
-            FakeResponse::json(200, QByteArray(R"({"success":false,"code":"invalid_pin","remainingAttempts":2})")),
-            FakeResponse::json(200, QByteArray(R"({"success":false,"code":"user_not_found"})")).heldBack()});
+        f.t.server.on(
+            "POST", kLogin,
+            QList<FakeResponse> {
+                FakeResponse::json(200, QByteArray(R"({"success":false,"code":"invalid_pin","remainingAttempts":2})")),
+                FakeResponse::json(200, QByteArray(R"({"success":false,"code":"user_not_found"})")).heldBack()});
         QVERIFY(!QCoro::waitFor(f.store->signIn(QStringLiteral("kim"), QStringLiteral("1111"))));
         QCOMPARE(f.store->errorMessageText(), QStringLiteral("PIN이 일치하지 않습니다 (남은 시도 2회)"));
         QCOMPARE(f.store->lastLoginFailureCode().value_or(QString()), QStringLiteral("invalid_pin"));
@@ -246,7 +252,8 @@ private Q_SLOTS:
         Fixture f;
         f.t.server.on("GET", QStringLiteral("/rest/v1/users"), FakeResponse::json(200, kUserRow));
         f.t.server.on("POST", QStringLiteral("/auth/v1/token"),
-                      FakeResponse::json(400, QByteArray(R"({"code":"refresh_token_not_found","message":"Invalid Refresh Token"})")));
+                      FakeResponse::json(
+                          400, QByteArray(R"({"code":"refresh_token_not_found","message":"Invalid Refresh Token"})")));
         QSignalSpy switched(f.store.get(), &SessionStore::userSwitched);
         QSignalSpy replaced(f.store.get(), &SessionStore::userReplacedAfterSessionEnded);
         if (signedInFirst) {
@@ -273,7 +280,8 @@ private Q_SLOTS:
         answerLogin(f.t);
         QVERIFY(QCoro::waitFor(f.store->signIn(QStringLiteral("kim"), QStringLiteral("1234"))));
         QVERIFY(!f.store->errorMessage());
-        QCOMPARE(f.t.server.requestsTo(kLogin).last().header("authorization"), QByteArray("Bearer ") + TestBackend::kAnonKey);
+        QCOMPARE(f.t.server.requestsTo(kLogin).last().header("authorization"),
+                 QByteArray("Bearer ") + TestBackend::kAnonKey);
         QCOMPARE(switched.count(), 0);
         QCOMPARE(replaced.count(), 0);
     }
@@ -294,8 +302,9 @@ private Q_SLOTS:
         QFETCH(int, replacedCount);
         Fixture f;
         f.t.server.on("GET", QStringLiteral("/rest/v1/users"), FakeResponse::json(200, kUserRow));
-        f.t.server.on("POST", QStringLiteral("/auth/v1/token"),
-                      FakeResponse::json(400, QByteArray(R"({"code":"session_not_found","message":"Session not found"})")));
+        f.t.server.on(
+            "POST", QStringLiteral("/auth/v1/token"),
+            FakeResponse::json(400, QByteArray(R"({"code":"session_not_found","message":"Session not found"})")));
         f.t.storeSession();
         QCoro::waitFor(f.store->restore());
         QVERIFY(f.store->isSignedIn());

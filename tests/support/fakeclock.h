@@ -10,14 +10,16 @@
 class FakeClock final : public Clock {
 public:
     explicit FakeClock(QDateTime start = QDateTime(QDate(2026, 12, 11), QTime(10, 0, 0), Qt::UTC))
-        : m_now(start.toUTC()) {}
+        : m_now(start.toUTC())
+    {
+    }
 
     QDateTime now() const override { return m_now; }
     qint64 monotonicMs() const override { return m_monotonic; }
     void callAfter(qint64 ms, QObject *context, std::function<void()> action) override
     {
-        m_waiting.append({m_monotonic + std::max<qint64>(ms, 0), m_sequence++, context != nullptr, context,
-                          std::move(action)});
+        m_waiting.append(
+            {m_monotonic + std::max<qint64>(ms, 0), m_sequence++, context != nullptr, context, std::move(action)});
     }
 
     void set(const QDateTime &instant) { m_now = instant.toUTC(); }
@@ -29,8 +31,9 @@ public:
             qsizetype next = -1;
             for (qsizetype i = 0; i < m_waiting.size(); ++i) {
                 const Waiting &w = m_waiting.at(i);
-                if (w.dueMs <= target && (next < 0 || w.dueMs < m_waiting.at(next).dueMs
-                                          || (w.dueMs == m_waiting.at(next).dueMs && w.sequence < m_waiting.at(next).sequence)))
+                if (w.dueMs <= target
+                    && (next < 0 || w.dueMs < m_waiting.at(next).dueMs
+                        || (w.dueMs == m_waiting.at(next).dueMs && w.sequence < m_waiting.at(next).sequence)))
                     next = i;
             }
             if (next < 0)

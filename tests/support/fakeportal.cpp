@@ -12,7 +12,7 @@ class ScreenshotAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Screenshot")
 public:
-    explicit ScreenshotAdaptor(FakePortal *portal) : QDBusAbstractAdaptor(portal), m_portal(portal) {}
+    explicit ScreenshotAdaptor(FakePortal *portal) : QDBusAbstractAdaptor(portal), m_portal(portal) { }
 
 public Q_SLOTS:
     QDBusObjectPath Screenshot(const QString &, const QVariantMap &options, const QDBusMessage &message)
@@ -57,7 +57,7 @@ class FakeSession : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Session")
 public:
-    explicit FakeSession(FakePortal *portal) : QObject(portal), m_portal(portal) {}
+    explicit FakeSession(FakePortal *portal) : QObject(portal), m_portal(portal) { }
 
 public Q_SLOTS:
     void Close() { m_portal->closeSession(); }
@@ -230,9 +230,9 @@ QList<PortalShortcut> FakePortal::held() const
 void FakePortal::changeTrigger(const QString &id, const QString &trigger)
 {
     m_held[m_sessionToken].insert(id, trigger);
-    QDBusMessage signal = QDBusMessage::createSignal(QLatin1String(kPath),
-                                                     QStringLiteral("org.freedesktop.portal.GlobalShortcuts"),
-                                                     QStringLiteral("ShortcutsChanged"));
+    QDBusMessage signal
+        = QDBusMessage::createSignal(QLatin1String(kPath), QStringLiteral("org.freedesktop.portal.GlobalShortcuts"),
+                                     QStringLiteral("ShortcutsChanged"));
     signal << QVariant::fromValue(QDBusObjectPath(sessionPath)) << QVariant::fromValue(held());
     m_bus.send(signal);
 }
@@ -262,9 +262,8 @@ void FakePortal::closeSession()
 
 void FakePortal::activate(const QString &id)
 {
-    QDBusMessage signal = QDBusMessage::createSignal(QLatin1String(kPath),
-                                                     QStringLiteral("org.freedesktop.portal.GlobalShortcuts"),
-                                                     QStringLiteral("Activated"));
+    QDBusMessage signal = QDBusMessage::createSignal(
+        QLatin1String(kPath), QStringLiteral("org.freedesktop.portal.GlobalShortcuts"), QStringLiteral("Activated"));
     signal << QVariant::fromValue(QDBusObjectPath(sessionPath)) << id << qulonglong(1) << QVariantMap();
     m_bus.send(signal);
 }

@@ -53,7 +53,7 @@ public:
     // What was asked.
     QList<QVariantMap> screenshotOptions;
     QList<QVariantMap> sessionOptions;
-    QString sessionPath;   // the session made last
+    QString sessionPath;  // the session made last
     QList<PortalShortcut> boundShortcuts;  // as BindShortcuts was last given them
     int bindCalls = 0;
     int listCalls = 0;

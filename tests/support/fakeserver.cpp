@@ -17,7 +17,7 @@ QString RecordedRequest::param(const QString &key) const
 
 QJsonValue RecordedRequest::json() const
 {
-    QJsonParseError err{};
+    QJsonParseError err {};
     const QJsonDocument doc = QJsonDocument::fromJson("[" + body + "]", &err);
     if (err.error != QJsonParseError::NoError)
         return QJsonValue(QJsonValue::Undefined);
@@ -35,7 +35,7 @@ FakeResponse FakeResponse::json(int status, const QByteArray &body)
 
 FakeResponse FakeResponse::json(int status, const QJsonValue &value)
 {
-    QByteArray body = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    QByteArray body = QJsonDocument(QJsonArray {value}).toJson(QJsonDocument::Compact);
     return json(status, body.mid(1, body.size() - 2));
 }
 

@@ -19,7 +19,7 @@ class QTcpSocket;
 // One request as it reached the fake server.
 struct RecordedRequest {
     QByteArray method;
-    QString path;      // decoded path, without the query
+    QString path;  // decoded path, without the query
     QString rawQuery;  // as sent
     QMap<QByteArray, QByteArray> headers;  // names in lower case
     QByteArray body;
@@ -66,7 +66,7 @@ public:
     void on(const QByteArray &method, const QString &path, QList<FakeResponse> responses);
     void on(const QByteArray &method, const QString &path, FakeResponse response)
     {
-        on(method, path, QList<FakeResponse>{std::move(response)});
+        on(method, path, QList<FakeResponse> {std::move(response)});
     }
     // Decides for every request no route answers.
     void setFallback(std::function<FakeResponse(const RecordedRequest &)> handler) { m_fallback = std::move(handler); }

@@ -31,9 +31,9 @@ BackendConfig LocalbaseEnv::config() const
 QString LocalbaseEnv::addUser(const QString &username, const QString &pin, const QString &tier) const
 {
     QProcess p;
-    p.start(binary, {QStringLiteral("--data-dir"), dataDir, QStringLiteral("add-user"), username,
-                     QStringLiteral("--email"), username + QStringLiteral("@example.invalid"),
-                     QStringLiteral("--tier"), tier});
+    p.start(binary,
+            {QStringLiteral("--data-dir"), dataDir, QStringLiteral("add-user"), username, QStringLiteral("--email"),
+             username + QStringLiteral("@example.invalid"), QStringLiteral("--tier"), tier});
     p.write(pin.toUtf8() + '\n');
     p.closeWriteChannel();
     if (!p.waitForFinished(60000) || p.exitCode() != 0)

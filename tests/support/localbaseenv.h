@@ -35,8 +35,8 @@ public:
     std::unique_ptr<BackendClient> client;
 };
 
-#define REQUIRE_LOCALBASE(var)                                                                  \
-    const auto var##Opt = LocalbaseEnv::fromEnvironment();                                      \
-    if (!var##Opt)                                                                              \
-        QSKIP("localbase is not running (run the tests through scripts/test.sh)");              \
+#define REQUIRE_LOCALBASE(var) \
+    const auto var##Opt = LocalbaseEnv::fromEnvironment(); \
+    if (!var##Opt) \
+        QSKIP("localbase is not running (run the tests through scripts/test.sh)"); \
     const LocalbaseEnv &var = *var##Opt

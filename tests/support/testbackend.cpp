@@ -22,23 +22,23 @@ TestBackend::~TestBackend()
 QByteArray TestBackend::sessionJson(const QString &accessToken, const QString &refreshToken, qint64 expiresAt,
                                     const QString &email, const QString &userId)
 {
-    QJsonObject user{{QStringLiteral("id"), userId},
-                     {QStringLiteral("aud"), QStringLiteral("authenticated")},
-                     {QStringLiteral("role"), QStringLiteral("authenticated")}};
+    QJsonObject user {{QStringLiteral("id"), userId},
+                      {QStringLiteral("aud"), QStringLiteral("authenticated")},
+                      {QStringLiteral("role"), QStringLiteral("authenticated")}};
     if (!email.isNull())
         user.insert(QStringLiteral("email"), email);
-    QJsonObject o{{QStringLiteral("access_token"), accessToken},
-                  {QStringLiteral("token_type"), QStringLiteral("bearer")},
-                  {QStringLiteral("expires_in"), 3600},
-                  {QStringLiteral("expires_at"), expiresAt},
-                  {QStringLiteral("refresh_token"), refreshToken},
-                  {QStringLiteral("user"), user}};
+    QJsonObject o {{QStringLiteral("access_token"), accessToken},
+                   {QStringLiteral("token_type"), QStringLiteral("bearer")},
+                   {QStringLiteral("expires_in"), 3600},
+                   {QStringLiteral("expires_at"), expiresAt},
+                   {QStringLiteral("refresh_token"), refreshToken},
+                   {QStringLiteral("user"), user}};
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
 void TestBackend::storeSession(const QString &accessToken, const QString &refreshToken, qint64 expiresIn,
                                const QString &email)
 {
-    storage.items.insert(sessionKey(), sessionJson(accessToken, refreshToken,
-                                                   QDateTime::currentSecsSinceEpoch() + expiresIn, email));
+    storage.items.insert(sessionKey(),
+                         sessionJson(accessToken, refreshToken, QDateTime::currentSecsSinceEpoch() + expiresIn, email));
 }

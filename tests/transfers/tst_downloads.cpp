@@ -55,7 +55,7 @@ struct Fixture {
         return model->state(cardId);
     }
 };
-} // namespace
+}  // namespace
 
 class TestDownloads : public QObject {
     Q_OBJECT
@@ -65,15 +65,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QStringList>("existing");
         QTest::addColumn<QString>("savedAs");
-        QTest::newRow("free") << "report.pdf" << QStringList{} << "report.pdf";
-        QTest::newRow("taken once") << "report.pdf" << QStringList{"report.pdf"} << "report (2).pdf";
-        QTest::newRow("taken twice") << "report.pdf" << QStringList{"report.pdf", "report (2).pdf"} << "report (3).pdf";
-        QTest::newRow("no extension") << "notes" << QStringList{"notes"} << "notes (2)";
-        QTest::newRow("two dots") << "a.tar.gz" << QStringList{"a.tar.gz"} << "a.tar (2).gz";
+        QTest::newRow("free") << "report.pdf" << QStringList {} << "report.pdf";
+        QTest::newRow("taken once") << "report.pdf" << QStringList {"report.pdf"} << "report (2).pdf";
+        QTest::newRow("taken twice") << "report.pdf" << QStringList {"report.pdf", "report (2).pdf"}
+                                     << "report (3).pdf";
+        QTest::newRow("no extension") << "notes" << QStringList {"notes"} << "notes (2)";
+        QTest::newRow("two dots") << "a.tar.gz" << QStringList {"a.tar.gz"} << "a.tar (2).gz";
         // The number never makes a name longer than the file system takes.
         const QString longest = QString(251, QLatin1Char('a')) + QStringLiteral(".pdf");
-        QTest::newRow("longest name taken") << longest << QStringList{longest}
-                                            << QString(247, QLatin1Char('a')) + QStringLiteral(" (2).pdf");
+        QTest::newRow("longest name taken")
+            << longest << QStringList {longest} << QString(247, QLatin1Char('a')) + QStringLiteral(" (2).pdf");
     }
     void savesUnderTheFirstFreeName()
     {
@@ -121,10 +122,11 @@ private Q_SLOTS:
         Fixture f;
         f.server.on("GET", QStringLiteral("/f/m"), FakeResponse::json(200, QByteArray("bytes")));
         const mode_t before = ::umask(mode_t(mask));
-        const auto state = f.downloadAndWait(QStringLiteral("c"), f.url(QStringLiteral("/f/m")), QStringLiteral("m.txt"));
+        const auto state
+            = f.downloadAndWait(QStringLiteral("c"), f.url(QStringLiteral("/f/m")), QStringLiteral("m.txt"));
         ::umask(before);
         QVERIFY(state && state->isDone());
-        struct stat info {};
+        struct stat info { };
         QCOMPARE(::stat(QFile::encodeName(state->savedPath).constData(), &info), 0);
         QCOMPARE(int(info.st_mode & 0777), mode);
     }
@@ -133,10 +135,13 @@ private Q_SLOTS:
     {
         Fixture f;
         f.server.on("GET", QStringLiteral("/f/r"), FakeResponse::json(200, QByteArray("pdf bytes")));
-        QVERIFY(f.downloadAndWait(QStringLiteral("c"), f.url(QStringLiteral("/f/r")), QStringLiteral("report.pdf"))->isDone());
-        const auto second = f.downloadAndWait(QStringLiteral("c"), f.url(QStringLiteral("/f/r")), QStringLiteral("report.pdf"));
-        QCOMPARE(second, std::optional(DownloadState::done(QDir(f.downloads).filePath(QStringLiteral("report (2).pdf")))));
-        QCOMPARE(entriesOf(f.downloads), (QStringList{"report (2).pdf", "report.pdf"}));
+        QVERIFY(f.downloadAndWait(QStringLiteral("c"), f.url(QStringLiteral("/f/r")), QStringLiteral("report.pdf"))
+                    ->isDone());
+        const auto second
+            = f.downloadAndWait(QStringLiteral("c"), f.url(QStringLiteral("/f/r")), QStringLiteral("report.pdf"));
+        QCOMPARE(second,
+                 std::optional(DownloadState::done(QDir(f.downloads).filePath(QStringLiteral("report (2).pdf")))));
+        QCOMPARE(entriesOf(f.downloads), (QStringList {"report (2).pdf", "report.pdf"}));
     }
 
     void failureLeavesNoFile_data()
@@ -145,8 +150,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("closeAtOnce");
         QTest::newRow("404") << QByteArray() << false;
         QTest::newRow("connection closed") << QByteArray() << true;
-        QTest::newRow("body cut short")
-            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + pattern(40'000)) << false;
+        QTest::newRow("body cut short") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n"
+                                                      + pattern(40'000))
+                                        << false;
         QTest::newRow("storage error inside a 400")
             << QByteArray("HTTP/1.1 400 Bad Request\r\nContent-Length: 24\r\n\r\n{\"statusCode\":\"404\"}    ")
             << false;
@@ -176,11 +182,15 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("content");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("savedAs");
-        QTest::newRow("file name from the content") << QJsonObject{{"fileName", "보고서.pdf"}} << "x" << "보고서.pdf";
-        QTest::newRow("title and the URL's extension") << QJsonObject{} << "notes" << "notes.png";
-        QTest::newRow("forbidden characters") << QJsonObject{{"fileName", "a/b:c?.txt"}} << "x" << "a_b_c_.txt";
-        QTest::newRow("right-to-left override") << QJsonObject{{"fileName", QStringLiteral("evil\u202Efdp.exe")}} << "x"
-                                                << "evilfdp.exe";
+        QTest::newRow("file name from the content") << QJsonObject {{"fileName", "보고서.pdf"}} << "x"
+                                                    << "보고서.pdf";
+        QTest::newRow("title and the URL's extension") << QJsonObject {} << "notes"
+                                                       << "notes.png";
+        QTest::newRow("forbidden characters") << QJsonObject {{"fileName", "a/b:c?.txt"}} << "x"
+                                              << "a_b_c_.txt";
+        QTest::newRow("right-to-left override")
+            << QJsonObject {{"fileName", QStringLiteral("evil\u202Efdp.exe")}} << "x"
+            << "evilfdp.exe";
     }
     void downloadsACard()
     {
@@ -193,7 +203,8 @@ private Q_SLOTS:
         QJsonObject row = BoardFixtures::cardRow(QStringLiteral("card-9"), QStringLiteral("file"));
         row.insert("content", content);
         row.insert("title", title);
-        row.insert("file_url", f.url(QStringLiteral("/storage/v1/object/public/user-files/uploads/u/c/1_ab.png")).toString());
+        row.insert("file_url",
+                   f.url(QStringLiteral("/storage/v1/object/public/user-files/uploads/u/c/1_ab.png")).toString());
         const NodeVM node(BoardFixtures::card(row), BoardFixtures::testNow());
 
         QSignalSpy finished(f.model.get(), &DownloadModel::downloadFinished);
@@ -224,7 +235,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 30000);
         QCOMPARE(f.server.countOf("GET", QStringLiteral("/f/a")), 1);
         QCOMPARE(f.server.countOf("GET", QStringLiteral("/f/b")), 1);
-        QCOMPARE(entriesOf(f.downloads), (QStringList{"a.txt", "b.txt"}));
+        QCOMPARE(entriesOf(f.downloads), (QStringList {"a.txt", "b.txt"}));
     }
 
     // Only a web address is fetched: a file: or data: one would copy a
@@ -265,7 +276,8 @@ private Q_SLOTS:
             if (auto s = f.model->state(id))
                 seen.append(*s);
         });
-        const auto state = f.downloadAndWait(QStringLiteral("c"), raw.url(QStringLiteral("/x")), QStringLiteral("x.bin"), known);
+        const auto state
+            = f.downloadAndWait(QStringLiteral("c"), raw.url(QStringLiteral("/x")), QStringLiteral("x.bin"), known);
         QVERIFY(state && state->isDone());
         QCOMPARE(QFileInfo(state->savedPath).size(), qint64(2'000'000));
         QVERIFY(seen.size() >= 2);
@@ -314,14 +326,17 @@ private Q_SLOTS:
         f.server.on("GET", QStringLiteral("/f/ok"), FakeResponse::json(200, QByteArray("ok")));
         f.server.on("GET", QStringLiteral("/f/missing"), FakeResponse::json(404, QByteArray("{}")));
         f.server.on("GET", QStringLiteral("/f/slow"), FakeResponse::json(200, QByteArray("slow")).heldBack());
-        QVERIFY(f.downloadAndWait(QStringLiteral("ok"), f.url(QStringLiteral("/f/ok")), QStringLiteral("ok.txt"))->isDone());
-        QVERIFY(f.downloadAndWait(QStringLiteral("bad"), f.url(QStringLiteral("/f/missing")), QStringLiteral("m.txt"))->isFailed());
-        f.model->download(QStringLiteral("slow"), f.url(QStringLiteral("/f/slow")), QStringLiteral("s.txt"), std::nullopt);
+        QVERIFY(f.downloadAndWait(QStringLiteral("ok"), f.url(QStringLiteral("/f/ok")), QStringLiteral("ok.txt"))
+                    ->isDone());
+        QVERIFY(f.downloadAndWait(QStringLiteral("bad"), f.url(QStringLiteral("/f/missing")), QStringLiteral("m.txt"))
+                    ->isFailed());
+        f.model->download(QStringLiteral("slow"), f.url(QStringLiteral("/f/slow")), QStringLiteral("s.txt"),
+                          std::nullopt);
 
         f.model->reveal(QStringLiteral("bad"));
         f.model->reveal(QStringLiteral("slow"));
         f.model->reveal(QStringLiteral("ok"));
-        QCOMPARE(f.reveal.revealed, QStringList{QDir(f.downloads).filePath(QStringLiteral("ok.txt"))});
+        QCOMPARE(f.reveal.revealed, QStringList {QDir(f.downloads).filePath(QStringLiteral("ok.txt"))});
 
         QSignalSpy changed(f.model.get(), &DownloadModel::stateChanged);
         f.model->dashboardClosed();

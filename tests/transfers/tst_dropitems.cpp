@@ -30,7 +30,7 @@ QImage sampleImage()
     image.fill(QColor(10, 200, 30));
     return image;
 }
-} // namespace
+}  // namespace
 
 using MimeBuilder = std::function<void(QMimeData &)>;
 Q_DECLARE_METATYPE(MimeBuilder)
@@ -43,14 +43,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("mimeType");
-        QTest::newRow("README has no extension") << "README" << "application/octet-stream";
-        QTest::newRow("upper-case PNG") << "photo.PNG" << "image/png";
-        QTest::newRow("pdf") << "Report.pdf" << "application/pdf";
-        QTest::newRow("last extension counts") << "archive.tar.JPG" << "image/jpeg";
-        QTest::newRow("unknown extension") << "data.zzqq" << "application/octet-stream";
-        QTest::newRow("hidden file") << ".bashrc" << "application/octet-stream";
-        QTest::newRow("trailing dot") << "notes." << "application/octet-stream";
-        QTest::newRow("name looks like a type") << "Makefile" << "application/octet-stream";
+        QTest::newRow("README has no extension") << "README"
+                                                 << "application/octet-stream";
+        QTest::newRow("upper-case PNG") << "photo.PNG"
+                                        << "image/png";
+        QTest::newRow("pdf") << "Report.pdf"
+                             << "application/pdf";
+        QTest::newRow("last extension counts") << "archive.tar.JPG"
+                                               << "image/jpeg";
+        QTest::newRow("unknown extension") << "data.zzqq"
+                                           << "application/octet-stream";
+        QTest::newRow("hidden file") << ".bashrc"
+                                     << "application/octet-stream";
+        QTest::newRow("trailing dot") << "notes."
+                                      << "application/octet-stream";
+        QTest::newRow("name looks like a type") << "Makefile"
+                                                << "application/octet-stream";
     }
     void mimeTypeFromTheExtensionOnly()
     {
@@ -71,8 +79,10 @@ private Q_SLOTS:
 
         const QList<DropItem> items = dropItems({folder, pdf, missing, remote, empty});
         QCOMPARE(items.size(), 2);
-        QCOMPARE(items.at(0), (DropItem{pdf, QStringLiteral("보고서 1.pdf"), QStringLiteral("application/pdf"), 1234}));
-        QCOMPARE(items.at(1), (DropItem{empty, QStringLiteral("README"), QStringLiteral("application/octet-stream"), 0}));
+        QCOMPARE(items.at(0),
+                 (DropItem {pdf, QStringLiteral("보고서 1.pdf"), QStringLiteral("application/pdf"), 1234}));
+        QCOMPARE(items.at(1),
+                 (DropItem {empty, QStringLiteral("README"), QStringLiteral("application/octet-stream"), 0}));
         QVERIFY(!DropItem::fromUrl(folder));
     }
 
@@ -85,7 +95,8 @@ private Q_SLOTS:
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         QCOMPARE(DropItem::refusalOf(pdf), QString());
         QCOMPARE(DropItem::refusalOf(QUrl::fromLocalFile(dir.path())), QStringLiteral("폴더는 올릴 수 없습니다."));
-        QCOMPARE(DropItem::refusalOf(QUrl::fromLocalFile(fifo)), QStringLiteral("일반 파일이 아니어서 올릴 수 없습니다."));
+        QCOMPARE(DropItem::refusalOf(QUrl::fromLocalFile(fifo)),
+                 QStringLiteral("일반 파일이 아니어서 올릴 수 없습니다."));
         QCOMPARE(DropItem::refusalOf(QUrl::fromLocalFile(QStringLiteral("/dev/null"))),
                  QStringLiteral("일반 파일이 아니어서 올릴 수 없습니다."));
         QCOMPARE(DropItem::refusalOf(QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone")))),
@@ -102,47 +113,35 @@ private Q_SLOTS:
         const QUrl b = QUrl::fromLocalFile(QStringLiteral("/home/u/b c.png"));
         const QByteArray png = encoded(sampleImage(), "PNG");
 
-        QTest::newRow("gnome copied files")
-            << MimeBuilder([](QMimeData &m) {
-                   m.setData(QStringLiteral("x-special/gnome-copied-files"),
-                             "copy\nfile:///home/u/a.pdf\nfile:///home/u/b%20c.png");
-                   m.setText(QStringLiteral("/home/u/a.pdf"));
-               })
-            << std::optional(ClipboardContent::ofFiles({a, b}));
-        QTest::newRow("uri list: comments and remote URLs skipped")
-            << MimeBuilder([](QMimeData &m) {
-                   m.setData(QStringLiteral("text/uri-list"),
-                             "# copied\r\nhttps://example.com/x.pdf\r\nfile:///home/u/a.pdf\r\n");
-               })
-            << std::optional(ClipboardContent::ofFiles({a}));
-        QTest::newRow("files win over their icon")
-            << MimeBuilder([png](QMimeData &m) {
-                   m.setData(QStringLiteral("text/uri-list"), "file:///home/u/b%20c.png\r\n");
-                   m.setData(QStringLiteral("image/png"), png);
-               })
-            << std::optional(ClipboardContent::ofFiles({b}));
-        QTest::newRow("only remote URLs: the text")
-            << MimeBuilder([](QMimeData &m) {
-                   m.setData(QStringLiteral("text/uri-list"), "https://example.com/x.pdf\r\n");
-                   m.setText(QStringLiteral("https://example.com/x.pdf"));
-               })
-            << std::optional(ClipboardContent::ofText(QStringLiteral("https://example.com/x.pdf")));
-        QTest::newRow("png kept as it is")
-            << MimeBuilder([png](QMimeData &m) {
-                   m.setData(QStringLiteral("image/png"), png);
-                   m.setText(QStringLiteral("alt text"));
-               })
-            << std::optional(ClipboardContent::ofImage(png));
+        QTest::newRow("gnome copied files") << MimeBuilder([](QMimeData &m) {
+            m.setData(QStringLiteral("x-special/gnome-copied-files"),
+                      "copy\nfile:///home/u/a.pdf\nfile:///home/u/b%20c.png");
+            m.setText(QStringLiteral("/home/u/a.pdf"));
+        }) << std::optional(ClipboardContent::ofFiles({a, b}));
+        QTest::newRow("uri list: comments and remote URLs skipped") << MimeBuilder([](QMimeData &m) {
+            m.setData(QStringLiteral("text/uri-list"),
+                      "# copied\r\nhttps://example.com/x.pdf\r\nfile:///home/u/a.pdf\r\n");
+        }) << std::optional(ClipboardContent::ofFiles({a}));
+        QTest::newRow("files win over their icon") << MimeBuilder([png](QMimeData &m) {
+            m.setData(QStringLiteral("text/uri-list"), "file:///home/u/b%20c.png\r\n");
+            m.setData(QStringLiteral("image/png"), png);
+        }) << std::optional(ClipboardContent::ofFiles({b}));
+        QTest::newRow("only remote URLs: the text") << MimeBuilder([](QMimeData &m) {
+            m.setData(QStringLiteral("text/uri-list"), "https://example.com/x.pdf\r\n");
+            m.setText(QStringLiteral("https://example.com/x.pdf"));
+        }) << std::optional(ClipboardContent::ofText(QStringLiteral("https://example.com/x.pdf")));
+        QTest::newRow("png kept as it is") << MimeBuilder([png](QMimeData &m) {
+            m.setData(QStringLiteral("image/png"), png);
+            m.setText(QStringLiteral("alt text"));
+        }) << std::optional(ClipboardContent::ofImage(png));
         QTest::newRow("white space only") << MimeBuilder([](QMimeData &m) { m.setText(QStringLiteral(" \n\t\r\n ")); })
                                           << std::optional<ClipboardContent>();
         QTest::newRow("text untrimmed") << MimeBuilder([](QMimeData &m) { m.setText(QStringLiteral("  안녕\n")); })
                                         << std::optional(ClipboardContent::ofText(QStringLiteral("  안녕\n")));
-        QTest::newRow("empty image then text")
-            << MimeBuilder([](QMimeData &m) {
-                   m.setData(QStringLiteral("image/png"), QByteArray());
-                   m.setText(QStringLiteral("t"));
-               })
-            << std::optional(ClipboardContent::ofText(QStringLiteral("t")));
+        QTest::newRow("empty image then text") << MimeBuilder([](QMimeData &m) {
+            m.setData(QStringLiteral("image/png"), QByteArray());
+            m.setText(QStringLiteral("t"));
+        }) << std::optional(ClipboardContent::ofText(QStringLiteral("t")));
         QTest::newRow("nothing") << MimeBuilder([](QMimeData &) {}) << std::optional<ClipboardContent>();
     }
     void clipboardPrecedence()
@@ -161,9 +160,8 @@ private Q_SLOTS:
     void otherImagesBecomePng_data()
     {
         QTest::addColumn<MimeBuilder>("build");
-        QTest::newRow("image/bmp") << MimeBuilder([](QMimeData &m) {
-            m.setData(QStringLiteral("image/bmp"), encoded(sampleImage(), "BMP"));
-        });
+        QTest::newRow("image/bmp") << MimeBuilder(
+            [](QMimeData &m) { m.setData(QStringLiteral("image/bmp"), encoded(sampleImage(), "BMP")); });
         QTest::newRow("in-process image") << MimeBuilder([](QMimeData &m) { m.setImageData(sampleImage()); });
     }
     void otherImagesBecomePng()

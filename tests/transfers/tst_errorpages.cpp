@@ -18,7 +18,7 @@ namespace {
 // or buffers it all.
 constexpr qint64 kBodyOffered = 256 * 1024 * 1024;
 constexpr qint64 kAtMostWritten = 64 * 1024 * 1024;
-} // namespace
+}  // namespace
 
 class TestErrorPages : public QObject {
     Q_OBJECT

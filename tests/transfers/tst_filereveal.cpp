@@ -67,7 +67,8 @@ private Q_SLOTS:
         if (!QDBusConnection::sessionBus().isConnected())
             QSKIP("no session bus (run the tests through scripts/with-test-services.sh)");
         // A connection of its own, as another process's would be.
-        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-file-manager"));
+        QDBusConnection bus
+            = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-file-manager"));
         FakeFileManager manager;
         if (!bus.registerService(QStringLiteral("org.freedesktop.FileManager1")))
             QSKIP("the file manager's name is taken on this bus");
@@ -81,8 +82,8 @@ private Q_SLOTS:
         QVERIFY(settled.wait(10000));
         QCOMPARE(settled.first().at(1).toBool(), true);
         QCOMPARE(manager.shown,
-                 QStringList{"file:///tmp/%EB%8B%A4%EC%9A%B4%EB%A1%9C%EB%93%9C%20%ED%8F%B4%EB%8D%94/"
-                             "%EB%B3%B4%EA%B3%A0%EC%84%9C%20(2).pdf"});
+                 QStringList {"file:///tmp/%EB%8B%A4%EC%9A%B4%EB%A1%9C%EB%93%9C%20%ED%8F%B4%EB%8D%94/"
+                              "%EB%B3%B4%EA%B3%A0%EC%84%9C%20(2).pdf"});
         QCOMPARE(opened.urls.size(), openedBefore);
         bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
         bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));

@@ -9,8 +9,8 @@
 
 namespace {
 struct TextFixture : UploadFixture {
-    NodeStore store{NodeService(backend.client.get(), &clock), TierService(backend.client.get(), &clock), &clock};
-    TextUploadModel model{&store, coordinator(), session()};
+    NodeStore store {NodeService(backend.client.get(), &clock), TierService(backend.client.get(), &clock), &clock};
+    TextUploadModel model {&store, coordinator(), session()};
 
     bool upload(const QString &title, const QString &text, int hours = 3)
     {
@@ -19,14 +19,14 @@ struct TextFixture : UploadFixture {
     void planAllows(qint64 maxActive, qint64 active)
     {
         backend.server.on("GET", QStringLiteral("/rest/v1/tier_policies"),
-                          FakeResponse::json(200, BoardFixtures::policyRow("free", maxActive, QJsonArray{3, 24}, 3)));
+                          FakeResponse::json(200, BoardFixtures::policyRow("free", maxActive, QJsonArray {3, 24}, 3)));
         QJsonArray ids;
         for (qint64 i = 0; i < active; ++i)
-            ids.append(QJsonObject{{"id", QStringLiteral("c%1").arg(i)}});
+            ids.append(QJsonObject {{"id", QStringLiteral("c%1").arg(i)}});
         backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, ids));
     }
 };
-} // namespace
+}  // namespace
 
 class TestTextUpload : public QObject {
     Q_OBJECT
@@ -65,7 +65,7 @@ private Q_SLOTS:
         QCOMPARE(inserts.size(), 1);
         const QJsonObject insert = inserts.first().json().toObject();
         QCOMPARE(insert.value("title").toString(), QString::fromUtf8("텍스트"));
-        QCOMPARE(insert.value("content").toObject(), (QJsonObject{{"text", QString::fromUtf8("첫 줄\n둘째 줄")}}));
+        QCOMPARE(insert.value("content").toObject(), (QJsonObject {{"text", QString::fromUtf8("첫 줄\n둘째 줄")}}));
         QCOMPARE(insert.value("expires_at").toString(), QStringLiteral("2026-12-12T10:25:18Z"));
         // The store got the board and the plan, then reloaded after the insert.
         QCOMPARE(f.store.boardId(), std::optional(BoardFixtures::kBoardId));
@@ -87,15 +87,18 @@ private Q_SLOTS:
         // 19 letters and an emoji across the 20th unit: the emoji goes whole.
         QVERIFY(f.upload(QStringLiteral(" abcdefghijklmnopqrs") + QString::fromUtf8("😀") + QStringLiteral("tail"),
                          QStringLiteral("x")));
-        QCOMPARE(f.cardInserts().first().json().toObject().value("title").toString(), QStringLiteral("abcdefghijklmnopqrs"));
+        QCOMPARE(f.cardInserts().first().json().toObject().value("title").toString(),
+                 QStringLiteral("abcdefghijklmnopqrs"));
     }
 
     void failuresKeepTheWindowOpen_data()
     {
         QTest::addColumn<int>("fault");  // 0: plan full, 1: no board, 2: insert refused
         QTest::addColumn<QString>("message");
-        QTest::newRow("plan full") << 0
-                                   << QString::fromUtf8("활성 파일은 3개까지만 생성할 수 있습니다. 기존 파일을 삭제하거나 만료된 뒤 다시 시도해 주세요.");
+        QTest::newRow("plan full")
+            << 0
+            << QString::fromUtf8(
+                   "활성 파일은 3개까지만 생성할 수 있습니다. 기존 파일을 삭제하거나 만료된 뒤 다시 시도해 주세요.");
         QTest::newRow("no board") << 1 << QString::fromUtf8("보드를 불러오지 못했습니다.");
         QTest::newRow("insert refused") << 2 << QString::fromUtf8("텍스트 생성에 실패했습니다.");
     }
@@ -136,13 +139,14 @@ private Q_SLOTS:
     {
         TextFixture f;
         f.backend.server.on("GET", QStringLiteral("/rest/v1/boards"),
-                            FakeResponse::json(200, QJsonArray{BoardFixtures::boardRow()}).heldBack());
+                            FakeResponse::json(200, QJsonArray {BoardFixtures::boardRow()}).heldBack());
         auto first = f.model.upload(QString(), QStringLiteral("a"), 3);
         QVERIFY(f.model.isUploading());
         QVERIFY(!f.upload(QString(), QStringLiteral("b")));
         QTRY_COMPARE(f.backend.server.heldCount(), 1);
         // The reload after the upload asks for the board again: answered at once.
-        f.backend.server.on("GET", QStringLiteral("/rest/v1/boards"), FakeResponse::json(200, QJsonArray{BoardFixtures::boardRow()}));
+        f.backend.server.on("GET", QStringLiteral("/rest/v1/boards"),
+                            FakeResponse::json(200, QJsonArray {BoardFixtures::boardRow()}));
         QVERIFY(f.backend.server.release());
         QVERIFY(QCoro::waitFor(std::move(first)));
         QCOMPARE(f.cardInserts().size(), 1);

@@ -58,7 +58,7 @@ std::optional<DownloadState> downloadAndWait(DownloadModel &model, const QUrl &u
 // on a full disk. Prints the failure text; exit 0 when the download failed.
 int diskFullChild(int argc, char **argv)
 {
-    const rlimit limit{kFileSizeLimit, kFileSizeLimit};
+    const rlimit limit {kFileSizeLimit, kFileSizeLimit};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR)
         return 3;
     QCoreApplication app(argc, argv);
@@ -70,7 +70,7 @@ int diskFullChild(int argc, char **argv)
     std::fputs(qPrintable(state ? state->failureMessage() : QString()), stdout);
     return state && state->isFailed() ? 0 : 1;
 }
-} // namespace
+}  // namespace
 
 class TestTransferFaults : public QObject {
     Q_OBJECT
@@ -81,10 +81,10 @@ private Q_SLOTS:
     void uploadFaults_data()
     {
         QTest::addColumn<QString>("fault");
-        QTest::addColumn<int>("left");             // files still queued after the failure
+        QTest::addColumn<int>("left");  // files still queued after the failure
         QTest::addColumn<QStringList>("removed");  // cards taken back
         QTest::newRow("server gone before the upload") << "gone" << 2 << QStringList();
-        QTest::newRow("connection cut during the second file") << "cut card-2" << 1 << QStringList{"eq.card-2"};
+        QTest::newRow("connection cut during the second file") << "cut card-2" << 1 << QStringList {"eq.card-2"};
     }
     void uploadFaults()
     {
@@ -108,7 +108,8 @@ private Q_SLOTS:
             if (fault == QLatin1String("gone"))
                 return FakeResponse::closeConnection();
             const QString card = fault.mid(4);
-            if (r.path.startsWith(QLatin1String(UploadFixture::kStoragePrefix)) && r.path.contains(QLatin1Char('/') + card + QLatin1Char('/')))
+            if (r.path.startsWith(QLatin1String(UploadFixture::kStoragePrefix))
+                && r.path.contains(QLatin1Char('/') + card + QLatin1Char('/')))
                 return FakeResponse::closeConnection();
             return std::nullopt;
         };
@@ -156,8 +157,9 @@ private Q_SLOTS:
         QVERIFY(!QCoro::waitFor(model.startUpload()));
         disconnect(cut);
         QCOMPARE(model.errorMessage(), UploadFailure::fileUnreadable(QStringLiteral("big.bin")).description());
-        QCOMPARE(model.queue(), QList<DropItem>{item});
-        NodeStore store(NodeService(user.client(), user.clock()), TierService(user.client(), user.clock()), user.clock());
+        QCOMPARE(model.queue(), QList<DropItem> {item});
+        NodeStore store(NodeService(user.client(), user.clock()), TierService(user.client(), user.clock()),
+                        user.clock());
         QCoro::waitFor(store.load(user.userId(), QStringLiteral("free")));
         QVERIFY(store.nodes().isEmpty());
         QCOMPARE(user.listFolder(QStringLiteral("uploads/") + user.userId()), QStringList());
@@ -175,9 +177,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("message");
-        QTest::newRow("connection cut mid-download") << "cut" << "다운로드에 실패했습니다";
-        QTest::newRow("disk full") << "disk full" << "파일을 저장하지 못했습니다. 저장 공간이 남아 있는지 확인해 주세요.";
-        QTest::newRow("folder not writable") << "folder" << "폴더에 저장할 수 없습니다. 폴더가 있는지, 쓰기 권한이 있는지 확인해 주세요.";
+        QTest::newRow("connection cut mid-download") << "cut"
+                                                     << "다운로드에 실패했습니다";
+        QTest::newRow("disk full") << "disk full"
+                                   << "파일을 저장하지 못했습니다. 저장 공간이 남아 있는지 확인해 주세요.";
+        QTest::newRow("folder not writable")
+            << "folder"
+            << "폴더에 저장할 수 없습니다. 폴더가 있는지, 쓰기 권한이 있는지 확인해 주세요.";
     }
     void downloadFaults()
     {

@@ -22,7 +22,7 @@ QByteArray pattern(int size, int seed)
         bytes[i] = char((i * 31 + seed + i / 977) & 0xff);
     return bytes;
 }
-} // namespace
+}  // namespace
 
 class TestTransfersLocalbase : public QObject {
     Q_OBJECT
@@ -42,7 +42,8 @@ class TestTransfersLocalbase : public QObject {
     UploadCoordinator coordinator() { return UploadCoordinator(user->client(), user->clock()); }
     QList<NodeVM> loadNodes()
     {
-        NodeStore store(NodeService(user->client(), user->clock()), TierService(user->client(), user->clock()), user->clock());
+        NodeStore store(NodeService(user->client(), user->clock()), TierService(user->client(), user->clock()),
+                        user->clock());
         QCoro::waitFor(store.load(user->userId(), QStringLiteral("free")));
         return store.nodes();
     }
@@ -97,11 +98,11 @@ private Q_SLOTS:
         QVERIFY(finished.wait(60000));
         QCOMPARE(model.state(notesNode.id())->savedPath, QDir(downloads).filePath(QStringLiteral("notes (2)")));
         model.reveal(notesNode.id());
-        QCOMPARE(reveal.revealed, QStringList{QDir(downloads).filePath(QStringLiteral("notes (2)"))});
+        QCOMPARE(reveal.revealed, QStringList {QDir(downloads).filePath(QStringLiteral("notes (2)"))});
 
         // The object's stored type is the file's.
-        const HttpResponse head = QCoro::waitFor(HttpTransport::send(
-            user->client()->network(), QNetworkRequest(*notesNode.fileURL()), "GET", QByteArray()));
+        const HttpResponse head = QCoro::waitFor(
+            HttpTransport::send(user->client()->network(), QNetworkRequest(*notesNode.fileURL()), "GET", QByteArray()));
         QCOMPARE(head.header("content-type"), QByteArray("application/octet-stream"));
     }
 
@@ -134,16 +135,23 @@ private Q_SLOTS:
     {
         UploadService service(user->client());
         const QString mine = QStringLiteral("uploads/%1/card/1_aaaaaaaa.txt").arg(user->userId());
-        QVERIFY(QCoro::waitFor(service.upload("first", mine, QStringLiteral("1_aaaaaaaa.txt"), QStringLiteral("text/plain"))).ok());
+        QVERIFY(QCoro::waitFor(
+                    service.upload("first", mine, QStringLiteral("1_aaaaaaaa.txt"), QStringLiteral("text/plain")))
+                    .ok());
 
-        struct Case { QString path; QByteArray data; int serviceStatus; };
-        const QList<Case> cases{
+        struct Case {
+            QString path;
+            QByteArray data;
+            int serviceStatus;
+        };
+        const QList<Case> cases {
             {mine, "second", 409},
             {QStringLiteral("uploads/%1/card/big.bin").arg(user->userId()), QByteArray(50 * 1048576 + 1, 'b'), 413},
             {QStringLiteral("uploads/00000000-0000-4000-8000-000000000000/card/x.txt"), "x", 403},
         };
         for (const Case &c : cases) {
-            const auto result = QCoro::waitFor(service.upload(c.data, c.path, QStringLiteral("f"), QStringLiteral("text/plain")));
+            const auto result
+                = QCoro::waitFor(service.upload(c.data, c.path, QStringLiteral("f"), QStringLiteral("text/plain")));
             QVERIFY2(!result.ok(), qPrintable(c.path));
             QCOMPARE(result.error().domain, QStringLiteral("UploadService"));
             QCOMPARE(result.error().serviceStatus, c.serviceStatus);
@@ -153,7 +161,8 @@ private Q_SLOTS:
         // The first object is unchanged.
         const HttpResponse body = QCoro::waitFor(HttpTransport::send(
             user->client()->network(),
-            QNetworkRequest(QUrl(user->client()->storagePublicUrl(QStringLiteral("user-files"), mine))), "GET", QByteArray()));
+            QNetworkRequest(QUrl(user->client()->storagePublicUrl(QStringLiteral("user-files"), mine))), "GET",
+            QByteArray()));
         QCOMPARE(body.body, QByteArray("first"));
     }
 
@@ -169,7 +178,7 @@ private Q_SLOTS:
         QVERIFY(QFile::rename(two.url.toLocalFile(), files.filePath(QStringLiteral("away"))));
 
         QVERIFY(!QCoro::waitFor(uploads.startUpload()));
-        QCOMPARE(uploads.queue(), (QList<DropItem>{two, three}));
+        QCOMPARE(uploads.queue(), (QList<DropItem> {two, three}));
         QVERIFY(QFile::rename(files.filePath(QStringLiteral("away")), two.url.toLocalFile()));
         QVERIFY(QCoro::waitFor(uploads.startUpload()));
 
@@ -179,17 +188,17 @@ private Q_SLOTS:
             titles << node.title;
         }
         titles.sort();
-        QCOMPARE(titles, (QStringList{"1.txt", "2.txt", "3.txt"}));
+        QCOMPARE(titles, (QStringList {"1.txt", "2.txt", "3.txt"}));
     }
 
     // Text cards: written and shown; refused by the plan once three are active.
     void textUploads()
     {
-        NodeStore store(NodeService(user->client(), user->clock()), TierService(user->client(), user->clock()), user->clock());
+        NodeStore store(NodeService(user->client(), user->clock()), TierService(user->client(), user->clock()),
+                        user->clock());
         TextUploadModel text(&store, coordinator(), user->session());
         for (int i = 1; i <= 3; ++i) {
-            QVERIFY2(QCoro::waitFor(text.upload(QStringLiteral(" 제목 "),
-                                                QStringLiteral("  본문 %1\n").arg(i), 3)),
+            QVERIFY2(QCoro::waitFor(text.upload(QStringLiteral(" 제목 "), QStringLiteral("  본문 %1\n").arg(i), 3)),
                      qPrintable(text.errorMessage()));
         }
         QCOMPARE(store.nodes().size(), 3);
@@ -198,7 +207,8 @@ private Q_SLOTS:
 
         QVERIFY(!QCoro::waitFor(text.upload(QString(), QStringLiteral("넷"), 3)));
         QCOMPARE(text.errorMessage(),
-                 QString::fromUtf8("활성 파일은 3개까지만 생성할 수 있습니다. 기존 파일을 삭제하거나 만료된 뒤 다시 시도해 주세요."));
+                 QString::fromUtf8(
+                     "활성 파일은 3개까지만 생성할 수 있습니다. 기존 파일을 삭제하거나 만료된 뒤 다시 시도해 주세요."));
         QCOMPARE(store.errorMessage(), std::optional(text.errorMessage()));
         QCOMPARE(loadNodes().size(), 3);
     }

@@ -10,9 +10,10 @@ Q_DECLARE_METATYPE(std::optional<UploadError>)
 namespace {
 DropItem itemOf(const QString &name, qint64 size)
 {
-    return DropItem{QUrl::fromLocalFile(QStringLiteral("/tmp/") + name), name, DropItem::mimeTypeForFileName(name), size};
+    return DropItem {QUrl::fromLocalFile(QStringLiteral("/tmp/") + name), name, DropItem::mimeTypeForFileName(name),
+                     size};
 }
-} // namespace
+}  // namespace
 
 class TestUploadCoordinator : public QObject {
     Q_OBJECT
@@ -24,14 +25,18 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("allowed");
         QTest::addColumn<std::optional<UploadError>>("expected");
         const qint64 limit = 10 * 1048576;
-        const QStringList pdfPng{"pdf", "png"};
+        const QStringList pdfPng {"pdf", "png"};
         QTest::newRow("exactly the limit") << limit << "a.pdf" << pdfPng << std::optional<UploadError>();
-        QTest::newRow("one byte more") << limit + 1 << "a.pdf" << pdfPng << std::optional(UploadError::fileTooLarge(10));
-        QTest::newRow("size before type") << limit + 1 << "a.txt" << pdfPng << std::optional(UploadError::fileTooLarge(10));
+        QTest::newRow("one byte more") << limit + 1 << "a.pdf" << pdfPng
+                                       << std::optional(UploadError::fileTooLarge(10));
+        QTest::newRow("size before type")
+            << limit + 1 << "a.txt" << pdfPng << std::optional(UploadError::fileTooLarge(10));
         QTest::newRow("upper-case extension") << qint64(1) << "Report.PDF" << pdfPng << std::optional<UploadError>();
         QTest::newRow("no extension") << qint64(1) << "notes" << pdfPng << std::optional<UploadError>();
-        QTest::newRow("not allowed") << qint64(1) << "a.txt" << pdfPng << std::optional(UploadError::unsupportedType(pdfPng));
-        QTest::newRow("star allows all") << qint64(1) << "a.exe" << QStringList{"pdf", "*"} << std::optional<UploadError>();
+        QTest::newRow("not allowed") << qint64(1) << "a.txt" << pdfPng
+                                     << std::optional(UploadError::unsupportedType(pdfPng));
+        QTest::newRow("star allows all") << qint64(1) << "a.exe" << QStringList {"pdf", "*"}
+                                         << std::optional<UploadError>();
     }
     void validate()
     {
@@ -45,12 +50,12 @@ private Q_SLOTS:
     void validateQueue()
     {
         const TierLimits limits = limitsOf(10, 8);
-        const QList<DropItem> two{itemOf("a.pdf", 1), itemOf("b.pdf", 1)};
+        const QList<DropItem> two {itemOf("a.pdf", 1), itemOf("b.pdf", 1)};
         QCOMPARE(UploadCoordinator::validateQueue(two, limits), std::nullopt);
-        QCOMPARE(UploadCoordinator::validateQueue(two + QList<DropItem>{itemOf("c.pdf", 1)}, limits),
+        QCOMPARE(UploadCoordinator::validateQueue(two + QList<DropItem> {itemOf("c.pdf", 1)}, limits),
                  std::optional(UploadError::nodeLimitReached(QStringLiteral("free"), 10)));
         // A refused file is named before the count.
-        const QList<DropItem> withHuge{itemOf("a.pdf", 1), itemOf("b.pdf", 51 * 1048576), itemOf("c.pdf", 1)};
+        const QList<DropItem> withHuge {itemOf("a.pdf", 1), itemOf("b.pdf", 51 * 1048576), itemOf("c.pdf", 1)};
         QCOMPARE(UploadCoordinator::validateQueue(withHuge, limits), std::optional(UploadError::fileTooLarge(50)));
     }
 
@@ -62,12 +67,14 @@ private Q_SLOTS:
                                    << QString::fromUtf8("파일 크기가 너무 큽니다. 최대 50MB까지 업로드할 수 있습니다.");
         QTest::newRow("type") << UploadFailure(UploadError::unsupportedType({"pdf", "png"}))
                               << QString::fromUtf8("지원하지 않는 파일 형식입니다. 허용 형식: pdf, png");
-        QTest::newRow("limit") << UploadFailure(UploadError::nodeLimitReached("free", 3))
-                               << QString::fromUtf8("활성 파일은 3개까지만 생성할 수 있습니다. 기존 파일을 삭제하거나 만료된 뒤 다시 시도해 주세요.");
+        QTest::newRow("limit")
+            << UploadFailure(UploadError::nodeLimitReached("free", 3))
+            << QString::fromUtf8(
+                   "활성 파일은 3개까지만 생성할 수 있습니다. 기존 파일을 삭제하거나 만료된 뒤 다시 시도해 주세요.");
         QTest::newRow("board") << UploadFailure(UploadError::boardUnavailable())
                                << QString::fromUtf8("보드를 불러오지 못했습니다.");
-        QTest::newRow("storage rejection") << UploadFailure(UploadService::rejection(413, "too big"))
-                                           << QString::fromUtf8("업로드에 실패했습니다");
+        QTest::newRow("storage rejection")
+            << UploadFailure(UploadService::rejection(413, "too big")) << QString::fromUtf8("업로드에 실패했습니다");
         BackendError plain = BackendError::fromHttp(409, R"({"code":"23505","message":"duplicate key"})");
         QTest::newRow("backend error: its own text") << UploadFailure(plain) << QStringLiteral("duplicate key");
         QTest::newRow("unreadable file") << UploadFailure::fileUnreadable(QStringLiteral("a.pdf"))
@@ -84,13 +91,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("pattern");
-        QTest::newRow("upper-case extension") << "photo.JPG" << "^1765448718000_[0-9a-f]{8}\\.jpg$";
-        QTest::newRow("no extension") << "README" << "^1765448718000_[0-9a-f]{8}$";
-        QTest::newRow("only the last extension") << "a.tar.GZ" << "^1765448718000_[0-9a-f]{8}\\.gz$";
-        QTest::newRow("korean extension") << "보고서.한글" << "^1765448718000_[0-9a-f]{8}\\.한글$";
+        QTest::newRow("upper-case extension") << "photo.JPG"
+                                              << "^1765448718000_[0-9a-f]{8}\\.jpg$";
+        QTest::newRow("no extension") << "README"
+                                      << "^1765448718000_[0-9a-f]{8}$";
+        QTest::newRow("only the last extension") << "a.tar.GZ"
+                                                 << "^1765448718000_[0-9a-f]{8}\\.gz$";
+        QTest::newRow("korean extension") << "보고서.한글"
+                                          << "^1765448718000_[0-9a-f]{8}\\.한글$";
         // Characters that would change the upload's address leave the extension out.
-        QTest::newRow("percent in the extension") << "a.%1fx" << "^1765448718000_[0-9a-f]{8}$";
-        QTest::newRow("space in the extension") << "a.p df" << "^1765448718000_[0-9a-f]{8}$";
+        QTest::newRow("percent in the extension") << "a.%1fx"
+                                                  << "^1765448718000_[0-9a-f]{8}$";
+        QTest::newRow("space in the extension") << "a.p df"
+                                                << "^1765448718000_[0-9a-f]{8}$";
     }
     void objectNames()
     {
@@ -107,8 +120,7 @@ private Q_SLOTS:
         UploadFixture f;
         const DropItem item = f.file(QStringLiteral("보고서.PDF"), "%PDF data");
         const auto result = QCoro::waitFor(f.coordinator().uploadFile(
-            BoardFixtures::kUserId, BoardFixtures::kBoardId, item, QStringLiteral(" memo "), 24,
-            limitsOf(3, 2), {}));
+            BoardFixtures::kUserId, BoardFixtures::kBoardId, item, QStringLiteral(" memo "), 24, limitsOf(3, 2), {}));
         QVERIFY(result.ok());
 
         const auto requests = f.backend.server.requests();
@@ -118,33 +130,39 @@ private Q_SLOTS:
         QCOMPARE(insert.value("type").toString(), QStringLiteral("file"));
         QCOMPARE(insert.value("title").toString(), QString::fromUtf8("보고서.PDF"));
         QCOMPARE(insert.value("content").toObject(),
-                 (QJsonObject{{"fileName", QString::fromUtf8("보고서.PDF")}, {"fileType", "application/pdf"}, {"memo", " memo "}}));
+                 (QJsonObject {{"fileName", QString::fromUtf8("보고서.PDF")},
+                               {"fileType", "application/pdf"},
+                               {"memo", " memo "}}));
         QCOMPARE(insert.value("file_size").toInteger(), qint64(9));
         QCOMPARE(insert.value("file_type").toString(), QStringLiteral("application/pdf"));
         QCOMPARE(insert.value("expires_at").toString(), QStringLiteral("2026-12-12T10:25:18Z"));
 
-        const QString folder = QStringLiteral("/storage/v1/object/user-files/uploads/%1/card-1/").arg(BoardFixtures::kUserId);
+        const QString folder
+            = QStringLiteral("/storage/v1/object/user-files/uploads/%1/card-1/").arg(BoardFixtures::kUserId);
         QVERIFY2(requests.at(1).path.startsWith(folder), qPrintable(requests.at(1).path));
         const QString name = requests.at(1).path.mid(folder.size());
-        QVERIFY2(QRegularExpression(QStringLiteral("^%1_[0-9a-f]{8}\\.pdf$").arg(BoardFixtures::testNow().toMSecsSinceEpoch()))
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("^%1_[0-9a-f]{8}\\.pdf$").arg(BoardFixtures::testNow().toMSecsSinceEpoch()))
                      .match(name)
                      .hasMatch(),
                  qPrintable(name));
-        QVERIFY(requests.at(1).body.contains("filename=\"" + name.toUtf8() + "\"\r\nContent-Type: application/pdf\r\n\r\n%PDF data\r\n"));
+        QVERIFY(requests.at(1).body.contains("filename=\"" + name.toUtf8()
+                                             + "\"\r\nContent-Type: application/pdf\r\n\r\n%PDF data\r\n"));
 
         QCOMPARE(requests.at(2).method, QByteArray("PATCH"));
         QCOMPARE(requests.at(2).param(QStringLiteral("id")), QStringLiteral("eq.card-1"));
         QCOMPARE(requests.at(2).json().toObject().value("file_url").toString(),
-                 f.backend.server.url().toString() + QStringLiteral("/storage/v1/object/public/user-files/uploads/%1/card-1/%2")
-                                                      .arg(BoardFixtures::kUserId, name));
+                 f.backend.server.url().toString()
+                     + QStringLiteral("/storage/v1/object/public/user-files/uploads/%1/card-1/%2")
+                           .arg(BoardFixtures::kUserId, name));
     }
 
     void emptyMemoIsLeftOut()
     {
         UploadFixture f;
-        const auto result = QCoro::waitFor(f.coordinator().uploadFile(
-            BoardFixtures::kUserId, BoardFixtures::kBoardId, f.file(QStringLiteral("a.png"), "abc"), QString(), 3,
-            limitsOf(3, 0), {}));
+        const auto result = QCoro::waitFor(f.coordinator().uploadFile(BoardFixtures::kUserId, BoardFixtures::kBoardId,
+                                                                      f.file(QStringLiteral("a.png"), "abc"), QString(),
+                                                                      3, limitsOf(3, 0), {}));
         QVERIFY(result.ok());
         QVERIFY(!f.cardInserts().first().json().toObject().value("content").toObject().contains("memo"));
     }
@@ -175,11 +193,12 @@ private Q_SLOTS:
                 file.write("more");
             };
         }
-        const auto result = QCoro::waitFor(f.coordinator().uploadFile(
-            BoardFixtures::kUserId, BoardFixtures::kBoardId, item, QString(), 3, limitsOf(3, 0), {}));
+        const auto result = QCoro::waitFor(f.coordinator().uploadFile(BoardFixtures::kUserId, BoardFixtures::kBoardId,
+                                                                      item, QString(), 3, limitsOf(3, 0), {}));
         QVERIFY(!result.ok());
         if (growFile)
-            QCOMPARE(result.error().description(), UploadFailure::fileUnreadable(QStringLiteral("a.png")).description());
+            QCOMPARE(result.error().description(),
+                     UploadFailure::fileUnreadable(QStringLiteral("a.png")).description());
         else
             QVERIFY(result.error().isStorageRejection());
         QCOMPARE(f.cardInserts().size(), 1);
@@ -195,11 +214,12 @@ private Q_SLOTS:
         QTest::addColumn<TierLimits>("limits");
         QTest::addColumn<UploadError>("error");
         // The size recorded in the item counts, not the bytes handed over.
-        QTest::newRow("recorded size too large") << itemOf("a.png", 2 * 1048576 + 1) << limitsOf(3, 0, 2)
-                                                 << UploadError::fileTooLarge(2);
-        QTest::newRow("type") << itemOf("a.exe", 1) << limitsOf(3, 0, 2, {"png"}) << UploadError::unsupportedType({"png"});
-        QTest::newRow("running count at the limit") << itemOf("a.png", 1) << limitsOf(3, 3)
-                                                    << UploadError::nodeLimitReached("free", 3);
+        QTest::newRow("recorded size too large")
+            << itemOf("a.png", 2 * 1048576 + 1) << limitsOf(3, 0, 2) << UploadError::fileTooLarge(2);
+        QTest::newRow("type") << itemOf("a.exe", 1) << limitsOf(3, 0, 2, {"png"})
+                              << UploadError::unsupportedType({"png"});
+        QTest::newRow("running count at the limit")
+            << itemOf("a.png", 1) << limitsOf(3, 3) << UploadError::nodeLimitReached("free", 3);
     }
     void refusalsSendNothing()
     {
@@ -224,12 +244,12 @@ private Q_SLOTS:
         const QJsonObject insert = f.cardInserts().first().json().toObject();
         QCOMPARE(insert.value("type").toString(), QStringLiteral("text"));
         QCOMPARE(insert.value("title").toString(), QString::fromUtf8("텍스트"));
-        QCOMPARE(insert.value("content").toObject(), (QJsonObject{{"text", "  body\n"}}));
+        QCOMPARE(insert.value("content").toObject(), (QJsonObject {{"text", "  body\n"}}));
         for (const char *absent : {"file_url", "file_size", "file_type", "archived_at", "permanent_delete_at"})
             QVERIFY2(!insert.contains(QLatin1String(absent)), absent);
 
-        const auto refused = QCoro::waitFor(f.coordinator().createTextCard(BoardFixtures::kBoardId, limitsOf(3, 3),
-                                                                           QStringLiteral("t"), QStringLiteral("x"), 3));
+        const auto refused = QCoro::waitFor(f.coordinator().createTextCard(
+            BoardFixtures::kBoardId, limitsOf(3, 3), QStringLiteral("t"), QStringLiteral("x"), 3));
         QVERIFY(!refused.ok());
         QCOMPARE(*refused.error().uploadError(), UploadError::nodeLimitReached("free", 3));
         QCOMPARE(f.cardInserts().size(), 1);

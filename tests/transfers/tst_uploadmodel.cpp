@@ -21,7 +21,7 @@ struct ModelFixture : UploadFixture {
     }
     bool upload() { return QCoro::waitFor(model->startUpload()); }
 };
-} // namespace
+}  // namespace
 
 class TestUploadModel : public QObject {
     Q_OBJECT
@@ -39,7 +39,7 @@ private Q_SLOTS:
         model.enqueue({a, a});
         model.enqueue({b, a});
         QCOMPARE(model.phase(), Phase::Form);
-        QCOMPARE(model.queue(), (QList<DropItem>{a, b}));
+        QCOMPARE(model.queue(), (QList<DropItem> {a, b}));
         QCOMPARE(phases.size(), 1);
 
         model.setMemo(QStringLiteral("m"));
@@ -54,11 +54,12 @@ private Q_SLOTS:
     void prepareLoadsBoardAndLimits()
     {
         ModelFixture f;
-        f.backend.server.on("GET", QStringLiteral("/rest/v1/tier_policies"),
-                            FakeResponse::json(200, BoardFixtures::policyRow("pro", 20, QJsonArray{24, 72}, 7, 500,
-                                                                             QJsonArray{"pdf"})));
+        f.backend.server.on(
+            "GET", QStringLiteral("/rest/v1/tier_policies"),
+            FakeResponse::json(200,
+                               BoardFixtures::policyRow("pro", 20, QJsonArray {24, 72}, 7, 500, QJsonArray {"pdf"})));
         f.backend.server.on("GET", QStringLiteral("/rest/v1/cards"),
-                            FakeResponse::json(200, QJsonArray{QJsonObject{{"id", "x"}}, QJsonObject{{"id", "y"}}}));
+                            FakeResponse::json(200, QJsonArray {QJsonObject {{"id", "x"}}, QJsonObject {{"id", "y"}}}));
         QVERIFY(!f.model->canUpload());  // limits unknown
         f.prepared({f.file(QStringLiteral("a.pdf"), "a")});
         QCOMPARE(f.model->boardId(), BoardFixtures::kBoardId);
@@ -95,13 +96,14 @@ private Q_SLOTS:
         QVERIFY(f.upload());
         QCOMPARE(f.model->phase(), Phase::Done);
         QCOMPARE(f.model->progress(), 1.0);
-        QCOMPARE(f.model->queue(), (QList<DropItem>{a, b}));  // kept until the next reset
+        QCOMPARE(f.model->queue(), (QList<DropItem> {a, b}));  // kept until the next reset
         QCOMPARE(f.model->limits()->currentActiveNodes, 2);
         const auto inserts = f.cardInserts();
         QCOMPARE(inserts.size(), 2);
         QCOMPARE(inserts.at(0).json().toObject().value("title").toString(), QStringLiteral("a.pdf"));
         QCOMPARE(inserts.at(1).json().toObject().value("title").toString(), QStringLiteral("b.png"));
-        QCOMPARE(inserts.at(1).json().toObject().value("content").toObject().value("memo").toString(), QString::fromUtf8("메모"));
+        QCOMPARE(inserts.at(1).json().toObject().value("content").toObject().value("memo").toString(),
+                 QString::fromUtf8("메모"));
         QCOMPARE(f.storageUploads().size(), 2);
         QVERIFY(f.storageUploads().at(0).body.contains(QByteArray(300'000, 'a')));
         // Overall progress only grows, and the first file fills the first half.
@@ -122,7 +124,7 @@ private Q_SLOTS:
         QVERIFY(!f.upload());
         QCOMPARE(f.model->phase(), Phase::Failed);
         QCOMPARE(f.model->errorMessage(), QString::fromUtf8("업로드에 실패했습니다"));
-        QCOMPARE(f.model->queue(), (QList<DropItem>{two, three}));
+        QCOMPARE(f.model->queue(), (QList<DropItem> {two, three}));
         const double progressAtFailure = f.model->progress();
         QVERIFY(progressAtFailure >= 1.0 / 3 && progressAtFailure <= 2.0 / 3);  // not reset by the failure
         QCOMPARE(f.model->limits()->currentActiveNodes, 1);
@@ -150,7 +152,7 @@ private Q_SLOTS:
         QVERIFY(!f.upload());
         QCOMPARE(f.model->phase(), Phase::Failed);
         QCOMPARE(f.model->errorMessage(), QString::fromUtf8("“1.pdf” 파일을 읽을 수 없습니다."));
-        QCOMPARE(f.model->queue(), (QList<DropItem>{one, two}));
+        QCOMPARE(f.model->queue(), (QList<DropItem> {one, two}));
         QCOMPARE(f.cardInserts().size(), 0);
     }
 
@@ -160,7 +162,7 @@ private Q_SLOTS:
         // server's count is not re-read, so the running count alone decides.
         ModelFixture f;
         f.backend.server.on("GET", QStringLiteral("/rest/v1/cards"),
-                            FakeResponse::json(200, QJsonArray{QJsonObject{{"id", "x"}}}));
+                            FakeResponse::json(200, QJsonArray {QJsonObject {{"id", "x"}}}));
         f.prepared({f.file(QStringLiteral("a.pdf"), "a"), f.file(QStringLiteral("b.pdf"), "b")});
         QVERIFY(f.upload());
         QCOMPARE(f.model->limits()->currentActiveNodes, 3);
@@ -191,8 +193,9 @@ private Q_SLOTS:
         f.fault = [storageStatus](const RecordedRequest &r) -> std::optional<FakeResponse> {
             if (r.method != "POST" || !r.path.startsWith(QLatin1String(ModelFixture::kStoragePrefix)))
                 return std::nullopt;
-            return FakeResponse::json(storageStatus, storageStatus < 300 ? QByteArray(R"({"Key":"k"})")
-                                                                         : QByteArray(R"({"statusCode":"403"})"))
+            return FakeResponse::json(storageStatus,
+                                      storageStatus < 300 ? QByteArray(R"({"Key":"k"})")
+                                                          : QByteArray(R"({"statusCode":"403"})"))
                 .heldBack();
         };
         auto task = f.model->startUpload();
@@ -200,8 +203,8 @@ private Q_SLOTS:
         f.model->setBackgrounded(true);
         QSignalSpy waiting(f.model.get(), &UploadQueueModel::waitingChanged);
         f.model->enqueue({b, b});
-        QCOMPARE(f.model->queue(), QList<DropItem>{a});
-        QCOMPARE(f.model->waiting(), QList<DropItem>{b});
+        QCOMPARE(f.model->queue(), QList<DropItem> {a});
+        QCOMPARE(f.model->waiting(), QList<DropItem> {b});
         QCOMPARE(waiting.size(), 1);
         QVERIFY(!f.model->backgrounded());  // the sheet shows what waits
         QVERIFY(!QCoro::waitFor(f.model->startUpload()));  // one upload at a time
@@ -215,11 +218,11 @@ private Q_SLOTS:
         QCOMPARE(f.model->waitingCount(), 0);
         if (stored) {
             QCOMPARE(f.model->phase(), Phase::Form);
-            QCOMPARE(f.model->queue(), QList<DropItem>{b});
+            QCOMPARE(f.model->queue(), QList<DropItem> {b});
             QCOMPARE(f.model->progress(), 0.0);
         } else {
             QCOMPARE(f.model->phase(), Phase::Failed);
-            QCOMPARE(f.model->queue(), (QList<DropItem>{a, b}));
+            QCOMPARE(f.model->queue(), (QList<DropItem> {a, b}));
         }
         QVERIFY(f.model->canUpload());
     }
@@ -235,7 +238,7 @@ private Q_SLOTS:
         const DropItem c = f.file(QStringLiteral("c.pdf"), "c");
         f.model->enqueue({a, c});
         QCOMPARE(f.model->phase(), Phase::Form);
-        QCOMPARE(f.model->queue(), (QList<DropItem>{a, c}));
+        QCOMPARE(f.model->queue(), (QList<DropItem> {a, c}));
         QCOMPARE(f.model->progress(), 0.0);
     }
 
@@ -247,8 +250,9 @@ private Q_SLOTS:
         f.prepared({f.file(QStringLiteral("a.pdf"), "a"), f.file(QStringLiteral("b.pdf"), "b")});
         f.model->setMemo(QStringLiteral("first"));
         f.model->setHours(24);
-        f.backend.server.on("PATCH", QStringLiteral("/rest/v1/cards"),
-                            {FakeResponse::json(200, QJsonArray{}).heldBack(), FakeResponse::json(200, QJsonArray{})});
+        f.backend.server.on(
+            "PATCH", QStringLiteral("/rest/v1/cards"),
+            {FakeResponse::json(200, QJsonArray {}).heldBack(), FakeResponse::json(200, QJsonArray {})});
         auto task = f.model->startUpload();
         QTRY_COMPARE(f.backend.server.heldCount(), 1);
         f.model->setMemo(QStringLiteral("changed"));
@@ -272,12 +276,14 @@ private Q_SLOTS:
         QVERIFY(f.model->hasLimits());
         // Another user signs in with nothing to tell the queue: what was
         // prepared for the one before is not used for them.
-        const QJsonObject other{{"id", "7d1e2f3a-4b5c-4d6e-8f90-a1b2c3d4e5f6"}, {"username", "lee"}, {"tier", "free"}};
-        f.backend.server.on("POST", QStringLiteral("/functions/v1/pin-login"),
-                            FakeResponse::json(200, QJsonObject{{"success", true}, {"tokenHash", "th"}, {"user", other}}));
+        const QJsonObject other {{"id", "7d1e2f3a-4b5c-4d6e-8f90-a1b2c3d4e5f6"}, {"username", "lee"}, {"tier", "free"}};
+        f.backend.server.on(
+            "POST", QStringLiteral("/functions/v1/pin-login"),
+            FakeResponse::json(200, QJsonObject {{"success", true}, {"tokenHash", "th"}, {"user", other}}));
         f.backend.server.on("POST", QStringLiteral("/auth/v1/verify"),
-                            FakeResponse::json(200, TestBackend::sessionJson(QStringLiteral("a2"), QStringLiteral("r2"),
-                                                                             QDateTime::currentSecsSinceEpoch() + 3600)));
+                            FakeResponse::json(200,
+                                               TestBackend::sessionJson(QStringLiteral("a2"), QStringLiteral("r2"),
+                                                                        QDateTime::currentSecsSinceEpoch() + 3600)));
         QVERIFY(QCoro::waitFor(f.session()->signIn(QStringLiteral("lee"), QStringLiteral("1234"))));
         QVERIFY(!QCoro::waitFor(f.model->startUpload()));
         QVERIFY(f.cardInserts().isEmpty());
@@ -295,7 +301,8 @@ private Q_SLOTS:
     {
         ModelFixture f;
         f.prepared({f.file(QStringLiteral("a.pdf"), "a")});
-        f.backend.server.on("PATCH", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{}).heldBack());
+        f.backend.server.on("PATCH", QStringLiteral("/rest/v1/cards"),
+                            FakeResponse::json(200, QJsonArray {}).heldBack());
         auto task = f.model->startUpload();
         QTRY_COMPARE_WITH_TIMEOUT(f.backend.server.heldCount(), 1, 30000);
         f.model.reset();

@@ -13,7 +13,7 @@ const QString kRoute = QStringLiteral("/storage/v1/object/user-files/") + kPath;
 // A source whose reads fail once `good` bytes have been read.
 class FailingSource : public QIODevice {
 public:
-    FailingSource(QByteArray bytes, qint64 good) : m_bytes(std::move(bytes)), m_good(good) {}
+    FailingSource(QByteArray bytes, qint64 good) : m_bytes(std::move(bytes)), m_good(good) { }
     bool isSequential() const override { return true; }
 
 protected:
@@ -54,7 +54,7 @@ QByteArray boundaryOf(const RecordedRequest &request)
     const QByteArray prefix = "multipart/form-data; boundary=";
     return type.startsWith(prefix) ? type.mid(prefix.size()) : QByteArray();
 }
-} // namespace
+}  // namespace
 
 class TestUploadService : public QObject {
     Q_OBJECT
@@ -64,13 +64,16 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("mimeType");
-        QTest::newRow("pdf") << QByteArray("%PDF-1.7 hello") << "1765447518000_0a1b2c3d.pdf" << "application/pdf";
-        QTest::newRow("empty file") << QByteArray() << "1765447518000_0a1b2c3d" << "application/octet-stream";
+        QTest::newRow("pdf") << QByteArray("%PDF-1.7 hello") << "1765447518000_0a1b2c3d.pdf"
+                             << "application/pdf";
+        QTest::newRow("empty file") << QByteArray() << "1765447518000_0a1b2c3d"
+                                    << "application/octet-stream";
         QByteArray binary;
         for (int i = 0; i < 256; ++i)
             binary.append(char(i));
         binary += "\r\n--CorvaneBoundary-\r\n";
-        QTest::newRow("binary with CRLF and dashes") << binary << "x_y.bin" << "application/octet-stream";
+        QTest::newRow("binary with CRLF and dashes") << binary << "x_y.bin"
+                                                     << "application/octet-stream";
     }
     void sendsTheExactMultipartBody()
     {
@@ -94,17 +97,14 @@ private Q_SLOTS:
 
         const QByteArray b = boundaryOf(request);
         QCOMPARE(b.size(), 52);
-        QVERIFY(QRegularExpression(QStringLiteral("^CorvaneBoundary-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
+        QVERIFY(QRegularExpression(
+                    QStringLiteral("^CorvaneBoundary-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
                     .match(QString::fromLatin1(b))
                     .hasMatch());
-        const QByteArray expected = "--" + b + "\r\n"
-            + "Content-Disposition: form-data; name=\"cacheControl\"\r\n\r\n"
-            + "3600\r\n"
-            + "--" + b + "\r\n"
-            + "Content-Disposition: form-data; name=\"\"; filename=\"" + fileName.toUtf8() + "\"\r\n"
-            + "Content-Type: " + mimeType.toUtf8() + "\r\n\r\n"
-            + data
-            + "\r\n--" + b + "--\r\n";
+        const QByteArray expected = "--" + b + "\r\n" + "Content-Disposition: form-data; name=\"cacheControl\"\r\n\r\n"
+            + "3600\r\n" + "--" + b + "\r\n" + "Content-Disposition: form-data; name=\"\"; filename=\""
+            + fileName.toUtf8() + "\"\r\n" + "Content-Type: " + mimeType.toUtf8() + "\r\n\r\n" + data + "\r\n--" + b
+            + "--\r\n";
         QCOMPARE(request.body, expected);
     }
 
@@ -160,8 +160,10 @@ private Q_SLOTS:
         backend.storeSession();
         backend.server.on("POST", kRoute, FakeResponse::json(201, QByteArray("{}")));
         UploadService service(backend.client.get());
-        QVERIFY(QCoro::waitFor(service.upload("a", kPath, QStringLiteral("a.pdf"), QStringLiteral("application/pdf"))).ok());
-        QVERIFY(QCoro::waitFor(service.upload("a", kPath, QStringLiteral("a.pdf"), QStringLiteral("application/pdf"))).ok());
+        QVERIFY(QCoro::waitFor(service.upload("a", kPath, QStringLiteral("a.pdf"), QStringLiteral("application/pdf")))
+                    .ok());
+        QVERIFY(QCoro::waitFor(service.upload("a", kPath, QStringLiteral("a.pdf"), QStringLiteral("application/pdf")))
+                    .ok());
         const auto requests = backend.server.requests();
         QCOMPARE(requests.size(), 2);
         const QByteArray first = boundaryOf(requests.at(0));
@@ -178,12 +180,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("200") << 200 << QByteArray("{}") << true << QString();
         QTest::newRow("201") << 201 << QByteArray() << true << QString();
-        const QByteArray dup = R"({"statusCode":"409","code":"KeyAlreadyExists","error":"Duplicate","message":"The resource already exists"})";
-        QTest::newRow("400 duplicate") << 400 << dup << false << QString::fromUtf8("Storage 업로드 실패 (400) ") + QString::fromUtf8(dup);
+        const QByteArray dup
+            = R"({"statusCode":"409","code":"KeyAlreadyExists","error":"Duplicate","message":"The resource already exists"})";
+        QTest::newRow("400 duplicate") << 400 << dup << false
+                                       << QString::fromUtf8("Storage 업로드 실패 (400) ") + QString::fromUtf8(dup);
         QTest::newRow("401") << 401 << QByteArray("no") << false << QString::fromUtf8("Storage 업로드 실패 (401) no");
-        QTest::newRow("403") << 403 << QByteArray("거부") << false << QString::fromUtf8("Storage 업로드 실패 (403) 거부");
+        QTest::newRow("403") << 403 << QByteArray("거부") << false
+                             << QString::fromUtf8("Storage 업로드 실패 (403) 거부");
         QTest::newRow("409") << 409 << QByteArray("dup") << false << QString::fromUtf8("Storage 업로드 실패 (409) dup");
-        QTest::newRow("413 empty body") << 413 << QByteArray() << false << QString::fromUtf8("Storage 업로드 실패 (413) ");
+        QTest::newRow("413 empty body") << 413 << QByteArray() << false
+                                        << QString::fromUtf8("Storage 업로드 실패 (413) ");
         QTest::newRow("500 not UTF-8") << 500 << QByteArray("\xff\xfe\x80 bad") << false
                                        << QString::fromUtf8("Storage 업로드 실패 (500) ");
     }
@@ -196,8 +202,9 @@ private Q_SLOTS:
         TestBackend backend;
         backend.storeSession();
         backend.server.on("POST", kRoute, FakeResponse::json(status, body));
-        const auto result = QCoro::waitFor(UploadService(backend.client.get())
-                                               .upload("x", kPath, QStringLiteral("a.pdf"), QStringLiteral("application/pdf")));
+        const auto result
+            = QCoro::waitFor(UploadService(backend.client.get())
+                                 .upload("x", kPath, QStringLiteral("a.pdf"), QStringLiteral("application/pdf")));
         QCOMPARE(result.ok(), ok);
         if (ok)
             return;
@@ -219,8 +226,9 @@ private Q_SLOTS:
     void noSessionFailsBeforeAnyRequest()
     {
         TestBackend backend;
-        const auto result = QCoro::waitFor(UploadService(backend.client.get())
-                                               .upload("x", kPath, QStringLiteral("a.pdf"), QStringLiteral("application/pdf")));
+        const auto result
+            = QCoro::waitFor(UploadService(backend.client.get())
+                                 .upload("x", kPath, QStringLiteral("a.pdf"), QStringLiteral("application/pdf")));
         QVERIFY(!result.ok());
         QCOMPARE(result.error().kind, BackendError::Kind::NoSession);
         QVERIFY(result.error().domain.isEmpty());
@@ -253,8 +261,9 @@ private Q_SLOTS:
         TestBackend backend;
         backend.storeSession();
         backend.server.on("POST", kRoute, FakeResponse::closeConnection());
-        const auto result = QCoro::waitFor(UploadService(backend.client.get())
-                                               .upload("x", kPath, QStringLiteral("a.pdf"), QStringLiteral("application/pdf")));
+        const auto result
+            = QCoro::waitFor(UploadService(backend.client.get())
+                                 .upload("x", kPath, QStringLiteral("a.pdf"), QStringLiteral("application/pdf")));
         QVERIFY(!result.ok());
         QCOMPARE(result.error().kind, BackendError::Kind::Network);
         QVERIFY(result.error().domain.isEmpty());

@@ -25,7 +25,7 @@ struct UploadFixture {
     static constexpr const char *kStoragePrefix = "/storage/v1/object/user-files/";
 
     TestBackend backend;
-    FakeClock clock{BoardFixtures::testNow()};
+    FakeClock clock {BoardFixtures::testNow()};
     QTemporaryDir files;
     QList<int> storageStatuses;
     int cardsMade = 0;
@@ -39,12 +39,13 @@ struct UploadFixture {
     {
         backend.storeSession();
         backend.server.on("GET", QStringLiteral("/rest/v1/boards"),
-                          FakeResponse::json(200, QJsonArray{BoardFixtures::boardRow()}));
-        backend.server.on("GET", QStringLiteral("/rest/v1/tier_policies"),
-                          FakeResponse::json(200, BoardFixtures::policyRow(QStringLiteral("free"), 3, QJsonArray{3, 24}, 3,
-                                                                           50, QJsonArray{"*"})));
-        backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{}));
-        backend.server.on("PATCH", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{}));
+                          FakeResponse::json(200, QJsonArray {BoardFixtures::boardRow()}));
+        backend.server.on(
+            "GET", QStringLiteral("/rest/v1/tier_policies"),
+            FakeResponse::json(
+                200, BoardFixtures::policyRow(QStringLiteral("free"), 3, QJsonArray {3, 24}, 3, 50, QJsonArray {"*"})));
+        backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray {}));
+        backend.server.on("PATCH", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray {}));
         backend.server.setFallback([this](const RecordedRequest &r) { return answer(r); });
     }
 
@@ -64,8 +65,9 @@ struct UploadFixture {
         }
         if (r.method == "POST" && r.path.startsWith(QLatin1String(kStoragePrefix))) {
             const int status = storageStatuses.isEmpty() ? 200 : storageStatuses.takeFirst();
-            return FakeResponse::json(status, status < 300 ? QByteArray(R"({"Key":"k"})")
-                                                            : QByteArray(R"({"statusCode":"403","code":"AccessDenied"})"));
+            return FakeResponse::json(status,
+                                      status < 300 ? QByteArray(R"({"Key":"k"})")
+                                                   : QByteArray(R"({"statusCode":"403","code":"AccessDenied"})"));
         }
         return FakeResponse::json(404, QByteArray(R"({"message":"no route"})"));
     }
@@ -77,17 +79,17 @@ struct UploadFixture {
     {
         if (!m_session) {
             backend.server.on("GET", QStringLiteral("/rest/v1/users"),
-                              FakeResponse::json(200, QJsonObject{{"id", BoardFixtures::kUserId},
-                                                                  {"username", "demo"},
-                                                                  {"tier", "free"},
-                                                                  {"email", "demo@example.com"}}));
+                              FakeResponse::json(200,
+                                                 QJsonObject {{"id", BoardFixtures::kUserId},
+                                                              {"username", "demo"},
+                                                              {"tier", "free"},
+                                                              {"email", "demo@example.com"}}));
             m_session = std::make_unique<SessionStore>(AuthService(backend.client.get(), backend.settings.get()),
                                                        backend.settings.get());
             QCoro::waitFor(m_session->restore());
         }
         return m_session.get();
     }
-
 
     DropItem file(const QString &name, const QByteArray &bytes) { return writeDropItem(files, name, bytes); }
 
