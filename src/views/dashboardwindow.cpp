@@ -7,7 +7,6 @@
 #include "windowplace.h"
 #include "design/palette.h"
 
-#include "session/biometrics.h"
 #include "session/sessionstore.h"
 
 #include <QCloseEvent>
@@ -101,11 +100,7 @@ void DashboardWindow::showEvent(QShowEvent *event)
     if (!m_shownOnce) {
         m_shownOnce = true;
         // An enrolment left by an earlier version is removed on first display.
-        SessionStore *session = m_session;
-        if (session->biometricEnrolled()) {
-            deleteQuickLoginCredential();
-            session->setBiometricEnrolled(false);
-        }
+        m_session->forgetEarlierEnrolment();
     }
 }
 

@@ -83,6 +83,7 @@ struct LocalShell {
         DesktopAssembly::Outside world;
         world.client = backend.client.get();
         world.settings = &settings;
+        world.quickLogin = &backend.quickLogin;
         world.clock = &clock;
         world.network = backend.network;
         world.textClipboard = &textClipboard;
