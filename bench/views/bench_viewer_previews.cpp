@@ -21,6 +21,7 @@
 #include "views/viewerwindow.h"
 
 #include "transfers/previewfetch.h"
+#include "widgetlookup.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -158,7 +159,7 @@ int main(int argc, char **argv)
 
     f.shell->openViewer(kNoteId);
     ViewerWindow *viewer = f.shell->viewer();
-    FilePreviewPane *pane = viewer->fileBody();
+    FilePreviewPane *pane = child<FilePreviewPane>(viewer, "fileBody");
     auto *fetch = pane->findChild<PreviewFetch *>();
     QTest::qWait(100);
 

@@ -12,10 +12,12 @@
 #include "views/uploadsheet.h"
 
 #include "board/nodeactionpolicy.h"
+#include "widgetlookup.h"
 
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QStackedWidget>
 
 namespace {
 
@@ -329,11 +331,11 @@ private Q_SLOTS:
         f.shell->openFiles({big.url});
         QVERIFY(f.view->uploadSheet() && f.view->uploadSheet()->isVisible());
         UploadSheet *sheet = f.view->uploadSheet();
-        QCOMPARE(sheet->currentPage(), sheet->formPage());
+        QCOMPARE(child<QStackedWidget>(sheet, "pages")->currentWidget(), child<QWidget>(sheet, "formPage"));
         QTRY_VERIFY(f.uploads.hasLimits());  // prepared when shown
-        QVERIFY(sheet->violationLabel()->isVisibleTo(sheet));
-        QVERIFY(!sheet->violationLabel()->text().isEmpty());
-        QVERIFY(!sheet->uploadButton()->isEnabled());
+        QVERIFY(child<QLabel>(sheet, "violationLabel")->isVisibleTo(sheet));
+        QVERIFY(!child<QLabel>(sheet, "violationLabel")->text().isEmpty());
+        QVERIFY(!child<QPushButton>(sheet, "uploadButton")->isEnabled());
 
         // Escape in the form drops the queue and the sheet.
         QTest::keyClick(sheet, Qt::Key_Escape);
@@ -369,10 +371,10 @@ private Q_SLOTS:
         });
         f.shell->openFiles({f.up.file(QStringLiteral("a.txt"), "a").url});
         UploadSheet *sheet = f.view->uploadSheet();
-        QTRY_VERIFY(sheet->uploadButton()->isEnabled());
-        QTest::mouseClick(sheet->uploadButton(), Qt::LeftButton);
+        QTRY_VERIFY(child<QPushButton>(sheet, "uploadButton")->isEnabled());
+        QTest::mouseClick(child<QPushButton>(sheet, "uploadButton"), Qt::LeftButton);
         QTRY_COMPARE(f.uploads.phase(), UploadQueueModel::Phase::Uploading);
-        QCOMPARE(sheet->currentPage(), sheet->progressPage());
+        QCOMPARE(child<QStackedWidget>(sheet, "pages")->currentWidget(), child<QWidget>(sheet, "progressPage"));
         QTest::keyClick(sheet, Qt::Key_Escape);
         QVERIFY(f.uploads.backgrounded());
         QCOMPARE(f.uploads.phase(), UploadQueueModel::Phase::Uploading);
@@ -390,21 +392,21 @@ private Q_SLOTS:
                                     f.up.file(QStringLiteral("3.txt"), "3")};
         f.shell->openFiles({files[0].url, files[1].url, files[2].url});
         UploadSheet *sheet = f.view->uploadSheet();
-        QTRY_VERIFY(sheet->uploadButton()->isEnabled());
-        QTest::mouseClick(sheet->uploadButton(), Qt::LeftButton);
+        QTRY_VERIFY(child<QPushButton>(sheet, "uploadButton")->isEnabled());
+        QTest::mouseClick(child<QPushButton>(sheet, "uploadButton"), Qt::LeftButton);
         QTRY_COMPARE(f.uploads.phase(), UploadQueueModel::Phase::Failed);
-        QCOMPARE(sheet->currentPage(), sheet->failedPage());
-        QVERIFY(!sheet->failureLabel()->text().isEmpty());
+        QCOMPARE(child<QStackedWidget>(sheet, "pages")->currentWidget(), child<QWidget>(sheet, "failedPage"));
+        QVERIFY(!child<QLabel>(sheet, "failureLabel")->text().isEmpty());
         QCOMPARE(f.uploads.queueCount(), 2);
         const int before = f.up.cardInserts().size();
-        QTest::mouseClick(sheet->retryButton(), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(sheet, "retryButton"), Qt::LeftButton);
         QTRY_COMPARE(f.uploads.phase(), UploadQueueModel::Phase::Done);
-        QCOMPARE(sheet->currentPage(), sheet->donePage());
+        QCOMPARE(child<QStackedWidget>(sheet, "pages")->currentWidget(), child<QWidget>(sheet, "donePage"));
         const QList<RecordedRequest> cards = f.up.cardInserts().mid(before);
         QCOMPARE(cards.size(), 2);
         QCOMPARE(cards[0].json()[QLatin1String("title")].toString(), QStringLiteral("2.txt"));
         QCOMPARE(cards[1].json()[QLatin1String("title")].toString(), QStringLiteral("3.txt"));
-        QTest::mouseClick(sheet->closeDoneButton(), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(sheet, "closeDoneButton"), Qt::LeftButton);
         QCOMPARE(f.uploads.phase(), UploadQueueModel::Phase::Idle);
     }
 };

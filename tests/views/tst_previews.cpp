@@ -19,6 +19,7 @@
 #include "common/qrcode.h"
 #include "common/previewtext.h"
 #include "common/textfiledecoder.h"
+#include "widgetlookup.h"
 
 #include <QBuffer>
 #include <QLabel>
@@ -61,7 +62,7 @@ struct PreviewFixture : ShellFixture {
     {
         viewer = openViewer(cards, first);
     }
-    FilePreviewPane *pane() const { return viewer->fileBody(); }
+    FilePreviewPane *pane() const { return child<FilePreviewPane>(viewer, "fileBody"); }
 };
 
 QByteArray twoPagePdf()
@@ -475,9 +476,9 @@ private Q_SLOTS:
         QVERIFY(!pdf->nextButton()->isEnabled());
         // Page Up / Page Down from wherever the focus is in the window.
         QApplication::setActiveWindow(f.viewer);
-        QTest::keyClick(f.viewer->nextButton(), Qt::Key_PageUp);
+        QTest::keyClick(child<QPushButton>(f.viewer, "nextButton"), Qt::Key_PageUp);
         QCOMPARE(pdf->indicator()->text(), QStringLiteral("1 / 2"));
-        QTest::keyClick(f.viewer->nextButton(), Qt::Key_PageDown);
+        QTest::keyClick(child<QPushButton>(f.viewer, "nextButton"), Qt::Key_PageDown);
         QCOMPARE(pdf->indicator()->text(), QStringLiteral("2 / 2"));
         // Closed, the viewer lets the file go; shown again, it starts from the first page.
         f.viewer->close();
@@ -643,7 +644,7 @@ private Q_SLOTS:
         QCOMPARE(f.viewer->currentNodeId(), which);
         QVERIFY(!f.pane()->isVisibleTo(f.viewer));
         QCOMPARE(f.pane()->state(), FilePreviewPane::State::Empty);
-        QVERIFY(!f.viewer->qrButton()->isVisibleTo(f.viewer));
+        QVERIFY(!child<QPushButton>(f.viewer, "qrButton")->isVisibleTo(f.viewer));
         QCOMPARE(f.up.backend.server.requestsTo(QStringLiteral("/files/e.txt")).size(), 0);
     }
 
@@ -657,9 +658,9 @@ private Q_SLOTS:
         const QString address =
             QStringLiteral("https://files.example/storage/v1/object/public/files/u/%ED%95%9C%EA%B8%80%20a.pdf?t=1&x=2");
         f.open(QJsonArray{f.fileCard("q", address, "한글 파일.pdf", "application/pdf")}, QStringLiteral("q"));
-        QVERIFY(f.viewer->qrButton()->isVisibleTo(f.viewer));
-        QCOMPARE(f.viewer->qrButton()->accessibleName(), QStringLiteral("QR 코드"));
-        QTest::mouseClick(f.viewer->qrButton(), Qt::LeftButton);
+        QVERIFY(child<QPushButton>(f.viewer, "qrButton")->isVisibleTo(f.viewer));
+        QCOMPARE(child<QPushButton>(f.viewer, "qrButton")->accessibleName(), QStringLiteral("QR 코드"));
+        QTest::mouseClick(child<QPushButton>(f.viewer, "qrButton"), Qt::LeftButton);
         auto *window = f.viewer->findChild<QrCodeWindow *>();
         QVERIFY(window);
         QVERIFY(window->isVisible());
@@ -678,7 +679,7 @@ private Q_SLOTS:
         QVERIFY(zbar.waitForFinished(30000));
         QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), encoded);
         // One window, reused; "닫기" closes it.
-        QTest::mouseClick(f.viewer->qrButton(), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(f.viewer, "qrButton"), Qt::LeftButton);
         QCOMPARE(f.viewer->findChildren<QrCodeWindow *>().size(), 1);
         QTest::mouseClick(window->closeButton(), Qt::LeftButton);
         QTRY_VERIFY(f.viewer->findChildren<QrCodeWindow *>().isEmpty());
@@ -701,7 +702,7 @@ private Q_SLOTS:
         const QString address = start + QString(length - start.size(), QLatin1Char('a'));
         PreviewFixture f;
         f.open(QJsonArray{f.fileCard("q", address, "q.pdf", "application/pdf")}, QStringLiteral("q"));
-        QTest::mouseClick(f.viewer->qrButton(), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(f.viewer, "qrButton"), Qt::LeftButton);
         auto *window = f.viewer->findChild<QrCodeWindow *>();
         QVERIFY(window);
         QCOMPARE(window->addressText()->toPlainText(), address);

@@ -8,6 +8,7 @@
 #include "views/textuploadwindow.h"
 #include "views/traylessexit.h"
 #include "views/windowactivation.h"
+#include "widgetlookup.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -174,13 +175,13 @@ private Q_SLOTS:
         f.clipboard->setText(QStringLiteral("  a note\n"));
         f.shell->uploadFromClipboard();
         QVERIFY(f.shell->textUpload() && f.shell->textUpload()->isVisible());
-        QCOMPARE(f.shell->textUpload()->textEdit()->toPlainText(), QStringLiteral("  a note\n"));
+        QCOMPARE(child<QPlainTextEdit>(f.shell->textUpload(), "textEdit")->toPlainText(), QStringLiteral("  a note\n"));
         QVERIFY(!f.shell->dashboard());
 
         // A visible window keeps what it holds.
         f.clipboard->setText(QStringLiteral("other"));
         f.shell->uploadFromClipboard();
-        QCOMPARE(f.shell->textUpload()->textEdit()->toPlainText(), QStringLiteral("  a note\n"));
+        QCOMPARE(child<QPlainTextEdit>(f.shell->textUpload(), "textEdit")->toPlainText(), QStringLiteral("  a note\n"));
 
         // Signing out closes it.
         QCoro::waitFor(f.session.signOut());

@@ -24,6 +24,7 @@
 #include "views/textuploadwindow.h"
 #include "views/uploadsheet.h"
 #include "views/viewerwindow.h"
+#include "../widgetlookup.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -147,8 +148,8 @@ private Q_SLOTS:
             LoginView *login = s.shell->dashboard()->loginView();
             s.up.backend.server.on("POST", QStringLiteral("/functions/v1/pin-login"),
                                    FakeResponse::json(200, QByteArray(R"({"success":false,"code":"invalid_pin","remainingAttempts":4})")));
-            login->usernameField()->setText(QStringLiteral("demo"));
-            login->pinField()->setText(QStringLiteral("9999"));
+            child<QLineEdit>(login, "usernameField")->setText(QStringLiteral("demo"));
+            child<PinField>(login, "pinField")->setText(QStringLiteral("9999"));
             QCoro::waitFor(login->submit());
             save(s.shell->dashboard(), "signin-wrong-pin");
             std::unique_ptr<MainMenu> gear(s.shell->makeMenu(MainMenu::Kind::Full));
@@ -185,7 +186,7 @@ private Q_SLOTS:
             s.shell->openViewer(QStringLiteral("t1"));
             save(s.shell->viewer(), "viewer-text");
             s.shell->openViewer(QStringLiteral("i1"));
-            QTRY_COMPARE(s.shell->viewer()->imageBody()->state(), ImagePreview::State::Shown);
+            QTRY_COMPARE(child<ImagePreview>(s.shell->viewer(), "imageBody")->state(), ImagePreview::State::Shown);
             save(s.shell->viewer(), "viewer-image");
             s.shell->openViewer(QStringLiteral("x1"));
             save(s.shell->viewer(), "viewer-lock");
@@ -197,13 +198,13 @@ private Q_SLOTS:
             pin.open();
             save(&pin, "pin-idle");
             s.up.backend.server.on("POST", QStringLiteral("/rest/v1/rpc/verify_user_pin"), FakeResponse::neverAnswer());
-            pin.pinField()->setText(QStringLiteral("1234"));
+            child<PinField>(&pin, "pinField")->setText(QStringLiteral("1234"));
             save(&pin, "pin-verifying");
             PinConfirmSheet wrong(s.session.auth(), s.shell->dashboard());
             s.up.backend.server.on("POST", QStringLiteral("/rest/v1/rpc/verify_user_pin"),
                                    FakeResponse::json(200, QByteArray(R"({"success":false,"code":"invalid_pin","remaining_attempts":2})")));
             wrong.open();
-            wrong.pinField()->setText(QStringLiteral("1111"));
+            child<PinField>(&wrong, "pinField")->setText(QStringLiteral("1111"));
             QTRY_VERIFY(!wrong.isVerifying());
             save(&wrong, "pin-wrong");
 
@@ -215,7 +216,7 @@ private Q_SLOTS:
             save(&textEdit, "edit-text");
 
             s.shell->openTextUpload(data("클립보드에서 가져온 텍스트입니다.\n두 번째 줄.", "Text taken from the clipboard.\nSecond line."));
-            s.shell->textUpload()->titleField()->setText(data("메모", "Memo"));
+            child<QLineEdit>(s.shell->textUpload(), "titleField")->setText(data("메모", "Memo"));
             save(s.shell->textUpload(), "text-upload");
         }
         {
@@ -245,7 +246,7 @@ private Q_SLOTS:
             sheet = s.shell->dashboard()->dashboardView()->uploadSheet();
             QTRY_VERIFY(s.uploads.canUpload());
             save(sheet, "upload-form");
-            sheet->uploadButton()->click();
+            child<QPushButton>(sheet, "uploadButton")->click();
             QTRY_COMPARE(s.uploads.phase(), UploadQueueModel::Phase::Uploading);
             save(sheet, "upload-progress");
             // A file handed over meanwhile waits for the upload to end.
@@ -260,10 +261,10 @@ private Q_SLOTS:
             s.shell->openFiles({s.up.file(QStringLiteral("a.txt"), "a").url});
             UploadSheet *sheet = s.shell->dashboard()->dashboardView()->uploadSheet();
             QTRY_VERIFY(s.uploads.canUpload());
-            sheet->uploadButton()->click();
+            child<QPushButton>(sheet, "uploadButton")->click();
             QTRY_COMPARE(s.uploads.phase(), UploadQueueModel::Phase::Failed);
             save(sheet, "upload-failed");
-            sheet->retryButton()->click();
+            child<QPushButton>(sheet, "retryButton")->click();
             QTRY_COMPARE(s.uploads.phase(), UploadQueueModel::Phase::Done);
             save(sheet, "upload-done");
         }
@@ -320,12 +321,12 @@ private Q_SLOTS:
         s.board(cards);
         for (const auto &file : files) {
             s.shell->openViewer(QString::fromLatin1(file.id));
-            QTRY_VERIFY(s.shell->viewer()->fileBody()->state() == FilePreviewPane::State::Shown
-                        || s.shell->viewer()->fileBody()->state() == FilePreviewPane::State::Failed);
+            QTRY_VERIFY(child<FilePreviewPane>(s.shell->viewer(), "fileBody")->state() == FilePreviewPane::State::Shown
+                        || child<FilePreviewPane>(s.shell->viewer(), "fileBody")->state() == FilePreviewPane::State::Failed);
             save(s.shell->viewer(), QStringLiteral("viewer-") + QString::fromLatin1(file.id));
         }
         s.shell->openViewer(QStringLiteral("pdf"));
-        s.shell->viewer()->qrButton()->click();
+        child<QPushButton>(s.shell->viewer(), "qrButton")->click();
         auto *qr = s.shell->viewer()->findChild<QrCodeWindow *>();
         QVERIFY(qr);
         save(qr, "qr-code");
