@@ -46,7 +46,7 @@ struct DashboardFixture : ShellFixture {
         up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, cards));
         signIn();
         shell->openDashboard();
-        view = shell->dashboard()->dashboardView();
+        view = child<DashboardView>(shell->dashboard(), "dashboardView");
         QTRY_VERIFY(!nodes.isLoading());
     }
     bool shown(QWidget *w) const { return w->isVisibleTo(view); }
@@ -71,18 +71,18 @@ private Q_SLOTS:
         f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{}).heldBack());
         f.signIn();
         f.shell->openDashboard();
-        f.view = f.shell->dashboard()->dashboardView();
+        f.view = child<DashboardView>(f.shell->dashboard(), "dashboardView");
         QTRY_VERIFY(f.nodes.isLoading());
-        QVERIFY(f.shown(f.view->busyIndicator()));
-        QVERIFY(!f.shown(f.view->emptyLabel()));
+        QVERIFY(f.shown(child<BusyIndicator>(f.view, "busyIndicator")));
+        QVERIFY(!f.shown(child<QLabel>(f.view, "emptyLabel")));
 
         f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{}));
         QCoro::waitFor(f.nodes.load(f.session.user()->id, QStringLiteral("free")));
-        QVERIFY(!f.shown(f.view->busyIndicator()));
-        QVERIFY(f.shown(f.view->emptyLabel()));
-        QCOMPARE(f.view->emptyLabel()->text(), QStringLiteral("아직 파일이 없습니다"));
-        QCOMPARE(f.view->usernameLabel()->text(), QStringLiteral("demo"));
-        QCOMPARE(f.view->usageLabel()->text(), QStringLiteral("0/3"));
+        QVERIFY(!f.shown(child<BusyIndicator>(f.view, "busyIndicator")));
+        QVERIFY(f.shown(child<QLabel>(f.view, "emptyLabel")));
+        QCOMPARE(child<QLabel>(f.view, "emptyLabel")->text(), QStringLiteral("아직 파일이 없습니다"));
+        QCOMPARE(child<QLabel>(f.view, "usernameLabel")->text(), QStringLiteral("demo"));
+        QCOMPARE(child<QLabel>(f.view, "usageLabel")->text(), QStringLiteral("0/3"));
     }
 
     void loadErrorAboveTheOtherError()
@@ -92,21 +92,21 @@ private Q_SLOTS:
                                FakeResponse::json(500, QByteArray(R"({"message":"boom"})")));
         f.signIn();
         f.shell->openDashboard();
-        f.view = f.shell->dashboard()->dashboardView();
+        f.view = child<DashboardView>(f.shell->dashboard(), "dashboardView");
         QTRY_VERIFY(f.nodes.loadErrorMessage().has_value());
         f.nodes.setErrorMessage(NodeStore::deleteFailedMessage());
-        QVERIFY(f.shown(f.view->loadErrorLabel()) && f.shown(f.view->errorLabel()));
-        QCOMPARE(f.view->errorLabel()->text(), NodeStore::deleteFailedMessage());
-        QVERIFY(f.view->loadErrorLabel()->y() < f.view->errorLabel()->y());
+        QVERIFY(f.shown(child<QLabel>(f.view, "loadErrorLabel")) && f.shown(child<QLabel>(f.view, "errorLabel")));
+        QCOMPARE(child<QLabel>(f.view, "errorLabel")->text(), NodeStore::deleteFailedMessage());
+        QVERIFY(child<QLabel>(f.view, "loadErrorLabel")->y() < child<QLabel>(f.view, "errorLabel")->y());
     }
 
     void usageCountsActiveUnexpiredCards()
     {
         DashboardFixture f;
         f.open(QJsonArray{fileRow("a", QString()), fileRow("b", QString()), expiredRow("c", true)});
-        QCOMPARE(f.view->usageLabel()->text(), QStringLiteral("2/3"));
+        QCOMPARE(child<QLabel>(f.view, "usageLabel")->text(), QStringLiteral("2/3"));
         QCOMPARE(f.view->listModel()->rowCount(), 3);
-        QVERIFY(!f.shown(f.view->emptyLabel()));
+        QVERIFY(!f.shown(child<QLabel>(f.view, "emptyLabel")));
     }
 
     void dropZoneHighlightsAndQueuesFilesOnly()
@@ -117,7 +117,7 @@ private Q_SLOTS:
         const DropItem b = f.up.file(QStringLiteral("b.txt"), "b");
         QMimeData data;
         data.setUrls({a.url, QUrl::fromLocalFile(f.up.files.path()), b.url});
-        DropZone *zone = f.view->dropZone();
+        DropZone *zone = child<DropZone>(f.view, "dropZone");
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(zone, &enter);
         QVERIFY(enter.isAccepted());
@@ -326,11 +326,11 @@ private Q_SLOTS:
                                                                                 QJsonArray{3, 24}, 3, 1,
                                                                                 QJsonArray{"*"})));
         f.open(QJsonArray{});
-        QVERIFY(!f.view->uploadSheet());
+        QVERIFY(!f.view->window()->findChild<UploadSheet *>(QStringLiteral("uploadSheet")));
         const DropItem big = f.up.file(QStringLiteral("big.bin"), QByteArray(2 * 1024 * 1024, 'x'));
         f.shell->openFiles({big.url});
-        QVERIFY(f.view->uploadSheet() && f.view->uploadSheet()->isVisible());
-        UploadSheet *sheet = f.view->uploadSheet();
+        QVERIFY(child<UploadSheet>(f.view->window(), "uploadSheet") && child<UploadSheet>(f.view->window(), "uploadSheet")->isVisible());
+        UploadSheet *sheet = child<UploadSheet>(f.view->window(), "uploadSheet");
         QCOMPARE(child<QStackedWidget>(sheet, "pages")->currentWidget(), child<QWidget>(sheet, "formPage"));
         QTRY_VERIFY(f.uploads.hasLimits());  // prepared when shown
         QVERIFY(child<QLabel>(sheet, "violationLabel")->isVisibleTo(sheet));
@@ -370,7 +370,7 @@ private Q_SLOTS:
             return answer;
         });
         f.shell->openFiles({f.up.file(QStringLiteral("a.txt"), "a").url});
-        UploadSheet *sheet = f.view->uploadSheet();
+        UploadSheet *sheet = child<UploadSheet>(f.view->window(), "uploadSheet");
         QTRY_VERIFY(child<QPushButton>(sheet, "uploadButton")->isEnabled());
         QTest::mouseClick(child<QPushButton>(sheet, "uploadButton"), Qt::LeftButton);
         QTRY_COMPARE(f.uploads.phase(), UploadQueueModel::Phase::Uploading);
@@ -391,7 +391,7 @@ private Q_SLOTS:
         const QList<DropItem> files{f.up.file(QStringLiteral("1.txt"), "1"), f.up.file(QStringLiteral("2.txt"), "2"),
                                     f.up.file(QStringLiteral("3.txt"), "3")};
         f.shell->openFiles({files[0].url, files[1].url, files[2].url});
-        UploadSheet *sheet = f.view->uploadSheet();
+        UploadSheet *sheet = child<UploadSheet>(f.view->window(), "uploadSheet");
         QTRY_VERIFY(child<QPushButton>(sheet, "uploadButton")->isEnabled());
         QTest::mouseClick(child<QPushButton>(sheet, "uploadButton"), Qt::LeftButton);
         QTRY_COMPARE(f.uploads.phase(), UploadQueueModel::Phase::Failed);

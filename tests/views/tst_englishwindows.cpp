@@ -145,7 +145,7 @@ private Q_SLOTS:
         f.restoreSignedOut();
         f.shell->openDashboard();
         expectEnglish(f.shell->dashboard(), "sign-in");
-        LoginView *login = f.shell->dashboard()->loginView();
+        LoginView *login = child<LoginView>(f.shell->dashboard(), "loginView");
         f.up.backend.server.on("POST", QStringLiteral("/functions/v1/pin-login"),
                                FakeResponse::json(200, QByteArray(R"({"success":false,"code":"invalid_pin","remainingAttempts":4})")));
         child<QLineEdit>(login, "usernameField")->setText(QStringLiteral("demo"));
@@ -166,7 +166,7 @@ private Q_SLOTS:
         f.shell->openDashboard();
         QTRY_VERIFY(!f.nodes.isLoading());
         expectEnglish(f.shell->dashboard(), "dashboard");
-        NodeListView *list = f.shell->dashboard()->dashboardView()->listView();
+        NodeListView *list = child<DashboardView>(f.shell->dashboard(), "dashboardView")->listView();
         for (int row = 0; row < list->nodeModel()->rowCount(); ++row) {
             std::unique_ptr<QMenu> menu(list->menuFor(row));
             expectEnglish(menu.get(), "row menu");
@@ -208,7 +208,7 @@ private Q_SLOTS:
         f.shell->openDashboard();
         f.up.storageStatuses = {403};
         f.shell->openFiles({f.up.file(QStringLiteral("a.txt"), "a").url});
-        UploadSheet *sheet = f.shell->dashboard()->dashboardView()->uploadSheet();
+        UploadSheet *sheet = child<UploadSheet>(f.shell->dashboard(), "uploadSheet");
         QTRY_VERIFY(f.uploads.canUpload());
         expectEnglish(sheet, "upload form");
         child<QPushButton>(sheet, "uploadButton")->click();

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QStackedWidget>
 
 namespace {
 
@@ -34,7 +35,7 @@ struct LoginFixture : ShellFixture {
         }
         restoreSignedOut();
         shell->openDashboard();
-        view = shell->dashboard()->loginView();
+        view = child<LoginView>(shell->dashboard(), "loginView");
     }
 };
 
@@ -122,7 +123,7 @@ private Q_SLOTS:
         QTRY_VERIFY(f.session.isSignedIn());
         QCOMPARE(f.up.backend.server.requestsTo(kLogin).first().json()[QLatin1String("username")].toString(),
                  QStringLiteral("demo"));
-        QCOMPARE(f.shell->dashboard()->currentContent(), static_cast<QWidget *>(f.shell->dashboard()->dashboardView()));
+        QCOMPARE(child<QStackedWidget>(f.shell->dashboard(), "content")->currentWidget(), static_cast<QWidget *>(child<DashboardView>(f.shell->dashboard(), "dashboardView")));
     }
 
     void wrongPinEmptiesAndFocusesTheField()

@@ -732,7 +732,7 @@ private Q_SLOTS:
         PreviewFixture f;
         f.open(QJsonArray{f.fileCard("q", "https://files.example/q.txt", "q.txt", "text/plain")}, QStringLiteral("q"));
         f.shell->openDashboard();
-        std::unique_ptr<QMenu> menu(f.shell->dashboard()->dashboardView()->listView()->menuFor(0));
+        std::unique_ptr<QMenu> menu(child<DashboardView>(f.shell->dashboard(), "dashboardView")->listView()->menuFor(0));
         QAction *qr = nullptr;
         for (QAction *action : menu->actions()) {
             if (action->text() == QStringLiteral("QR 코드")) {

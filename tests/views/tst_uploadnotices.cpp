@@ -27,7 +27,7 @@ void uploadInBackground(ShellFixture &f, const QStringList &names, bool backgrou
     for (const QString &name : names)
         urls << f.up.file(name, name.toUtf8()).url;
     f.shell->openFiles(urls);
-    UploadSheet *sheet = f.shell->dashboard()->dashboardView()->uploadSheet();
+    UploadSheet *sheet = child<UploadSheet>(f.shell->dashboard(), "uploadSheet");
     QTRY_VERIFY(child<QPushButton>(sheet, "uploadButton")->isEnabled());
     if (background) {
         // Held until the sheet has gone to the background.
@@ -217,11 +217,11 @@ private Q_SLOTS:
         QVERIFY(!service.notices.first().body.isEmpty());
         QVERIFY(service.notices.first().actions.contains(QStringLiteral("default")));
         f.shell->dashboard()->close();
-        QVERIFY(!f.shell->dashboard()->dashboardView()->uploadSheet()->isVisible());
+        QVERIFY(!child<UploadSheet>(f.shell->dashboard(), "uploadSheet")->isVisible());
 
         service.click(service.nextId);
         QTRY_VERIFY(f.shell->dashboard()->isVisible());
-        UploadSheet *sheet = f.shell->dashboard()->dashboardView()->uploadSheet();
+        UploadSheet *sheet = child<UploadSheet>(f.shell->dashboard(), "uploadSheet");
         QVERIFY(!f.uploads.backgrounded());
         QVERIFY(sheet->isVisible());
         QCOMPARE(child<QStackedWidget>(sheet, "pages")->currentWidget(), child<QWidget>(sheet, "failedPage"));

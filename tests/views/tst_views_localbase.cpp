@@ -108,7 +108,7 @@ struct LocalShell {
         QVERIFY(!env.addUser(username, pin).isEmpty());
         QCoro::waitFor(session.restore());
         shell->openDashboard();
-        LoginView *form = shell->dashboard()->loginView();
+        LoginView *form = child<LoginView>(shell->dashboard(), "loginView");
         QTest::keyClicks(child<QLineEdit>(form, "usernameField"), username);
         QTest::keyClicks(child<PinField>(form, "pinField"), pin);
         QTest::mouseClick(child<AccentButton>(form, "submitButton"), Qt::LeftButton);
@@ -116,7 +116,7 @@ struct LocalShell {
         QTRY_VERIFY_WITH_TIMEOUT(!nodes.isLoading() && nodes.boardId().has_value(), 20000);
     }
 
-    DashboardView *dashboard() const { return shell->dashboard()->dashboardView(); }
+    DashboardView *dashboard() const { return child<DashboardView>(shell->dashboard(), "dashboardView"); }
     int rowOfTitle(const QString &title) const
     {
         const NodeListModel *model = dashboard()->listModel();
@@ -150,13 +150,13 @@ private Q_SLOTS:
         file.close();
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(path)});
-        DropZone *zone = s.dashboard()->dropZone();
+        DropZone *zone = child<DropZone>(s.dashboard(), "dropZone");
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(zone, &enter);
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(zone, &drop);
 
-        UploadSheet *sheet = s.dashboard()->uploadSheet();
+        UploadSheet *sheet = child<UploadSheet>(s.dashboard()->window(), "uploadSheet");
         QVERIFY(sheet && sheet->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(sheet, "uploadButton")->isEnabled(), 20000);
         QTest::mouseClick(child<QPushButton>(sheet, "uploadButton"), Qt::LeftButton);

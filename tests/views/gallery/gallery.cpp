@@ -145,7 +145,7 @@ private Q_SLOTS:
             s.restoreSignedOut();
             s.shell->openDashboard();
             save(s.shell->dashboard(), "signin-empty");
-            LoginView *login = s.shell->dashboard()->loginView();
+            LoginView *login = child<LoginView>(s.shell->dashboard(), "loginView");
             s.up.backend.server.on("POST", QStringLiteral("/functions/v1/pin-login"),
                                    FakeResponse::json(200, QByteArray(R"({"success":false,"code":"invalid_pin","remainingAttempts":4})")));
             child<QLineEdit>(login, "usernameField")->setText(QStringLiteral("demo"));
@@ -164,9 +164,9 @@ private Q_SLOTS:
             s.up.backend.server.on("GET", QStringLiteral("/files/held"), FakeResponse::neverAnswer());
             s.up.backend.server.on("GET", QStringLiteral("/files/gone"), FakeResponse::json(404, QByteArray("{}")));
             s.board(dozen(base));
-            NodeListView *list = s.shell->dashboard()->dashboardView()->listView();
+            NodeListView *list = child<DashboardView>(s.shell->dashboard(), "dashboardView")->listView();
             for (int row : {1, 2, 3})
-                s.shell->dashboard()->dashboardView()->cardActions()->trigger(
+                child<DashboardView>(s.shell->dashboard(), "dashboardView")->cardActions()->trigger(
                     CardActions::Action::Download, list->nodeModel()->node(row).id());
             QTRY_VERIFY(s.downloads->state(QStringLiteral("a1")) && s.downloads->state(QStringLiteral("a1"))->isFailed());
             QTRY_VERIFY(s.downloads->state(QStringLiteral("i1")) && s.downloads->state(QStringLiteral("i1"))->isDone());
@@ -229,7 +229,7 @@ private Q_SLOTS:
             save(s.shell->dashboard(), "dashboard-empty");
             s.shell->openFiles({s.up.file(data("휴가 사진.jpg", "holiday photo.jpg"), QByteArray(2 * 1024 * 1024, 'x')).url,
                                 s.up.file(QStringLiteral("notes.txt"), "hello").url});
-            UploadSheet *sheet = s.shell->dashboard()->dashboardView()->uploadSheet();
+            UploadSheet *sheet = child<UploadSheet>(s.shell->dashboard(), "uploadSheet");
             QTRY_VERIFY(s.uploads.hasLimits());
             save(sheet, "upload-form-violation");
             s.uploads.reset();
@@ -243,7 +243,7 @@ private Q_SLOTS:
                                                                                     QJsonArray{3, 24, 168}, 3, 50,
                                                                                     QJsonArray{"*"})));
             s.shell->openFiles({s.up.file(QStringLiteral("a.txt"), "a").url, s.up.file(QStringLiteral("b.txt"), "b").url});
-            sheet = s.shell->dashboard()->dashboardView()->uploadSheet();
+            sheet = child<UploadSheet>(s.shell->dashboard(), "uploadSheet");
             QTRY_VERIFY(s.uploads.canUpload());
             save(sheet, "upload-form");
             child<QPushButton>(sheet, "uploadButton")->click();
@@ -259,7 +259,7 @@ private Q_SLOTS:
             s.board(QJsonArray{});
             s.up.storageStatuses = {403};
             s.shell->openFiles({s.up.file(QStringLiteral("a.txt"), "a").url});
-            UploadSheet *sheet = s.shell->dashboard()->dashboardView()->uploadSheet();
+            UploadSheet *sheet = child<UploadSheet>(s.shell->dashboard(), "uploadSheet");
             QTRY_VERIFY(s.uploads.canUpload());
             child<QPushButton>(sheet, "uploadButton")->click();
             QTRY_COMPARE(s.uploads.phase(), UploadQueueModel::Phase::Failed);
