@@ -192,7 +192,7 @@ int main(int argc, char **argv)
     };
 
     QList<qint64> textFrames;
-    if (!time(QStringLiteral("text"), pane->textView()->viewport(), textFrames, nullptr)) {
+    if (!time(QStringLiteral("text"), child<MonoTextView>(pane, "textView")->viewport(), textFrames, nullptr)) {
         return 1;
     }
     const double residentBefore = ViewBench::residentMiB();
@@ -201,7 +201,7 @@ int main(int argc, char **argv)
     clear.close();
     QList<qint64> pdfFrames;
     double pdfPeak = 0;
-    if (!time(QStringLiteral("pdf"), pane->pdfView()->canvas(), pdfFrames, &pdfPeak)) {
+    if (!time(QStringLiteral("pdf"), child<QWidget>(child<PdfPreview>(pane, "pdfView"), "canvas"), pdfFrames, &pdfPeak)) {
         return 1;
     }
     f.shell->openViewer(QStringLiteral("pdf"));

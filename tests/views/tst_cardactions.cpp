@@ -157,7 +157,7 @@ private Q_SLOTS:
         QVERIFY(presenters.editSheet() && presenters.editSheet()->isVisible());
         auto *form = presenters.editSheet()->findChild<NodeEditForm *>();
         QVERIFY(form && !form->isFileMode());
-        QCOMPARE(form->textEdit()->toPlainText(), QStringLiteral("note t"));
+        QCOMPARE(child<QPlainTextEdit>(form, "textEdit")->toPlainText(), QStringLiteral("note t"));
     }
 
     void editFormTitleAndSave_data()
@@ -183,21 +183,21 @@ private Q_SLOTS:
     void editFormSaveRules()
     {
         NodeEditForm file(NodeEditForm::Content::File, NodeEditForm::Placement::Sheet, QStringLiteral("  "), QString());
-        QVERIFY(!file.saveButton()->isEnabled());  // a blank title
+        QVERIFY(!child<QPushButton>(&file, "saveButton")->isEnabled());  // a blank title
         file.titleField()->setText(QStringLiteral("  name "));
-        QVERIFY(file.saveButton()->isEnabled());  // an empty memo is fine
-        QCOMPARE(file.textEdit()->placeholderText(), QStringLiteral("파일에 대한 간단한 설명을 작성하세요"));
+        QVERIFY(child<QPushButton>(&file, "saveButton")->isEnabled());  // an empty memo is fine
+        QCOMPARE(child<QPlainTextEdit>(&file, "textEdit")->placeholderText(), QStringLiteral("파일에 대한 간단한 설명을 작성하세요"));
         QSignalSpy saved(&file, &NodeEditForm::saved);
-        file.textEdit()->setPlainText(QStringLiteral("memo\n"));
-        file.saveButton()->click();
+        child<QPlainTextEdit>(&file, "textEdit")->setPlainText(QStringLiteral("memo\n"));
+        child<QPushButton>(&file, "saveButton")->click();
         QCOMPARE(saved.count(), 1);
         QCOMPARE(saved[0][0].toString(), QStringLiteral("name"));
         QCOMPARE(saved[0][1].toString(), QStringLiteral("memo"));
 
         NodeEditForm text(NodeEditForm::Content::Text, NodeEditForm::Placement::Sheet, QStringLiteral("title"), QStringLiteral(" \n "));
-        QVERIFY(!text.saveButton()->isEnabled());  // a blank text
-        text.textEdit()->setPlainText(QStringLiteral("body"));
-        QVERIFY(text.saveButton()->isEnabled());
+        QVERIFY(!child<QPushButton>(&text, "saveButton")->isEnabled());  // a blank text
+        child<QPlainTextEdit>(&text, "textEdit")->setPlainText(QStringLiteral("body"));
+        QVERIFY(child<QPushButton>(&text, "saveButton")->isEnabled());
     }
 };
 

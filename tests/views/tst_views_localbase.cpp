@@ -212,7 +212,7 @@ private Q_SLOTS:
         s.enterPin(pinSheet, s.pin);
         QTRY_VERIFY_WITH_TIMEOUT(viewer->findChild<NodeEditForm *>(QStringLiteral("editForm")) != nullptr, 20000);
         viewer->findChild<NodeEditForm *>(QStringLiteral("editForm"))->titleField()->setText(QStringLiteral("장보기 목록"));
-        QTest::mouseClick(viewer->findChild<NodeEditForm *>(QStringLiteral("editForm"))->saveButton(), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(viewer->findChild<NodeEditForm *>(QStringLiteral("editForm")), "saveButton"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(s.rowOfTitle(QStringLiteral("장보기 목록")) >= 0, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(viewer->windowTitle(), QStringLiteral("장보기 목록"), 20000);
         QCOMPARE(child<QPlainTextEdit>(viewer, "textBody")->toPlainText(), QStringLiteral("우유\n달걀"));
