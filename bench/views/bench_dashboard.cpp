@@ -10,6 +10,7 @@
 #include "views/dashboardwindow.h"
 #include "views/nodelistmodel.h"
 #include "views/nodelistview.h"
+#include "widgetlookup.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -91,7 +92,7 @@ int main(int argc, char **argv)
 
     f.shell->openDashboard();
     DashboardWindow *window = f.shell->dashboard();
-    NodeListView *list = window->dashboardView()->listView();
+    NodeListView *list = child<DashboardView>(window, "dashboardView")->listView();
     // The first frame whose list paints laid-out rows (its scroll range set).
     ViewBench::FrameClock watch(window, list->viewport(), [list] { return list->verticalScrollBar()->maximum() > 0; });
     app.installEventFilter(&watch);

@@ -11,6 +11,7 @@
 
 #include "views/imagepreview.h"
 #include "views/viewerwindow.h"
+#include "widgetlookup.h"
 
 #include <QApplication>
 #include <QImageWriter>
@@ -121,7 +122,7 @@ int main(int argc, char **argv)
     // The viewer made and shown once on the note, so the runs time the image alone.
     f.shell->openViewer(kNoteId);
     ViewerWindow *viewer = f.shell->viewer();
-    ImagePreview *preview = viewer->imageBody();
+    ImagePreview *preview = child<ImagePreview>(viewer, "imageBody");
     ViewBench::FrameClock frame(viewer, preview, [preview] { return preview->state() == ImagePreview::State::Shown; });
     app.installEventFilter(&frame);
     QObject::connect(f.up.backend.network, &QNetworkAccessManager::finished, [&](QNetworkReply *reply) {

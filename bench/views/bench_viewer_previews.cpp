@@ -21,6 +21,7 @@
 #include "views/viewerwindow.h"
 
 #include "transfers/previewfetch.h"
+#include "widgetlookup.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -162,7 +163,7 @@ int main(int argc, char **argv)
 
     f.shell->openViewer(kNoteId);
     ViewerWindow *viewer = f.shell->viewer();
-    FilePreviewPane *pane = viewer->fileBody();
+    FilePreviewPane *pane = child<FilePreviewPane>(viewer, "fileBody");
     auto *fetch = pane->findChild<PreviewFetch *>();
     QTest::qWait(100);
 
@@ -195,7 +196,7 @@ int main(int argc, char **argv)
     };
 
     QList<qint64> textFrames;
-    if (!time(QStringLiteral("text"), pane->textView()->viewport(), textFrames, nullptr)) {
+    if (!time(QStringLiteral("text"), child<MonoTextView>(pane, "textView")->viewport(), textFrames, nullptr)) {
         return 1;
     }
     const double residentBefore = ViewBench::residentMiB();
@@ -204,7 +205,7 @@ int main(int argc, char **argv)
     clear.close();
     QList<qint64> pdfFrames;
     double pdfPeak = 0;
-    if (!time(QStringLiteral("pdf"), pane->pdfView()->canvas(), pdfFrames, &pdfPeak)) {
+    if (!time(QStringLiteral("pdf"), child<QWidget>(child<PdfPreview>(pane, "pdfView"), "canvas"), pdfFrames, &pdfPeak)) {
         return 1;
     }
     f.shell->openViewer(QStringLiteral("pdf"));

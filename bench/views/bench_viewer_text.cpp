@@ -11,6 +11,7 @@
 #include "views/dashboardwindow.h"
 #include "views/nodelistview.h"
 #include "views/viewerwindow.h"
+#include "widgetlookup.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -64,7 +65,7 @@ int main(int argc, char **argv)
     const qint64 cpu = ViewBench::threadCpuNs();
     if (which == QLatin1String("row")) {
         f.shell->openDashboard();
-        f.shell->dashboard()->dashboardView()->listView()->viewport()->repaint();
+        child<DashboardView>(f.shell->dashboard(), "dashboardView")->listView()->viewport()->repaint();
     } else {
         f.shell->openViewer(QString::fromLatin1(kId));
         f.shell->viewer()->repaint();

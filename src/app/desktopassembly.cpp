@@ -15,7 +15,7 @@
 #include "views/viewerwindow.h"
 
 DesktopAssembly::DesktopAssembly(Outside outside)
-    : session(AuthService(outside.client, outside.settings), outside.settings),
+    : session(AuthService(outside.client, outside.settings), outside.settings, outside.quickLogin),
       nodes(NodeService(outside.client, outside.clock), TierService(outside.client, outside.clock), outside.clock),
       uploads(UploadCoordinator(outside.client, outside.clock), &session),
       preferences(&outside.settings->standard(), outside.autostart),

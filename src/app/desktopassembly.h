@@ -24,6 +24,7 @@ class Dialogs;
 class FileReveal;
 class GlobalShortcutsPortal;
 class ScreenshotPortal;
+class SessionStorage;
 class X11KeyGrab;
 class QNetworkAccessManager;
 class TextClipboard;
@@ -39,6 +40,7 @@ public:
     struct Outside {
         BackendClient *client = nullptr;
         AppSettings *settings = nullptr;
+        SessionStorage *quickLogin = nullptr;  // see SessionStore
         Clock *clock = nullptr;
         QNetworkAccessManager *network = nullptr;  // the process's one
         TextClipboard *textClipboard = nullptr;  // where "복사" puts a card's text

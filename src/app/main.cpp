@@ -129,6 +129,7 @@ int main(int argc, char *argv[])
     AppSettings settings(AppSettings::defaultDirectory());
     // The keyring is read at start only when it holds a session to restore.
     SecretServiceSessionStorage keyring;
+    SecretServiceSessionStorage quickLoginKeyring(SecretServiceSessionStorage::quickLoginService());
     const QString keyringItems = MarkedSessionStorage::defaultMarkerPath(AppSettings::defaultDirectory());
     MarkedSessionStorage sessionStorage(
         &keyring, keyringItems,
@@ -145,6 +146,7 @@ int main(int argc, char *argv[])
     DesktopAssembly::Outside outside;
     outside.client = &client;
     outside.settings = &settings;
+    outside.quickLogin = &quickLoginKeyring;
     outside.clock = &clock;
     outside.network = network;
     outside.textClipboard = &textClipboard;

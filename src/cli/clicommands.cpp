@@ -48,7 +48,7 @@ CliCommands::CliCommands(CliArguments args, CliContext context)
       m_pins(m_args.pinFromStdin),
       m_out(stdout),
       m_err(stderr),
-      m_session(AuthService(context.client, context.settings), context.settings),
+      m_session(AuthService(context.client, context.settings), context.settings, context.quickLogin),
       m_nodes(NodeService(context.client, context.clock), TierService(context.client, context.clock), context.clock),
       m_actions(&m_nodes, &m_session)
 {

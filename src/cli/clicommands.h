@@ -15,12 +15,14 @@
 class AppSettings;
 class BackendClient;
 class Clock;
+class SessionStorage;
 class FileReveal;
 
 // What the commands work with, made once by the program's main().
 struct CliContext {
     BackendClient *client;
     AppSettings *settings;
+    SessionStorage *quickLogin;
     Clock *clock;
     FileReveal *reveal;
 };

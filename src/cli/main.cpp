@@ -48,13 +48,14 @@ int main(int argc, char *argv[])
     // Every command needs the session, so the keyring is always asked; the
     // list of what it holds follows, for the desktop program's next start.
     SecretServiceSessionStorage keyring;
+    SecretServiceSessionStorage quickLoginKeyring(SecretServiceSessionStorage::quickLoginService());
     MarkedSessionStorage sessionStorage(
         &keyring, MarkedSessionStorage::defaultMarkerPath(AppSettings::defaultDirectory()), /*unknownMeansAsk=*/true);
     BackendClient client(config, network, &sessionStorage);
     AppSettings settings(AppSettings::defaultDirectory());
     SystemClock clock;
     DesktopFileReveal reveal;
-    CliCommands commands(*args, CliContext {&client, &settings, &clock, &reveal});
+    CliCommands commands(*args, CliContext {&client, &settings, &quickLoginKeyring, &clock, &reveal});
 
     QTimer::singleShot(0, &app, [&commands] { runAndQuit(&commands); });
     return app.exec();

@@ -16,6 +16,8 @@ public:
                                          = QStringLiteral("K7R3WQ58LM.com.valdenworks.corvane.macos.shared"));
 
     static QString defaultService() { return QStringLiteral("io.corvane.session"); }
+    // Where an earlier version enrolled a quick-login credential.
+    static QString quickLoginService() { return QStringLiteral("io.corvane.quicklogin"); }
 
     // True when the session bus answers and a keyring service is on it or can
     // be started by it.

@@ -1,7 +1,7 @@
 #include "sessionstore.h"
 
 #include "backend/backendclient.h"
-#include "biometrics.h"
+#include "backend/sessionstorage.h"
 #include "common/appsettings.h"
 
 #include <QPointer>
@@ -18,11 +18,12 @@ const QString sharedUserId = QStringLiteral("cv.shared.userId");
 const QString sharedTier = QStringLiteral("cv.shared.tier");
 }  // namespace Keys
 
-SessionStore::SessionStore(AuthService auth, AppSettings *settings, BiometricAvailability biometricAvailable,
-                           QObject *parent)
+SessionStore::SessionStore(AuthService auth, AppSettings *settings, SessionStorage *quickLogin,
+                           BiometricAvailability biometricAvailable, QObject *parent)
     : QObject(parent),
       m_auth(std::move(auth)),
       m_settings(settings),
+      m_quickLogin(quickLogin),
       m_biometricAvailable(std::move(biometricAvailable))
 {
     m_hasSeenWelcome = m_settings->boolValue(Keys::hasSeenWelcome);
@@ -206,4 +207,12 @@ void SessionStore::setBiometricEnrolled(bool enrolled)
         m_biometricEnrolled = enrolled;
         Q_EMIT biometricEnrolledChanged();
     }
+}
+
+void SessionStore::forgetEarlierEnrolment()
+{
+    if (!m_biometricEnrolled)
+        return;
+    m_quickLogin->remove(quickLoginCredentialKey());
+    setBiometricEnrolled(false);
 }

@@ -11,6 +11,7 @@
 #include <optional>
 
 class AppSettings;
+class SessionStorage;
 
 // Who is signed in. Restores the session of an earlier run, signs in with
 // username and PIN, signs out, remembers the last username and publishes the
@@ -30,8 +31,13 @@ public:
     // without an answer it is never offered (a test gives its own).
     using BiometricAvailability = std::function<bool()>;
 
-    SessionStore(AuthService auth, AppSettings *settings, BiometricAvailability biometricAvailable = {},
-                 QObject *parent = nullptr);
+    // `quickLogin` holds the quick-login credential an earlier enrolment may
+    // have left; it is only ever removed from there.
+    SessionStore(AuthService auth, AppSettings *settings, SessionStorage *quickLogin,
+                 BiometricAvailability biometricAvailable = {}, QObject *parent = nullptr);
+
+    // The item of `quickLogin` that holds the credential.
+    static QString quickLoginCredentialKey() { return QStringLiteral("credential"); }
 
     const std::optional<UserDTO> &user() const { return m_user; }
     bool isSignedIn() const { return m_user.has_value(); }
@@ -66,6 +72,10 @@ public:
 
     // The root view records that no quick-login credential is enrolled.
     void setBiometricEnrolled(bool enrolled);
+    // Removes the credential an earlier enrolment left, if one is recorded,
+    // and records that none is enrolled. The keyring's answer, not-found
+    // included, is not waited for: there is nothing the user could do.
+    void forgetEarlierEnrolment();
 
     // The line the sign-in form shows after the server ended the session.
     static QString sessionEndedMessage();
@@ -103,6 +113,7 @@ private:
 
     AuthService m_auth;
     AppSettings *m_settings;
+    SessionStorage *m_quickLogin;
     BiometricAvailability m_biometricAvailable;
 
     std::optional<UserDTO> m_user;

@@ -159,16 +159,21 @@ DashboardView::DashboardView(SessionStore *session, NodeStore *nodes, UploadQueu
     new ActionPresenters(m_actions, session, dialogs, this, ActionPresenters::Editing::InSheet);
     refreshHeader();
     refreshStates();
+
+    // The parts by name, as tools that look the window over (its tests
+    // among them) find them.
+    m_username->setObjectName(QStringLiteral("usernameLabel"));
+    m_usage->setObjectName(QStringLiteral("usageLabel"));
+    m_dropZone->setObjectName(QStringLiteral("dropZone"));
+    m_loadError->setObjectName(QStringLiteral("loadErrorLabel"));
+    m_error->setObjectName(QStringLiteral("errorLabel"));
+    m_busy->setObjectName(QStringLiteral("busyIndicator"));
+    m_empty->setObjectName(QStringLiteral("emptyLabel"));
 }
 
 DashboardView::~DashboardView()
 {
     delete m_sheet.data();
-}
-
-UploadSheet *DashboardView::uploadSheet() const
-{
-    return m_sheet;
 }
 
 QString DashboardView::usageText() const
@@ -235,6 +240,7 @@ void DashboardView::followUploads()
     const bool wanted = isVisible() && uploads->phase() != UploadQueueModel::Phase::Idle && !uploads->backgrounded();
     if (wanted && !m_sheet) {
         m_sheet = new UploadSheet(m_session, m_nodes, m_uploads, window());
+        m_sheet->setObjectName(QStringLiteral("uploadSheet"));
     }
     if (!m_sheet) {
         return;

@@ -40,16 +40,8 @@ public:
                   QWidget *parent = nullptr);
     ~DashboardView() override;
 
-    QLabel *usernameLabel() const { return m_username; }
-    QLabel *usageLabel() const { return m_usage; }
-    DropZone *dropZone() const { return m_dropZone; }
     NodeListView *listView() const { return m_list; }
     NodeListModel *listModel() const { return m_model; }
-    QLabel *loadErrorLabel() const { return m_loadError; }
-    QLabel *errorLabel() const { return m_error; }
-    BusyIndicator *busyIndicator() const { return m_busy; }
-    QLabel *emptyLabel() const { return m_empty; }
-    UploadSheet *uploadSheet() const;
     NodeActionModel *actions() const { return m_actions; }
     TextCopyModel *copyModel() const { return m_copy; }
     CardActions *cardActions() const { return m_cardActions; }

@@ -7,7 +7,6 @@
 #include "windowplace.h"
 #include "design/palette.h"
 
-#include "session/biometrics.h"
 #include "session/sessionstore.h"
 
 #include <QCloseEvent>
@@ -39,15 +38,16 @@ DashboardWindow::DashboardWindow(SessionStore *session, QSettings *settings, Log
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_stack);
 
+    // The parts by name, as tools that look the window over (its tests
+    // among them) find them.
+    m_stack->setObjectName(QStringLiteral("content"));
+    m_login->setObjectName(QStringLiteral("loginView"));
+    m_dashboard->setObjectName(QStringLiteral("dashboardView"));
+
     connect(session, &SessionStore::isRestoringSessionChanged, this, &DashboardWindow::showContent);
     connect(session, &SessionStore::userChanged, this, &DashboardWindow::showContent);
     connect(session, &SessionStore::pendingBiometricOfferChanged, this, &DashboardWindow::onPendingBiometricOffer);
     showContent();
-}
-
-QWidget *DashboardWindow::currentContent() const
-{
-    return m_stack->currentWidget();
 }
 
 bool DashboardWindow::hasOpenSheet() const
@@ -101,11 +101,7 @@ void DashboardWindow::showEvent(QShowEvent *event)
     if (!m_shownOnce) {
         m_shownOnce = true;
         // An enrolment left by an earlier version is removed on first display.
-        SessionStore *session = m_session;
-        if (session->biometricEnrolled()) {
-            deleteQuickLoginCredential();
-            session->setBiometricEnrolled(false);
-        }
+        m_session->forgetEarlierEnrolment();
     }
 }
 

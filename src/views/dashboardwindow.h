@@ -28,9 +28,6 @@ public:
     // brings it to the front.
     void present();
 
-    LoginView *loginView() const { return m_login; }
-    DashboardView *dashboardView() const { return m_dashboard; }
-    QWidget *currentContent() const;
     // A window-modal sheet (PIN, edit, upload, question) is open over it.
     bool hasOpenSheet() const;
 

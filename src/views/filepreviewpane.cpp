@@ -75,6 +75,14 @@ FilePreviewPane::FilePreviewPane(QNetworkAccessManager *network, const QString &
             setState(State::Shown);
         }
     });
+
+    // The parts by name, as tools that look the window over (its tests
+    // among them) find them.
+    m_text->setObjectName(QStringLiteral("textView"));
+    m_cut->setObjectName(QStringLiteral("cutNotice"));
+    m_markdown->setObjectName(QStringLiteral("markdownView"));
+    m_pdf->setObjectName(QStringLiteral("pdfView"));
+    m_placeholder->setObjectName(QStringLiteral("placeholder"));
 }
 
 void FilePreviewPane::setState(State state)

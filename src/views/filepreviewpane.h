@@ -37,11 +37,6 @@ public:
     void clear();
 
     State state() const { return m_state; }
-    MonoTextView *textView() const { return m_text; }
-    QLabel *cutNotice() const { return m_cut; }
-    MarkdownView *markdownView() const { return m_markdown; }
-    PdfPreview *pdfView() const { return m_pdf; }
-    QLabel *placeholder() const { return m_placeholder; }
 
 Q_SIGNALS:
     void stateChanged(State state);

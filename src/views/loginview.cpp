@@ -125,6 +125,13 @@ LoginView::LoginView(SessionStore *session, QSettings *settings, Dialogs *dialog
     connect(m_session, &SessionStore::isLoadingChanged, this, &LoginView::refresh);
     connect(m_session, &SessionStore::errorMessageChanged, this, &LoginView::refresh);
     refresh();
+
+    // The parts by name, as tools that look the window over (its tests
+    // among them) find them.
+    m_username->setObjectName(QStringLiteral("usernameField"));
+    m_pin->setObjectName(QStringLiteral("pinField"));
+    m_submit->setObjectName(QStringLiteral("submitButton"));
+    m_status->setObjectName(QStringLiteral("statusLabel"));
 }
 
 QUrl LoginView::signupUrl() const

@@ -30,11 +30,6 @@ public:
     void prepare();
     bool canSubmit() const;
 
-    QLineEdit *usernameField() const { return m_username; }
-    PinField *pinField() const { return m_pin; }
-    AccentButton *submitButton() const { return m_submit; }
-    QLabel *statusLabel() const { return m_status; }
-
     QUrl signupUrl() const;
     QUrl pinResetUrl() const;
 

@@ -89,6 +89,11 @@ NodeEditForm::NodeEditForm(Content content, Placement placement, const QString &
     m_title->setText(title);
     m_text->setPlainText(text);
     refresh();
+
+    // The parts by name, as tools that look the window over (its tests
+    // among them) find them.
+    m_text->setObjectName(QStringLiteral("textEdit"));
+    m_save->setObjectName(QStringLiteral("saveButton"));
 }
 
 QString NodeEditForm::counterText() const

@@ -32,10 +32,6 @@ public:
     QString counterText() const;
 
     QLineEdit *titleField() const { return m_title; }
-    QPlainTextEdit *textEdit() const { return m_text; }
-    QLabel *counterLabel() const { return m_counter; }
-    QPushButton *saveButton() const { return m_save; }
-    QPushButton *cancelButton() const { return m_cancel; }
 
 Q_SIGNALS:
     void saved(const QString &title, const QString &text);

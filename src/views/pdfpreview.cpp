@@ -56,6 +56,13 @@ PdfPreview::PdfPreview(const QString &renderer, QWidget *parent)
     connect(pageUp, &QShortcut::activated, this, [this] { step(-1); });
     connect(pageDown, &QShortcut::activated, this, [this] { step(+1); });
     refreshControls();
+
+    // The parts by name, as tools that look the window over (its tests
+    // among them) find them.
+    m_previous->setObjectName(QStringLiteral("previousPageButton"));
+    m_next->setObjectName(QStringLiteral("nextPageButton"));
+    m_indicator->setObjectName(QStringLiteral("indicator"));
+    m_canvas->setObjectName(QStringLiteral("canvas"));
 }
 
 void PdfPreview::setState(State state)

@@ -33,10 +33,6 @@ public:
     int page() const { return m_page; }
     int pageCount() const { return m_pageCount; }
     const QImage &image() const { return m_image; }
-    QPushButton *previousButton() const { return m_previous; }
-    QPushButton *nextButton() const { return m_next; }
-    QLabel *indicator() const { return m_indicator; }
-    QWidget *canvas() const { return m_canvas; }
     PdfPageRenderer *renderer() const { return m_renderer; }
 
 Q_SIGNALS:

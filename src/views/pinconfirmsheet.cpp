@@ -100,6 +100,13 @@ PinConfirmSheet::PinConfirmSheet(AuthService auth, QWidget *parent) : QDialog(pa
         }
     });
     refresh();
+
+    // The parts by name, as tools that look the window over (its tests
+    // among them) find them.
+    m_pin->setObjectName(QStringLiteral("pinField"));
+    m_status->setObjectName(QStringLiteral("statusLabel"));
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    m_confirm->setObjectName(QStringLiteral("confirmButton"));
 }
 
 void PinConfirmSheet::showEvent(QShowEvent *event)

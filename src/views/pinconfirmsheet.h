@@ -20,10 +20,6 @@ class PinConfirmSheet : public QDialog {
 public:
     PinConfirmSheet(AuthService auth, QWidget *parent);
 
-    PinField *pinField() const { return m_pin; }
-    QLabel *statusLabel() const { return m_status; }
-    QPushButton *cancelButton() const { return m_cancel; }
-    QPushButton *confirmButton() const { return m_confirm; }
     bool isVerifying() const { return m_verifying; }
 
     QCoro::Task<void> submit();

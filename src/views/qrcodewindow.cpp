@@ -47,6 +47,12 @@ QrCodeWindow::QrCodeWindow(QWidget *parent)
     buttons->addWidget(m_close);
     column->addLayout(buttons);
     connect(m_close, &QPushButton::clicked, this, &QDialog::close);
+
+    // The parts by name, as tools that look the window over (its tests
+    // among them) find them.
+    m_code->setObjectName(QStringLiteral("codeLabel"));
+    m_text->setObjectName(QStringLiteral("addressText"));
+    m_close->setObjectName(QStringLiteral("closeButton"));
 }
 
 QrCodeWindow *QrCodeWindow::present(QWidget *from, const QUrl &address)

@@ -20,9 +20,6 @@ public:
     static QrCodeWindow *present(QWidget *from, const QUrl &address);
 
     QUrl address() const { return m_address; }
-    QLabel *codeLabel() const { return m_code; }
-    QPlainTextEdit *addressText() const { return m_text; }
-    QPushButton *closeButton() const { return m_close; }
 
 private:
     explicit QrCodeWindow(QWidget *parent);

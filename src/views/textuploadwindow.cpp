@@ -112,6 +112,15 @@ TextUploadWindow::TextUploadWindow(SessionStore *session, NodeStore *nodes, cons
     connect(m_model, &TextUploadModel::errorMessageChanged, this, &TextUploadWindow::refresh);
     connect(m_model, &TextUploadModel::uploaded, this, &QWidget::close);
     reset(QString());
+
+    // The parts by name, as tools that look the window over (its tests
+    // among them) find them.
+    m_title->setObjectName(QStringLiteral("titleField"));
+    m_text->setObjectName(QStringLiteral("textEdit"));
+    m_counter->setObjectName(QStringLiteral("counterLabel"));
+    m_error->setObjectName(QStringLiteral("errorLabel"));
+    m_upload->setObjectName(QStringLiteral("uploadButton"));
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
 }
 
 TextUploadWindow::~TextUploadWindow() = default;

@@ -32,13 +32,6 @@ public:
     // `text`. Either way it comes to the front.
     void present(const QString &text);
 
-    QLineEdit *titleField() const { return m_title; }
-    QPlainTextEdit *textEdit() const { return m_text; }
-    QLabel *counterLabel() const { return m_counter; }
-    QLabel *errorLabel() const { return m_error; }
-    QPushButton *uploadButton() const { return m_upload; }
-    QPushButton *cancelButton() const { return m_cancel; }
-    DurationPicker *durationPicker() const { return m_durations; }
     TextUploadModel *model() const { return m_model; }
 
     // "n / 65,536" with both numbers grouped.

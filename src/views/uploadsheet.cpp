@@ -160,16 +160,25 @@ UploadSheet::UploadSheet(SessionStore *session, NodeStore *nodes, UploadQueueMod
     connect(m_uploads, &UploadQueueModel::queueChanged, this, &UploadSheet::refreshQueue);
     refreshQueue();
     refresh();
+
+    // The parts by name, as tools that look the window over (its tests
+    // among them) find them.
+    m_upload->setObjectName(QStringLiteral("uploadButton"));
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    m_retry->setObjectName(QStringLiteral("retryButton"));
+    m_closeDone->setObjectName(QStringLiteral("closeDoneButton"));
+    m_violation->setObjectName(QStringLiteral("violationLabel"));
+    m_failure->setObjectName(QStringLiteral("failureLabel"));
+    m_pages->setObjectName(QStringLiteral("pages"));
+    m_form->setObjectName(QStringLiteral("formPage"));
+    m_progressPage->setObjectName(QStringLiteral("progressPage"));
+    m_done->setObjectName(QStringLiteral("donePage"));
+    m_failed->setObjectName(QStringLiteral("failedPage"));
 }
 
 QString UploadSheet::percentText(double progress)
 {
     return QString::number(qint64(std::floor(qBound(0.0, progress, 1.0) * 100.0))) + QLatin1Char('%');
-}
-
-QWidget *UploadSheet::currentPage() const
-{
-    return m_pages->currentWidget();
 }
 
 void UploadSheet::prepareIfNeeded()

@@ -30,20 +30,6 @@ public:
     // "99%" for 0.999: the fraction in whole percent, truncated.
     static QString percentText(double progress);
 
-    QPushButton *uploadButton() const { return m_upload; }
-    QPushButton *cancelButton() const { return m_cancel; }
-    QPushButton *retryButton() const { return m_retry; }
-    QPushButton *closeDoneButton() const { return m_closeDone; }
-    QLabel *violationLabel() const { return m_violation; }
-    QLabel *percentLabel() const { return m_percent; }
-    QLabel *failureLabel() const { return m_failure; }
-    DurationPicker *durationPicker() const { return m_durations; }
-    QWidget *currentPage() const;
-    QWidget *formPage() const { return m_form; }
-    QWidget *progressPage() const { return m_progressPage; }
-    QWidget *donePage() const { return m_done; }
-    QWidget *failedPage() const { return m_failed; }
-
     QCoro::Task<void> startUpload();
 
 public Q_SLOTS:

@@ -201,6 +201,29 @@ ViewerWindow::ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadMode
     connect(m_actions, &NodeActionModel::editingChanged, this, &ViewerWindow::refreshEditing);
     connect(m_copy, &TextCopyModel::copiedNodeIdChanged, this, &ViewerWindow::refresh);
 
+    // The parts by name, as tools that look the window over (its tests
+    // among them) find them.
+    m_pages->setObjectName(QStringLiteral("pages"));
+    m_previous->setObjectName(QStringLiteral("previousButton"));
+    m_next->setObjectName(QStringLiteral("nextButton"));
+    m_copyButton->setObjectName(QStringLiteral("copyButton"));
+    m_editButton->setObjectName(QStringLiteral("editButton"));
+    m_download->setObjectName(QStringLiteral("downloadButton"));
+    m_link->setObjectName(QStringLiteral("linkButton"));
+    m_qr->setObjectName(QStringLiteral("qrButton"));
+    m_reactivate->setObjectName(QStringLiteral("reactivateButton"));
+    m_lockTitle->setObjectName(QStringLiteral("lockLabel"));
+    m_text->setObjectName(QStringLiteral("textBody"));
+    m_image->setObjectName(QStringLiteral("imageBody"));
+    m_file->setObjectName(QStringLiteral("fileBody"));
+    m_placeholder->setObjectName(QStringLiteral("placeholderBody"));
+    m_title->setObjectName(QStringLiteral("titleLabel"));
+    m_copyFeedback->setObjectName(QStringLiteral("copyFeedbackLabel"));
+    m_textCut->setObjectName(QStringLiteral("textCutNotice"));
+    m_downloading->setObjectName(QStringLiteral("downloadProgress"));
+    m_deletedPage->setObjectName(QStringLiteral("deletedPage"));
+    m_nodePage->setObjectName(QStringLiteral("nodePage"));
+
     // The arrow keys step through the cards wherever the focus is, the text
     // view included (it would otherwise take them for its cursor).
     qApp->installEventFilter(this);
@@ -219,11 +242,6 @@ QPushButton *ViewerWindow::symbolButton(const QString &label, const QString &too
     button->setAutoDefault(false);
     button->setFocusPolicy(Qt::TabFocus);
     return button;
-}
-
-QWidget *ViewerWindow::currentPage() const
-{
-    return m_pages->currentWidget();
 }
 
 const NodeVM *ViewerWindow::currentNode() const
@@ -425,6 +443,7 @@ void ViewerWindow::refreshEditing()
         m_editForm = new NodeEditForm(node.isText ? NodeEditForm::Content::Text : NodeEditForm::Content::File,
                                       NodeEditForm::Placement::FillsWindow, node.title,
                                       (node.isText ? node.contentText : node.memo).value_or(QString()));
+        m_editForm->setObjectName(QStringLiteral("editForm"));
         m_editPage->layout()->addWidget(m_editForm);
         connect(m_editForm, &NodeEditForm::cancelled, m_actions, &NodeActionModel::clearEditing);
         connect(m_editForm, &NodeEditForm::saved, m_actions, &NodeActionModel::saveEditing);

@@ -58,27 +58,6 @@ public:
     NodeActionModel *actions() const { return m_actions; }
     TextCopyModel *copyModel() const { return m_copy; }
     CardActions *cardActions() const { return m_cardActions; }
-    QWidget *currentPage() const;
-    QWidget *deletedPage() const { return m_deletedPage; }
-    QWidget *nodePage() const { return m_nodePage; }
-    NodeEditForm *editForm() const { return m_editForm; }
-    QPushButton *previousButton() const { return m_previous; }
-    QPushButton *nextButton() const { return m_next; }
-    QPushButton *copyButton() const { return m_copyButton; }
-    QPushButton *editButton() const { return m_editButton; }
-    QPushButton *downloadButton() const { return m_download; }
-    QPushButton *linkButton() const { return m_link; }
-    QPushButton *qrButton() const { return m_qr; }
-    QPushButton *reactivateButton() const { return m_reactivate; }
-    QLabel *lockLabel() const { return m_lockTitle; }
-    QPlainTextEdit *textBody() const { return m_text; }
-    ImagePreview *imageBody() const { return m_image; }
-    FilePreviewPane *fileBody() const { return m_file; }
-    QLabel *placeholderBody() const { return m_placeholder; }
-    QLabel *titleLabel() const { return m_title; }
-    QLabel *copyFeedbackLabel() const { return m_copyFeedback; }
-    QLabel *textCutNotice() const { return m_textCut; }
-    BusyIndicator *downloadProgress() const { return m_downloading; }
 
 Q_SIGNALS:
     // The window was closed (hidden).

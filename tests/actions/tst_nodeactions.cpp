@@ -27,7 +27,8 @@ struct Fixture {
     {
         t.storeSession();
         t.server.on("GET", QStringLiteral("/rest/v1/users"), FakeResponse::json(200, kUserRow));
-        session = std::make_unique<SessionStore>(AuthService(t.client.get(), t.settings.get()), t.settings.get());
+        session = std::make_unique<SessionStore>(AuthService(t.client.get(), t.settings.get()), t.settings.get(),
+                                                 &t.quickLogin);
         QCoro::waitFor(session->restore());
         nodes = std::make_unique<NodeStore>(NodeService(t.client.get(), &clock), TierService(t.client.get(), &clock),
                                             &clock);

@@ -27,7 +27,8 @@ public:
     explicit LocalBoard(const LocalbaseEnv &env) : m_env(env), m_client(env)
     {
         m_settings = std::make_unique<AppSettings>(m_settingsDir.path());
-        m_session = std::make_unique<SessionStore>(AuthService(client(), m_settings.get()), m_settings.get());
+        m_session = std::make_unique<SessionStore>(AuthService(client(), m_settings.get()), m_settings.get(),
+                                                   &m_client.quickLogin);
     }
 
     BackendClient *client() { return m_client.client.get(); }

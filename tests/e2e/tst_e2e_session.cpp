@@ -16,7 +16,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         AppSettings settings(dir.path());
         LocalbaseClient lb(env);
-        SessionStore store(AuthService(lb.client.get(), &settings), &settings);
+        SessionStore store(AuthService(lb.client.get(), &settings), &settings, &lb.quickLogin);
         QVERIFY2(QCoro::waitFor(store.signIn(QLatin1Char(' ') + env.demoUser + QLatin1Char(' '), env.demoPin)),
                  qPrintable(store.errorMessageText()));
         QCOMPARE(store.user()->username, env.demoUser);
@@ -25,7 +25,7 @@ private Q_SLOTS:
         // Another process with the same keychain finds the session and the row.
         LocalbaseClient again(env);
         again.storage.items = lb.storage.items;
-        SessionStore restored(AuthService(again.client.get(), &settings), &settings);
+        SessionStore restored(AuthService(again.client.get(), &settings), &settings, &again.quickLogin);
         QCoro::waitFor(restored.restore());
         QVERIFY(restored.isSignedIn());
         QCOMPARE(restored.user()->id, store.user()->id);

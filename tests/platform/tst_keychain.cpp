@@ -1,6 +1,6 @@
 #include "backend/backendclient.h"
 #include "platform/secretservicesessionstorage.h"
-#include "session/biometrics.h"
+#include "session/sessionstore.h"
 #include "testbackend.h"
 
 #include <QNetworkAccessManager>
@@ -75,8 +75,10 @@ private Q_SLOTS:
 
     void quickLoginCredentialIsDeleted()
     {
+        // The keyring the programs give the session store for it.
+        SecretServiceSessionStorage quickLogin(SecretServiceSessionStorage::quickLoginService());
         // Nothing there: nothing happens, nothing is reported.
-        QCoro::waitFor(deleteQuickLoginCredential());
+        QVERIFY(!QCoro::waitFor(quickLogin.remove(SessionStore::quickLoginCredentialKey())));
 
         auto *write = new QKeychain::WritePasswordJob(QStringLiteral("io.corvane.quicklogin"));
         write->setKey(QStringLiteral("credential"));
@@ -85,7 +87,7 @@ private Q_SLOTS:
         write->start();
         QVERIFY(written.wait());
 
-        QCoro::waitFor(deleteQuickLoginCredential());
+        QVERIFY(!QCoro::waitFor(quickLogin.remove(SessionStore::quickLoginCredentialKey())));
         auto *read = new QKeychain::ReadPasswordJob(QStringLiteral("io.corvane.quicklogin"), this);
         read->setAutoDelete(false);
         read->setKey(QStringLiteral("credential"));

@@ -1,5 +1,4 @@
 #include "common/appsettings.h"
-#include "session/biometrics.h"
 #include "session/sessionstore.h"
 #include "testbackend.h"
 
@@ -30,7 +29,7 @@ struct Fixture {
     explicit Fixture(SessionStore::BiometricAvailability biometric = {})
     {
         store = std::make_unique<SessionStore>(AuthService(t.client.get(), t.settings.get()), t.settings.get(),
-                                               std::move(biometric));
+                                               &t.quickLogin, std::move(biometric));
     }
     QVariant value(const char *key) { return t.settings->standard().value(QLatin1String(key)); }
     QVariant shared(const char *key) { return t.settings->shared()->value(QLatin1String(key)); }
@@ -44,7 +43,7 @@ private Q_SLOTS:
     {
         TestBackend t;
         t.settings->standard().setValue(QStringLiteral("cv.hasSeenWelcome"), true);
-        SessionStore store(AuthService(t.client.get(), t.settings.get()), t.settings.get());
+        SessionStore store(AuthService(t.client.get(), t.settings.get()), t.settings.get(), &t.quickLogin);
         QVERIFY(store.isRestoringSession());
         QVERIFY(!store.isLoading());
         QVERIFY(!store.isSignedIn());
@@ -199,6 +198,31 @@ private Q_SLOTS:
             QVERIFY(!f.store->pendingEnrollUsername() && !f.store->pendingEnrollPin());
             QVERIFY(f.value("cv.biometricDeclined").toBool());
         }
+    }
+
+    // The credential goes only when an enrolment is recorded, and only from
+    // the quick-login keyring: the session's own item stays.
+    void earlierEnrolmentIsForgotten_data()
+    {
+        QTest::addColumn<bool>("enrolled");
+        QTest::newRow("enrolled") << true;
+        QTest::newRow("none recorded") << false;
+    }
+    void earlierEnrolmentIsForgotten()
+    {
+        QFETCH(bool, enrolled);
+        TestBackend t;
+        t.storeSession();
+        t.settings->standard().setValue(QStringLiteral("cv.biometricEnrolled"), enrolled);
+        t.quickLogin.items.insert(SessionStore::quickLoginCredentialKey(), "left by an earlier enrolment");
+        SessionStore store(AuthService(t.client.get(), t.settings.get()), t.settings.get(), &t.quickLogin);
+        QSignalSpy changed(&store, &SessionStore::biometricEnrolledChanged);
+        store.forgetEarlierEnrolment();
+        QCOMPARE(t.quickLogin.items.contains(QStringLiteral("credential")), !enrolled);
+        QVERIFY(t.storage.items.contains(t.sessionKey()));
+        QVERIFY(!store.biometricEnrolled());
+        QVERIFY(!t.settings->standard().value(QStringLiteral("cv.biometricEnrolled")).toBool());
+        QCOMPARE(changed.size(), enrolled ? 1 : 0);
     }
 
     void signOutWithoutNetworkStillSignsOut()

@@ -31,6 +31,7 @@ public:
     explicit LocalbaseClient(const LocalbaseEnv &env);
     ~LocalbaseClient();
     MemorySessionStorage storage;
+    MemorySessionStorage quickLogin;  // the keyring service of the quick-login credential
     QNetworkAccessManager *network;
     std::unique_ptr<BackendClient> client;
 };

@@ -23,6 +23,7 @@ public:
 
     FakeServer server;
     MemorySessionStorage storage;
+    MemorySessionStorage quickLogin;  // the keyring service of the quick-login credential
     QTemporaryDir settingsDir;
     std::unique_ptr<AppSettings> settings;
     QNetworkAccessManager *network;

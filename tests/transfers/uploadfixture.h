@@ -85,7 +85,7 @@ struct UploadFixture {
                                                               {"tier", "free"},
                                                               {"email", "demo@example.com"}}));
             m_session = std::make_unique<SessionStore>(AuthService(backend.client.get(), backend.settings.get()),
-                                                       backend.settings.get());
+                                                       backend.settings.get(), &backend.quickLogin);
             QCoro::waitFor(m_session->restore());
         }
         return m_session.get();

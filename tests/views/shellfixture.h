@@ -53,6 +53,7 @@ struct ShellFixture {
         DesktopAssembly::Outside world;
         world.client = up.backend.client.get();
         world.settings = up.backend.settings.get();
+        world.quickLogin = &up.backend.quickLogin;
         world.clock = &up.clock;
         world.network = up.backend.network;
         world.textClipboard = &textClipboard;

@@ -7,6 +7,7 @@
 
 #include "board/nodeactionmodel.h"
 #include "board/pinconfirmresult.h"
+#include "widgetlookup.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -44,15 +45,15 @@ private Q_SLOTS:
         SheetFixture f;
         f.up.backend.server.on("POST", kVerify,
                                FakeResponse::json(200, QByteArray(R"({"success":false,"code":"invalid_pin","remaining_attempts":3})")).heldBack());
-        QVERIFY(!f.sheet->confirmButton()->isEnabled());
-        QTest::keyClicks(f.sheet->pinField(), QStringLiteral("123"));
+        QVERIFY(!child<QPushButton>(f.sheet.get(), "confirmButton")->isEnabled());
+        QTest::keyClicks(child<PinField>(f.sheet.get(), "pinField"), QStringLiteral("123"));
         QCOMPARE(f.up.backend.server.countOf("POST", kVerify), 0);
-        QTest::keyClick(f.sheet->pinField(), Qt::Key_Return);  // three digits: nothing
-        QTest::keyClicks(f.sheet->pinField(), QStringLiteral("4"));
+        QTest::keyClick(child<PinField>(f.sheet.get(), "pinField"), Qt::Key_Return);  // three digits: nothing
+        QTest::keyClicks(child<PinField>(f.sheet.get(), "pinField"), QStringLiteral("4"));
         QTRY_COMPARE(f.up.backend.server.countOf("POST", kVerify), 1);
         QVERIFY(f.sheet->isVerifying());
-        QVERIFY(!f.sheet->pinField()->isEnabled() && !f.sheet->cancelButton()->isEnabled());
-        QTest::keyClick(f.sheet->pinField(), Qt::Key_Return);
+        QVERIFY(!child<PinField>(f.sheet.get(), "pinField")->isEnabled() && !child<QPushButton>(f.sheet.get(), "cancelButton")->isEnabled());
+        QTest::keyClick(child<PinField>(f.sheet.get(), "pinField"), Qt::Key_Return);
         f.sheet->submit();
         // Escape does nothing while verifying.
         QTest::keyClick(f.sheet.get(), Qt::Key_Escape);
@@ -88,13 +89,13 @@ private Q_SLOTS:
         QFETCH(QString, message);
         SheetFixture f;
         f.up.backend.server.on("POST", kVerify, FakeResponse::json(200, answer));
-        QTest::keyClicks(f.sheet->pinField(), QStringLiteral("1234"));
+        QTest::keyClicks(child<PinField>(f.sheet.get(), "pinField"), QStringLiteral("1234"));
         QTRY_VERIFY(!f.sheet->isVerifying());
         if (result < 0) {
             QVERIFY(f.results.isEmpty());
-            QVERIFY(f.sheet->pinField()->text().isEmpty());
-            QCOMPARE(f.sheet->focusWidget(), f.sheet->pinField());
-            QCOMPARE(f.sheet->statusLabel()->text(), message);
+            QVERIFY(child<PinField>(f.sheet.get(), "pinField")->text().isEmpty());
+            QCOMPARE(f.sheet->focusWidget(), child<PinField>(f.sheet.get(), "pinField"));
+            QCOMPARE(child<QLabel>(f.sheet.get(), "statusLabel")->text(), message);
             QCOMPARE(f.up.backend.server.countOf("POST", kVerify), 1);  // clearing the field sends nothing
         } else {
             QCOMPARE(f.results.size(), 1);
@@ -151,12 +152,12 @@ private Q_SLOTS:
 
         f.up.backend.server.on("POST", kVerify, FakeResponse::json(200, QByteArray(R"({"success":true})")));
         actions.requestEdit(node);
-        QTest::keyClicks(presenters.pinSheet()->pinField(), QStringLiteral("1234"));
+        QTest::keyClicks(child<PinField>(presenters.pinSheet(), "pinField"), QStringLiteral("1234"));
         QTRY_VERIFY(actions.editing().has_value());
         QVERIFY(presenters.editSheet() && presenters.editSheet()->isVisible());
         auto *form = presenters.editSheet()->findChild<NodeEditForm *>();
         QVERIFY(form && !form->isFileMode());
-        QCOMPARE(form->textEdit()->toPlainText(), QStringLiteral("note t"));
+        QCOMPARE(child<QPlainTextEdit>(form, "textEdit")->toPlainText(), QStringLiteral("note t"));
     }
 
     void editFormTitleAndSave_data()
@@ -182,21 +183,21 @@ private Q_SLOTS:
     void editFormSaveRules()
     {
         NodeEditForm file(NodeEditForm::Content::File, NodeEditForm::Placement::Sheet, QStringLiteral("  "), QString());
-        QVERIFY(!file.saveButton()->isEnabled());  // a blank title
+        QVERIFY(!child<QPushButton>(&file, "saveButton")->isEnabled());  // a blank title
         file.titleField()->setText(QStringLiteral("  name "));
-        QVERIFY(file.saveButton()->isEnabled());  // an empty memo is fine
-        QCOMPARE(file.textEdit()->placeholderText(), QStringLiteral("파일에 대한 간단한 설명을 작성하세요"));
+        QVERIFY(child<QPushButton>(&file, "saveButton")->isEnabled());  // an empty memo is fine
+        QCOMPARE(child<QPlainTextEdit>(&file, "textEdit")->placeholderText(), QStringLiteral("파일에 대한 간단한 설명을 작성하세요"));
         QSignalSpy saved(&file, &NodeEditForm::saved);
-        file.textEdit()->setPlainText(QStringLiteral("memo\n"));
-        file.saveButton()->click();
+        child<QPlainTextEdit>(&file, "textEdit")->setPlainText(QStringLiteral("memo\n"));
+        child<QPushButton>(&file, "saveButton")->click();
         QCOMPARE(saved.count(), 1);
         QCOMPARE(saved[0][0].toString(), QStringLiteral("name"));
         QCOMPARE(saved[0][1].toString(), QStringLiteral("memo"));
 
         NodeEditForm text(NodeEditForm::Content::Text, NodeEditForm::Placement::Sheet, QStringLiteral("title"), QStringLiteral(" \n "));
-        QVERIFY(!text.saveButton()->isEnabled());  // a blank text
-        text.textEdit()->setPlainText(QStringLiteral("body"));
-        QVERIFY(text.saveButton()->isEnabled());
+        QVERIFY(!child<QPushButton>(&text, "saveButton")->isEnabled());  // a blank text
+        child<QPlainTextEdit>(&text, "textEdit")->setPlainText(QStringLiteral("body"));
+        QVERIFY(child<QPushButton>(&text, "saveButton")->isEnabled());
     }
 };
 

@@ -12,10 +12,12 @@
 #include "views/uploadsheet.h"
 
 #include "board/nodeactionpolicy.h"
+#include "widgetlookup.h"
 
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QStackedWidget>
 
 namespace {
 
@@ -44,7 +46,7 @@ struct DashboardFixture : ShellFixture {
         up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, cards));
         signIn();
         shell->openDashboard();
-        view = shell->dashboard()->dashboardView();
+        view = child<DashboardView>(shell->dashboard(), "dashboardView");
         QTRY_VERIFY(!nodes.isLoading());
     }
     bool shown(QWidget *w) const { return w->isVisibleTo(view); }
@@ -69,18 +71,18 @@ private Q_SLOTS:
         f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{}).heldBack());
         f.signIn();
         f.shell->openDashboard();
-        f.view = f.shell->dashboard()->dashboardView();
+        f.view = child<DashboardView>(f.shell->dashboard(), "dashboardView");
         QTRY_VERIFY(f.nodes.isLoading());
-        QVERIFY(f.shown(f.view->busyIndicator()));
-        QVERIFY(!f.shown(f.view->emptyLabel()));
+        QVERIFY(f.shown(child<BusyIndicator>(f.view, "busyIndicator")));
+        QVERIFY(!f.shown(child<QLabel>(f.view, "emptyLabel")));
 
         f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{}));
         QCoro::waitFor(f.nodes.load(f.session.user()->id, QStringLiteral("free")));
-        QVERIFY(!f.shown(f.view->busyIndicator()));
-        QVERIFY(f.shown(f.view->emptyLabel()));
-        QCOMPARE(f.view->emptyLabel()->text(), QStringLiteral("아직 파일이 없습니다"));
-        QCOMPARE(f.view->usernameLabel()->text(), QStringLiteral("demo"));
-        QCOMPARE(f.view->usageLabel()->text(), QStringLiteral("0/3"));
+        QVERIFY(!f.shown(child<BusyIndicator>(f.view, "busyIndicator")));
+        QVERIFY(f.shown(child<QLabel>(f.view, "emptyLabel")));
+        QCOMPARE(child<QLabel>(f.view, "emptyLabel")->text(), QStringLiteral("아직 파일이 없습니다"));
+        QCOMPARE(child<QLabel>(f.view, "usernameLabel")->text(), QStringLiteral("demo"));
+        QCOMPARE(child<QLabel>(f.view, "usageLabel")->text(), QStringLiteral("0/3"));
     }
 
     void loadErrorAboveTheOtherError()
@@ -90,21 +92,21 @@ private Q_SLOTS:
                                FakeResponse::json(500, QByteArray(R"({"message":"boom"})")));
         f.signIn();
         f.shell->openDashboard();
-        f.view = f.shell->dashboard()->dashboardView();
+        f.view = child<DashboardView>(f.shell->dashboard(), "dashboardView");
         QTRY_VERIFY(f.nodes.loadErrorMessage().has_value());
         f.nodes.setErrorMessage(NodeStore::deleteFailedMessage());
-        QVERIFY(f.shown(f.view->loadErrorLabel()) && f.shown(f.view->errorLabel()));
-        QCOMPARE(f.view->errorLabel()->text(), NodeStore::deleteFailedMessage());
-        QVERIFY(f.view->loadErrorLabel()->y() < f.view->errorLabel()->y());
+        QVERIFY(f.shown(child<QLabel>(f.view, "loadErrorLabel")) && f.shown(child<QLabel>(f.view, "errorLabel")));
+        QCOMPARE(child<QLabel>(f.view, "errorLabel")->text(), NodeStore::deleteFailedMessage());
+        QVERIFY(child<QLabel>(f.view, "loadErrorLabel")->y() < child<QLabel>(f.view, "errorLabel")->y());
     }
 
     void usageCountsActiveUnexpiredCards()
     {
         DashboardFixture f;
         f.open(QJsonArray{fileRow("a", QString()), fileRow("b", QString()), expiredRow("c", true)});
-        QCOMPARE(f.view->usageLabel()->text(), QStringLiteral("2/3"));
+        QCOMPARE(child<QLabel>(f.view, "usageLabel")->text(), QStringLiteral("2/3"));
         QCOMPARE(f.view->listModel()->rowCount(), 3);
-        QVERIFY(!f.shown(f.view->emptyLabel()));
+        QVERIFY(!f.shown(child<QLabel>(f.view, "emptyLabel")));
     }
 
     void dropZoneHighlightsAndQueuesFilesOnly()
@@ -115,7 +117,7 @@ private Q_SLOTS:
         const DropItem b = f.up.file(QStringLiteral("b.txt"), "b");
         QMimeData data;
         data.setUrls({a.url, QUrl::fromLocalFile(f.up.files.path()), b.url});
-        DropZone *zone = f.view->dropZone();
+        DropZone *zone = child<DropZone>(f.view, "dropZone");
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(zone, &enter);
         QVERIFY(enter.isAccepted());
@@ -324,16 +326,16 @@ private Q_SLOTS:
                                                                                 QJsonArray{3, 24}, 3, 1,
                                                                                 QJsonArray{"*"})));
         f.open(QJsonArray{});
-        QVERIFY(!f.view->uploadSheet());
+        QVERIFY(!f.view->window()->findChild<UploadSheet *>(QStringLiteral("uploadSheet")));
         const DropItem big = f.up.file(QStringLiteral("big.bin"), QByteArray(2 * 1024 * 1024, 'x'));
         f.shell->openFiles({big.url});
-        QVERIFY(f.view->uploadSheet() && f.view->uploadSheet()->isVisible());
-        UploadSheet *sheet = f.view->uploadSheet();
-        QCOMPARE(sheet->currentPage(), sheet->formPage());
+        QVERIFY(child<UploadSheet>(f.view->window(), "uploadSheet") && child<UploadSheet>(f.view->window(), "uploadSheet")->isVisible());
+        UploadSheet *sheet = child<UploadSheet>(f.view->window(), "uploadSheet");
+        QCOMPARE(child<QStackedWidget>(sheet, "pages")->currentWidget(), child<QWidget>(sheet, "formPage"));
         QTRY_VERIFY(f.uploads.hasLimits());  // prepared when shown
-        QVERIFY(sheet->violationLabel()->isVisibleTo(sheet));
-        QVERIFY(!sheet->violationLabel()->text().isEmpty());
-        QVERIFY(!sheet->uploadButton()->isEnabled());
+        QVERIFY(child<QLabel>(sheet, "violationLabel")->isVisibleTo(sheet));
+        QVERIFY(!child<QLabel>(sheet, "violationLabel")->text().isEmpty());
+        QVERIFY(!child<QPushButton>(sheet, "uploadButton")->isEnabled());
 
         // Escape in the form drops the queue and the sheet.
         QTest::keyClick(sheet, Qt::Key_Escape);
@@ -368,11 +370,11 @@ private Q_SLOTS:
             return answer;
         });
         f.shell->openFiles({f.up.file(QStringLiteral("a.txt"), "a").url});
-        UploadSheet *sheet = f.view->uploadSheet();
-        QTRY_VERIFY(sheet->uploadButton()->isEnabled());
-        QTest::mouseClick(sheet->uploadButton(), Qt::LeftButton);
+        UploadSheet *sheet = child<UploadSheet>(f.view->window(), "uploadSheet");
+        QTRY_VERIFY(child<QPushButton>(sheet, "uploadButton")->isEnabled());
+        QTest::mouseClick(child<QPushButton>(sheet, "uploadButton"), Qt::LeftButton);
         QTRY_COMPARE(f.uploads.phase(), UploadQueueModel::Phase::Uploading);
-        QCOMPARE(sheet->currentPage(), sheet->progressPage());
+        QCOMPARE(child<QStackedWidget>(sheet, "pages")->currentWidget(), child<QWidget>(sheet, "progressPage"));
         QTest::keyClick(sheet, Qt::Key_Escape);
         QVERIFY(f.uploads.backgrounded());
         QCOMPARE(f.uploads.phase(), UploadQueueModel::Phase::Uploading);
@@ -389,22 +391,22 @@ private Q_SLOTS:
         const QList<DropItem> files{f.up.file(QStringLiteral("1.txt"), "1"), f.up.file(QStringLiteral("2.txt"), "2"),
                                     f.up.file(QStringLiteral("3.txt"), "3")};
         f.shell->openFiles({files[0].url, files[1].url, files[2].url});
-        UploadSheet *sheet = f.view->uploadSheet();
-        QTRY_VERIFY(sheet->uploadButton()->isEnabled());
-        QTest::mouseClick(sheet->uploadButton(), Qt::LeftButton);
+        UploadSheet *sheet = child<UploadSheet>(f.view->window(), "uploadSheet");
+        QTRY_VERIFY(child<QPushButton>(sheet, "uploadButton")->isEnabled());
+        QTest::mouseClick(child<QPushButton>(sheet, "uploadButton"), Qt::LeftButton);
         QTRY_COMPARE(f.uploads.phase(), UploadQueueModel::Phase::Failed);
-        QCOMPARE(sheet->currentPage(), sheet->failedPage());
-        QVERIFY(!sheet->failureLabel()->text().isEmpty());
+        QCOMPARE(child<QStackedWidget>(sheet, "pages")->currentWidget(), child<QWidget>(sheet, "failedPage"));
+        QVERIFY(!child<QLabel>(sheet, "failureLabel")->text().isEmpty());
         QCOMPARE(f.uploads.queueCount(), 2);
         const int before = f.up.cardInserts().size();
-        QTest::mouseClick(sheet->retryButton(), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(sheet, "retryButton"), Qt::LeftButton);
         QTRY_COMPARE(f.uploads.phase(), UploadQueueModel::Phase::Done);
-        QCOMPARE(sheet->currentPage(), sheet->donePage());
+        QCOMPARE(child<QStackedWidget>(sheet, "pages")->currentWidget(), child<QWidget>(sheet, "donePage"));
         const QList<RecordedRequest> cards = f.up.cardInserts().mid(before);
         QCOMPARE(cards.size(), 2);
         QCOMPARE(cards[0].json()[QLatin1String("title")].toString(), QStringLiteral("2.txt"));
         QCOMPARE(cards[1].json()[QLatin1String("title")].toString(), QStringLiteral("3.txt"));
-        QTest::mouseClick(sheet->closeDoneButton(), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(sheet, "closeDoneButton"), Qt::LeftButton);
         QCOMPARE(f.uploads.phase(), UploadQueueModel::Phase::Idle);
     }
 };

@@ -19,6 +19,7 @@
 #include "views/textuploadwindow.h"
 #include "views/uploadsheet.h"
 #include "views/viewerwindow.h"
+#include "widgetlookup.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -144,11 +145,11 @@ private Q_SLOTS:
         f.restoreSignedOut();
         f.shell->openDashboard();
         expectEnglish(f.shell->dashboard(), "sign-in");
-        LoginView *login = f.shell->dashboard()->loginView();
+        LoginView *login = child<LoginView>(f.shell->dashboard(), "loginView");
         f.up.backend.server.on("POST", QStringLiteral("/functions/v1/pin-login"),
                                FakeResponse::json(200, QByteArray(R"({"success":false,"code":"invalid_pin","remainingAttempts":4})")));
-        login->usernameField()->setText(QStringLiteral("demo"));
-        login->pinField()->setText(QStringLiteral("9999"));
+        child<QLineEdit>(login, "usernameField")->setText(QStringLiteral("demo"));
+        child<PinField>(login, "pinField")->setText(QStringLiteral("9999"));
         QCoro::waitFor(login->submit());
         expectEnglish(f.shell->dashboard(), "sign-in, wrong PIN");
         const QStringList texts = readable(f.shell->dashboard());
@@ -165,7 +166,7 @@ private Q_SLOTS:
         f.shell->openDashboard();
         QTRY_VERIFY(!f.nodes.isLoading());
         expectEnglish(f.shell->dashboard(), "dashboard");
-        NodeListView *list = f.shell->dashboard()->dashboardView()->listView();
+        NodeListView *list = child<DashboardView>(f.shell->dashboard(), "dashboardView")->listView();
         for (int row = 0; row < list->nodeModel()->rowCount(); ++row) {
             std::unique_ptr<QMenu> menu(list->menuFor(row));
             expectEnglish(menu.get(), "row menu");
@@ -181,7 +182,7 @@ private Q_SLOTS:
             expectEnglish(f.shell->viewer(), qPrintable(QStringLiteral("viewer ") + id));
         }
         f.shell->openViewer(QStringLiteral("f1"));
-        f.shell->viewer()->qrButton()->click();
+        child<QPushButton>(f.shell->viewer(), "qrButton")->click();
         auto *qr = f.shell->viewer()->findChild<QrCodeWindow *>();
         QVERIFY(qr);
         expectEnglish(qr, "QR code");
@@ -207,13 +208,13 @@ private Q_SLOTS:
         f.shell->openDashboard();
         f.up.storageStatuses = {403};
         f.shell->openFiles({f.up.file(QStringLiteral("a.txt"), "a").url});
-        UploadSheet *sheet = f.shell->dashboard()->dashboardView()->uploadSheet();
+        UploadSheet *sheet = child<UploadSheet>(f.shell->dashboard(), "uploadSheet");
         QTRY_VERIFY(f.uploads.canUpload());
         expectEnglish(sheet, "upload form");
-        sheet->uploadButton()->click();
+        child<QPushButton>(sheet, "uploadButton")->click();
         QTRY_COMPARE(f.uploads.phase(), UploadQueueModel::Phase::Failed);
         expectEnglish(sheet, "upload failed");
-        sheet->retryButton()->click();
+        child<QPushButton>(sheet, "retryButton")->click();
         QTRY_COMPARE(f.uploads.phase(), UploadQueueModel::Phase::Done);
         expectEnglish(sheet, "upload done");
     }

@@ -5,9 +5,11 @@
 #include "views/design/accentbutton.h"
 #include "views/loginview.h"
 #include "views/pinfield.h"
+#include "widgetlookup.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QStackedWidget>
 
 namespace {
 
@@ -33,7 +35,7 @@ struct LoginFixture : ShellFixture {
         }
         restoreSignedOut();
         shell->openDashboard();
-        view = shell->dashboard()->loginView();
+        view = child<LoginView>(shell->dashboard(), "loginView");
     }
 };
 
@@ -71,12 +73,12 @@ private Q_SLOTS:
     void focusFollowsTheLastUsername()
     {
         LoginFixture fresh;
-        QCOMPARE(fresh.view->usernameField()->text(), QString());
-        QCOMPARE(fresh.shell->dashboard()->focusWidget(), fresh.view->usernameField());
+        QCOMPARE(child<QLineEdit>(fresh.view, "usernameField")->text(), QString());
+        QCOMPARE(fresh.shell->dashboard()->focusWidget(), child<QLineEdit>(fresh.view, "usernameField"));
 
         LoginFixture known(QStringLiteral("demo"));
-        QCOMPARE(known.view->usernameField()->text(), QStringLiteral("demo"));
-        QCOMPARE(known.shell->dashboard()->focusWidget(), known.view->pinField());
+        QCOMPARE(child<QLineEdit>(known.view, "usernameField")->text(), QStringLiteral("demo"));
+        QCOMPARE(known.shell->dashboard()->focusWidget(), child<PinField>(known.view, "pinField"));
     }
 
     void submitNeedsNameAndFourDigits_data()
@@ -96,18 +98,18 @@ private Q_SLOTS:
         QFETCH(QString, pin);
         QFETCH(bool, enabled);
         LoginFixture f;
-        f.view->usernameField()->setText(username);
-        f.view->pinField()->setText(pin);
-        QCOMPARE(f.view->submitButton()->isEnabled(), enabled);
+        child<QLineEdit>(f.view, "usernameField")->setText(username);
+        child<PinField>(f.view, "pinField")->setText(pin);
+        QCOMPARE(child<AccentButton>(f.view, "submitButton")->isEnabled(), enabled);
         QCOMPARE(f.view->canSubmit(), enabled);
     }
 
     void returnInUsernameMovesToPin()
     {
         LoginFixture f;
-        QTest::keyClicks(f.view->usernameField(), QStringLiteral("demo"));
-        QTest::keyClick(f.view->usernameField(), Qt::Key_Return);
-        QCOMPARE(f.shell->dashboard()->focusWidget(), f.view->pinField());
+        QTest::keyClicks(child<QLineEdit>(f.view, "usernameField"), QStringLiteral("demo"));
+        QTest::keyClick(child<QLineEdit>(f.view, "usernameField"), Qt::Key_Return);
+        QCOMPARE(f.shell->dashboard()->focusWidget(), child<PinField>(f.view, "pinField"));
         QCOMPARE(f.up.backend.server.countOf("POST", kLogin), 0);
     }
 
@@ -115,13 +117,13 @@ private Q_SLOTS:
     {
         LoginFixture f;
         answerLogin(f.up.backend.server, kSuccess);
-        f.view->usernameField()->setText(QStringLiteral(" demo "));
-        f.view->pinField()->setText(QStringLiteral("1234"));
-        QTest::mouseClick(f.view->submitButton(), Qt::LeftButton);
+        child<QLineEdit>(f.view, "usernameField")->setText(QStringLiteral(" demo "));
+        child<PinField>(f.view, "pinField")->setText(QStringLiteral("1234"));
+        QTest::mouseClick(child<AccentButton>(f.view, "submitButton"), Qt::LeftButton);
         QTRY_VERIFY(f.session.isSignedIn());
         QCOMPARE(f.up.backend.server.requestsTo(kLogin).first().json()[QLatin1String("username")].toString(),
                  QStringLiteral("demo"));
-        QCOMPARE(f.shell->dashboard()->currentContent(), static_cast<QWidget *>(f.shell->dashboard()->dashboardView()));
+        QCOMPARE(child<QStackedWidget>(f.shell->dashboard(), "content")->currentWidget(), static_cast<QWidget *>(child<DashboardView>(f.shell->dashboard(), "dashboardView")));
     }
 
     void wrongPinEmptiesAndFocusesTheField()
@@ -129,34 +131,34 @@ private Q_SLOTS:
         LoginFixture f(QStringLiteral("demo"));
         answerLogin(f.up.backend.server, R"({"success":false,"code":"invalid_pin","remainingAttempts":4})");
         // Return in the PIN field submits; the store's busy flag keeps a second Return out.
-        QTest::keyClicks(f.view->pinField(), QStringLiteral("9999"));
-        QTest::keyClick(f.view->pinField(), Qt::Key_Return);
-        QTest::keyClick(f.view->pinField(), Qt::Key_Return);
+        QTest::keyClicks(child<PinField>(f.view, "pinField"), QStringLiteral("9999"));
+        QTest::keyClick(child<PinField>(f.view, "pinField"), Qt::Key_Return);
+        QTest::keyClick(child<PinField>(f.view, "pinField"), Qt::Key_Return);
         QTRY_VERIFY(!f.session.isLoading() && f.session.errorMessage().has_value());
         QCOMPARE(f.up.backend.server.countOf("POST", kLogin), 1);
-        QVERIFY(f.view->pinField()->text().isEmpty());
-        QCOMPARE(f.shell->dashboard()->focusWidget(), f.view->pinField());
-        QVERIFY(f.view->statusLabel()->isVisible());
-        QCOMPARE(f.view->statusLabel()->text(), QStringLiteral("PIN이 일치하지 않습니다 (남은 시도 4회)"));
+        QVERIFY(child<PinField>(f.view, "pinField")->text().isEmpty());
+        QCOMPARE(f.shell->dashboard()->focusWidget(), child<PinField>(f.view, "pinField"));
+        QVERIFY(child<QLabel>(f.view, "statusLabel")->isVisible());
+        QCOMPARE(child<QLabel>(f.view, "statusLabel")->text(), QStringLiteral("PIN이 일치하지 않습니다 (남은 시도 4회)"));
 
         // Typing a PIN keeps the message; editing the username takes it away.
-        QTest::keyClicks(f.view->pinField(), QStringLiteral("1"));
-        QVERIFY(f.view->statusLabel()->isVisible());
-        QTest::keyClicks(f.view->usernameField(), QStringLiteral("x"));
+        QTest::keyClicks(child<PinField>(f.view, "pinField"), QStringLiteral("1"));
+        QVERIFY(child<QLabel>(f.view, "statusLabel")->isVisible());
+        QTest::keyClicks(child<QLineEdit>(f.view, "usernameField"), QStringLiteral("x"));
         QVERIFY(!f.session.errorMessage().has_value());
-        QVERIFY(!f.view->statusLabel()->isVisible());
+        QVERIFY(!child<QLabel>(f.view, "statusLabel")->isVisible());
     }
 
     void serverThatDoesNotAnswerGivesTheGeneralMessage()
     {
         LoginFixture f(QStringLiteral("demo"));
         f.up.backend.server.on("POST", kLogin, FakeResponse::closeConnection());
-        QTest::keyClicks(f.view->pinField(), QStringLiteral("1234"));
-        QTest::keyClick(f.view->pinField(), Qt::Key_Return);
+        QTest::keyClicks(child<PinField>(f.view, "pinField"), QStringLiteral("1234"));
+        QTest::keyClick(child<PinField>(f.view, "pinField"), Qt::Key_Return);
         QTRY_VERIFY(f.session.errorMessage().has_value());
         QVERIFY(!f.session.isSignedIn());
-        QCOMPARE(f.view->statusLabel()->text(), AuthService::generalLoginFailure());
-        QVERIFY(!f.view->submitButton()->isEnabled());  // the PIN was cleared
+        QCOMPARE(child<QLabel>(f.view, "statusLabel")->text(), AuthService::generalLoginFailure());
+        QVERIFY(!child<AccentButton>(f.view, "submitButton")->isEnabled());  // the PIN was cleared
     }
 
     void linksOpenTheSitePages()
@@ -193,8 +195,8 @@ private Q_SLOTS:
                 QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->metaObject()->className()));
             }
         }
-        QCOMPARE(f.view->usernameField()->accessibleName(), QStringLiteral("아이디"));
-        QCOMPARE(f.view->pinField()->accessibleName(), QStringLiteral("PIN (4자리)"));
+        QCOMPARE(child<QLineEdit>(f.view, "usernameField")->accessibleName(), QStringLiteral("아이디"));
+        QCOMPARE(child<PinField>(f.view, "pinField")->accessibleName(), QStringLiteral("PIN (4자리)"));
     }
 };
 

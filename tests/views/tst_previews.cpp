@@ -19,6 +19,7 @@
 #include "common/qrcode.h"
 #include "common/previewtext.h"
 #include "common/textfiledecoder.h"
+#include "widgetlookup.h"
 
 #include <QBuffer>
 #include <QLabel>
@@ -61,7 +62,7 @@ struct PreviewFixture : ShellFixture {
     {
         viewer = openViewer(cards, first);
     }
-    FilePreviewPane *pane() const { return viewer->fileBody(); }
+    FilePreviewPane *pane() const { return child<FilePreviewPane>(viewer, "fileBody"); }
 };
 
 QByteArray twoPagePdf()
@@ -230,13 +231,13 @@ private Q_SLOTS:
         f.open(QJsonArray{f.fileCard("t", "/files/notes.txt", "notes.txt", "text/plain")}, QStringLiteral("t"));
         QTRY_COMPARE(f.pane()->state(), FilePreviewPane::State::Shown);
         QVERIFY(f.pane()->isVisibleTo(f.viewer));
-        const QString text = f.pane()->textView()->toPlainText();
+        const QString text = child<MonoTextView>(f.pane(), "textView")->toPlainText();
         QCOMPARE(text.size(), length);
         if (!shown.isEmpty()) {
             QCOMPARE(text, shown);
         }
-        QCOMPARE(f.pane()->cutNotice()->isVisibleTo(f.viewer), cut);
-        QVERIFY(f.pane()->textView()->isReadOnly());
+        QCOMPARE(child<QLabel>(f.pane(), "cutNotice")->isVisibleTo(f.viewer), cut);
+        QVERIFY(child<MonoTextView>(f.pane(), "textView")->isReadOnly());
     }
 
     void markdownRenderedWithoutFetching()
@@ -255,7 +256,7 @@ private Q_SLOTS:
         f.serve(QStringLiteral("/files/pic.png"), "not fetched");
         f.open(QJsonArray{f.fileCard("m", "/files/readme.md", "readme.md", "text/markdown")}, QStringLiteral("m"));
         QTRY_COMPARE(f.pane()->state(), FilePreviewPane::State::Shown);
-        MarkdownView *view = f.pane()->markdownView();
+        MarkdownView *view = child<MarkdownView>(f.pane(), "markdownView");
         QVERIFY(view->isVisibleTo(f.viewer));
         const QString plain = view->toPlainText();
         QVERIFY2(plain.startsWith(QStringLiteral("제목")), qPrintable(plain));
@@ -302,7 +303,7 @@ private Q_SLOTS:
         QTRY_COMPARE(f.pane()->state(), FilePreviewPane::State::Shown);
         f.viewer->resize(800, 600);
         const QImage shown = f.viewer->grab().toImage();
-        const QTextDocument *document = f.pane()->markdownView()->document();
+        const QTextDocument *document = child<MarkdownView>(f.pane(), "markdownView")->document();
         QCOMPARE(document->resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>(),
                  SealedTextDocument::imageStandIn());
         for (int y = 0; y < shown.height(); ++y) {
@@ -333,7 +334,7 @@ private Q_SLOTS:
         QTRY_COMPARE(f.pane()->state(), FilePreviewPane::State::Shown);
         const bool markdown = name.endsWith(QLatin1String(".md"));
         const QTextDocument *document
-            = markdown ? f.pane()->markdownView()->document() : f.pane()->textView()->document();
+            = markdown ? child<MarkdownView>(f.pane(), "markdownView")->document() : child<MonoTextView>(f.pane(), "textView")->document();
         QVERIFY(!document->isEmpty());
         int marks = 0;
         for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
@@ -452,9 +453,9 @@ private Q_SLOTS:
         QTRY_COMPARE(f.pane()->state(), FilePreviewPane::State::Shown);
         QVERIFY(f.up.backend.server.release());
         QTest::qWait(50);
-        QCOMPARE(f.pane()->markdownView()->toPlainText(), QStringLiteral("fast"));
-        QVERIFY(f.pane()->textView()->toPlainText().isEmpty());
-        QVERIFY(f.pane()->markdownView()->isVisibleTo(f.viewer));
+        QCOMPARE(child<MarkdownView>(f.pane(), "markdownView")->toPlainText(), QStringLiteral("fast"));
+        QVERIFY(child<MonoTextView>(f.pane(), "textView")->toPlainText().isEmpty());
+        QVERIFY(child<MarkdownView>(f.pane(), "markdownView")->isVisibleTo(f.viewer));
     }
 
     void pdfStepsThroughPages()
@@ -463,28 +464,28 @@ private Q_SLOTS:
         f.serve(QStringLiteral("/files/two.pdf"), twoPagePdf());
         f.open(QJsonArray{f.fileCard("p", "/files/two.pdf", "two.pdf", "application/pdf")}, QStringLiteral("p"));
         QTRY_COMPARE(f.pane()->state(), FilePreviewPane::State::Shown);
-        PdfPreview *pdf = f.pane()->pdfView();
+        PdfPreview *pdf = child<PdfPreview>(f.pane(), "pdfView");
         QVERIFY(pdf->isVisibleTo(f.viewer));
-        QCOMPARE(pdf->indicator()->text(), QStringLiteral("1 / 2"));
-        QVERIFY(!pdf->previousButton()->isEnabled());
+        QCOMPARE(child<QLabel>(pdf, "indicator")->text(), QStringLiteral("1 / 2"));
+        QVERIFY(!child<QPushButton>(pdf, "previousPageButton")->isEnabled());
         QVERIFY(!pdf->image().isNull());
         const QImage first = pdf->image();
-        QTest::mouseClick(pdf->nextButton(), Qt::LeftButton);
-        QCOMPARE(pdf->indicator()->text(), QStringLiteral("2 / 2"));
+        QTest::mouseClick(child<QPushButton>(pdf, "nextPageButton"), Qt::LeftButton);
+        QCOMPARE(child<QLabel>(pdf, "indicator")->text(), QStringLiteral("2 / 2"));
         QTRY_VERIFY(pdf->image() != first);
-        QVERIFY(!pdf->nextButton()->isEnabled());
+        QVERIFY(!child<QPushButton>(pdf, "nextPageButton")->isEnabled());
         // Page Up / Page Down from wherever the focus is in the window.
         QApplication::setActiveWindow(f.viewer);
-        QTest::keyClick(f.viewer->nextButton(), Qt::Key_PageUp);
-        QCOMPARE(pdf->indicator()->text(), QStringLiteral("1 / 2"));
-        QTest::keyClick(f.viewer->nextButton(), Qt::Key_PageDown);
-        QCOMPARE(pdf->indicator()->text(), QStringLiteral("2 / 2"));
+        QTest::keyClick(child<QPushButton>(f.viewer, "nextButton"), Qt::Key_PageUp);
+        QCOMPARE(child<QLabel>(pdf, "indicator")->text(), QStringLiteral("1 / 2"));
+        QTest::keyClick(child<QPushButton>(f.viewer, "nextButton"), Qt::Key_PageDown);
+        QCOMPARE(child<QLabel>(pdf, "indicator")->text(), QStringLiteral("2 / 2"));
         // Closed, the viewer lets the file go; shown again, it starts from the first page.
         f.viewer->close();
         QVERIFY(pdf->image().isNull());
         f.shell->openViewer(QStringLiteral("p"));
         QTRY_COMPARE(f.pane()->state(), FilePreviewPane::State::Shown);
-        QCOMPARE(pdf->indicator()->text(), QStringLiteral("1 / 2"));
+        QCOMPARE(child<QLabel>(pdf, "indicator")->text(), QStringLiteral("1 / 2"));
     }
 
     // The helper is fenced before it reads the file: caught waiting for the
@@ -587,7 +588,7 @@ private Q_SLOTS:
         f.serve(QStringLiteral("/files/bomb.pdf"), HostileFiles::flateBombPdf(1024));
         f.open(QJsonArray{f.fileCard("b", "/files/bomb.pdf", "bomb.pdf", "application/pdf")}, QStringLiteral("b"));
         QTRY_COMPARE_WITH_TIMEOUT(f.pane()->state(), FilePreviewPane::State::Failed, 60000);
-        QVERIFY(f.pane()->placeholder()->isVisibleTo(f.viewer));
+        QVERIFY(child<QLabel>(f.pane(), "placeholder")->isVisibleTo(f.viewer));
     }
 
     void failuresShowThePlaceholder_data()
@@ -615,10 +616,10 @@ private Q_SLOTS:
         f.serve(QStringLiteral("/files/") + name, bytes, status);
         f.open(QJsonArray{f.fileCard("x", "/files/" + name, name, mime)}, QStringLiteral("x"));
         QTRY_COMPARE(f.pane()->state(), FilePreviewPane::State::Failed);
-        QVERIFY(f.pane()->placeholder()->isVisibleTo(f.viewer));
-        QVERIFY(f.pane()->placeholder()->text().startsWith(QStringLiteral("[ ")));
-        QVERIFY(!f.pane()->textView()->isVisibleTo(f.viewer));
-        QVERIFY(f.pane()->textView()->toPlainText().isEmpty());  // no error page shown as the file
+        QVERIFY(child<QLabel>(f.pane(), "placeholder")->isVisibleTo(f.viewer));
+        QVERIFY(child<QLabel>(f.pane(), "placeholder")->text().startsWith(QStringLiteral("[ ")));
+        QVERIFY(!child<MonoTextView>(f.pane(), "textView")->isVisibleTo(f.viewer));
+        QVERIFY(child<MonoTextView>(f.pane(), "textView")->toPlainText().isEmpty());  // no error page shown as the file
     }
 
     void noPreviewOrCodeForOtherCards_data()
@@ -643,7 +644,7 @@ private Q_SLOTS:
         QCOMPARE(f.viewer->currentNodeId(), which);
         QVERIFY(!f.pane()->isVisibleTo(f.viewer));
         QCOMPARE(f.pane()->state(), FilePreviewPane::State::Empty);
-        QVERIFY(!f.viewer->qrButton()->isVisibleTo(f.viewer));
+        QVERIFY(!child<QPushButton>(f.viewer, "qrButton")->isVisibleTo(f.viewer));
         QCOMPARE(f.up.backend.server.requestsTo(QStringLiteral("/files/e.txt")).size(), 0);
     }
 
@@ -657,17 +658,17 @@ private Q_SLOTS:
         const QString address =
             QStringLiteral("https://files.example/storage/v1/object/public/files/u/%ED%95%9C%EA%B8%80%20a.pdf?t=1&x=2");
         f.open(QJsonArray{f.fileCard("q", address, "한글 파일.pdf", "application/pdf")}, QStringLiteral("q"));
-        QVERIFY(f.viewer->qrButton()->isVisibleTo(f.viewer));
-        QCOMPARE(f.viewer->qrButton()->accessibleName(), QStringLiteral("QR 코드"));
-        QTest::mouseClick(f.viewer->qrButton(), Qt::LeftButton);
+        QVERIFY(child<QPushButton>(f.viewer, "qrButton")->isVisibleTo(f.viewer));
+        QCOMPARE(child<QPushButton>(f.viewer, "qrButton")->accessibleName(), QStringLiteral("QR 코드"));
+        QTest::mouseClick(child<QPushButton>(f.viewer, "qrButton"), Qt::LeftButton);
         auto *window = f.viewer->findChild<QrCodeWindow *>();
         QVERIFY(window);
         QVERIFY(window->isVisible());
         QCOMPARE(window->windowTitle(), QStringLiteral("QR 코드"));
         const QString encoded = QUrl(address).toString(QUrl::FullyEncoded);
-        QCOMPARE(window->addressText()->toPlainText(), encoded);
-        QVERIFY(window->addressText()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
-        const QImage code = window->codeLabel()->pixmap().toImage();
+        QCOMPARE(child<QPlainTextEdit>(window, "addressText")->toPlainText(), encoded);
+        QVERIFY(child<QPlainTextEdit>(window, "addressText")->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+        const QImage code = child<QLabel>(window, "codeLabel")->pixmap().toImage();
         QVERIFY(code.deviceIndependentSize().width() >= QrCodeWindow::kCodePixels);
         QCOMPARE(code.pixelColor(0, 0), QColor(Qt::white));  // the quiet zone
         QTemporaryDir dir;
@@ -678,9 +679,9 @@ private Q_SLOTS:
         QVERIFY(zbar.waitForFinished(30000));
         QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), encoded);
         // One window, reused; "닫기" closes it.
-        QTest::mouseClick(f.viewer->qrButton(), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(f.viewer, "qrButton"), Qt::LeftButton);
         QCOMPARE(f.viewer->findChildren<QrCodeWindow *>().size(), 1);
-        QTest::mouseClick(window->closeButton(), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(window, "closeButton"), Qt::LeftButton);
         QTRY_VERIFY(f.viewer->findChildren<QrCodeWindow *>().isEmpty());
     }
 
@@ -701,18 +702,18 @@ private Q_SLOTS:
         const QString address = start + QString(length - start.size(), QLatin1Char('a'));
         PreviewFixture f;
         f.open(QJsonArray{f.fileCard("q", address, "q.pdf", "application/pdf")}, QStringLiteral("q"));
-        QTest::mouseClick(f.viewer->qrButton(), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(f.viewer, "qrButton"), Qt::LeftButton);
         auto *window = f.viewer->findChild<QrCodeWindow *>();
         QVERIFY(window);
-        QCOMPARE(window->addressText()->toPlainText(), address);
-        const QImage code = window->codeLabel()->pixmap().toImage();
+        QCOMPARE(child<QPlainTextEdit>(window, "addressText")->toPlainText(), address);
+        const QImage code = child<QLabel>(window, "codeLabel")->pixmap().toImage();
         QCOMPARE(!code.isNull(), coded);
         if (!coded) {
-            QCOMPARE(window->codeLabel()->text(), QStringLiteral("주소가 너무 길어 QR 코드로 만들 수 없습니다."));
-            QVERIFY(window->codeLabel()->isVisibleTo(window));
+            QCOMPARE(child<QLabel>(window, "codeLabel")->text(), QStringLiteral("주소가 너무 길어 QR 코드로 만들 수 없습니다."));
+            QVERIFY(child<QLabel>(window, "codeLabel")->isVisibleTo(window));
             return;
         }
-        QVERIFY(window->codeLabel()->text().isEmpty());
+        QVERIFY(child<QLabel>(window, "codeLabel")->text().isEmpty());
         const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
         if (zbarimg.isEmpty()) {
             QSKIP("zbarimg (zbar-tools) is not installed");
@@ -731,7 +732,7 @@ private Q_SLOTS:
         PreviewFixture f;
         f.open(QJsonArray{f.fileCard("q", "https://files.example/q.txt", "q.txt", "text/plain")}, QStringLiteral("q"));
         f.shell->openDashboard();
-        std::unique_ptr<QMenu> menu(f.shell->dashboard()->dashboardView()->listView()->menuFor(0));
+        std::unique_ptr<QMenu> menu(child<DashboardView>(f.shell->dashboard(), "dashboardView")->listView()->menuFor(0));
         QAction *qr = nullptr;
         for (QAction *action : menu->actions()) {
             if (action->text() == QStringLiteral("QR 코드")) {

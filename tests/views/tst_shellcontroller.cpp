@@ -8,11 +8,13 @@
 #include "views/textuploadwindow.h"
 #include "views/traylessexit.h"
 #include "views/windowactivation.h"
+#include "widgetlookup.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QStackedWidget>
 
 #include <sys/stat.h>
 
@@ -50,8 +52,8 @@ protected:
 // The sign-in form is up, saying that the session ended.
 bool showsSessionEndedLine(ShellFixture &f)
 {
-    LoginView *form = f.shell->dashboard()->loginView();
-    if (f.shell->dashboard()->currentContent() != form)
+    LoginView *form = child<LoginView>(f.shell->dashboard(), "loginView");
+    if (child<QStackedWidget>(f.shell->dashboard(), "content")->currentWidget() != form)
         return false;
     const QString line = QString::fromUtf8("로그인 세션이 끝났습니다. 다시 로그인해 주세요.");
     for (const QLabel *label : form->findChildren<QLabel *>()) {
@@ -103,9 +105,9 @@ private Q_SLOTS:
         ShellFixture f;
         QVERIFY(f.session.isRestoringSession());
         f.shell->openDashboard();
-        QVERIFY(f.shell->dashboard()->currentContent() != f.shell->dashboard()->loginView());
+        QVERIFY(child<QStackedWidget>(f.shell->dashboard(), "content")->currentWidget() != child<LoginView>(f.shell->dashboard(), "loginView"));
         f.restoreSignedOut();
-        QCOMPARE(f.shell->dashboard()->currentContent(), static_cast<QWidget *>(f.shell->dashboard()->loginView()));
+        QCOMPARE(child<QStackedWidget>(f.shell->dashboard(), "content")->currentWidget(), static_cast<QWidget *>(child<LoginView>(f.shell->dashboard(), "loginView")));
         QCOMPARE(f.boardLoads(), 0);
     }
 
@@ -174,13 +176,13 @@ private Q_SLOTS:
         f.clipboard->setText(QStringLiteral("  a note\n"));
         f.shell->uploadFromClipboard();
         QVERIFY(f.shell->textUpload() && f.shell->textUpload()->isVisible());
-        QCOMPARE(f.shell->textUpload()->textEdit()->toPlainText(), QStringLiteral("  a note\n"));
+        QCOMPARE(child<QPlainTextEdit>(f.shell->textUpload(), "textEdit")->toPlainText(), QStringLiteral("  a note\n"));
         QVERIFY(!f.shell->dashboard());
 
         // A visible window keeps what it holds.
         f.clipboard->setText(QStringLiteral("other"));
         f.shell->uploadFromClipboard();
-        QCOMPARE(f.shell->textUpload()->textEdit()->toPlainText(), QStringLiteral("  a note\n"));
+        QCOMPARE(child<QPlainTextEdit>(f.shell->textUpload(), "textEdit")->toPlainText(), QStringLiteral("  a note\n"));
 
         // Signing out closes it.
         QCoro::waitFor(f.session.signOut());
@@ -363,7 +365,7 @@ private Q_SLOTS:
         ShellFixture f(false);
         f.signIn();
         f.shell->openDashboard();
-        const auto gears = f.shell->dashboard()->dashboardView()->findChildren<GearButton *>();
+        const auto gears = child<DashboardView>(f.shell->dashboard(), "dashboardView")->findChildren<GearButton *>();
         QCOMPARE(gears.size(), 1);
         QCOMPARE(gears.first()->accessibleName(), QStringLiteral("설정"));
         QCOMPARE(gears.first()->popupMenu(), f.shell->gearMenu()->menu());
@@ -372,7 +374,7 @@ private Q_SLOTS:
         ShellFixture withTray;
         withTray.signIn();
         withTray.shell->openDashboard();
-        QVERIFY(withTray.shell->dashboard()->dashboardView()->findChildren<GearButton *>().isEmpty());
+        QVERIFY(child<DashboardView>(withTray.shell->dashboard(), "dashboardView")->findChildren<GearButton *>().isEmpty());
         QVERIFY(withTray.shell->gearMenu()->dashboard() == nullptr);  // update check and quit only
     }
 
@@ -385,10 +387,10 @@ private Q_SLOTS:
         f.signIn();
         f.shell->openDashboard();
         QTRY_COMPARE(f.nodes.nodes().size(), 1);
-        QCOMPARE(f.shell->dashboard()->dashboardView()->usageText(), QStringLiteral("1/3"));
-        QCoro::waitFor(f.shell->dashboard()->dashboardView()->signOut());
+        QCOMPARE(child<DashboardView>(f.shell->dashboard(), "dashboardView")->usageText(), QStringLiteral("1/3"));
+        QCoro::waitFor(child<DashboardView>(f.shell->dashboard(), "dashboardView")->signOut());
         QVERIFY(f.nodes.nodes().isEmpty());
-        QCOMPARE(f.shell->dashboard()->currentContent(), static_cast<QWidget *>(f.shell->dashboard()->loginView()));
+        QCOMPARE(child<QStackedWidget>(f.shell->dashboard(), "content")->currentWidget(), static_cast<QWidget *>(child<LoginView>(f.shell->dashboard(), "loginView")));
     }
 
     // A second launch handing over a folder, a pipe or a device: the files

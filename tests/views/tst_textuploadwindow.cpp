@@ -1,6 +1,7 @@
 #include "shellfixture.h"
 
 #include "views/textuploadwindow.h"
+#include "widgetlookup.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -27,8 +28,8 @@ private Q_SLOTS:
         ShellFixture f;
         f.signIn();
         f.shell->openTextUpload();
-        f.shell->textUpload()->titleField()->setText(typed);
-        QCOMPARE(f.shell->textUpload()->titleField()->text(), kept);
+        child<QLineEdit>(f.shell->textUpload(), "titleField")->setText(typed);
+        QCOMPARE(child<QLineEdit>(f.shell->textUpload(), "titleField")->text(), kept);
     }
 
     void blankTextIsRefusedAndTheCounterCounts()
@@ -38,18 +39,18 @@ private Q_SLOTS:
         f.shell->openTextUpload(QStringLiteral(" \n\t "));
         TextUploadWindow *w = f.shell->textUpload();
         QCOMPARE(w->windowTitle(), QStringLiteral("텍스트 업로드"));
-        QVERIFY(!w->uploadButton()->isEnabled());
-        w->textEdit()->setPlainText(QStringLiteral("메모"));
-        QVERIFY(w->uploadButton()->isEnabled());
-        QCOMPARE(w->counterLabel()->text(), QStringLiteral("2 / 65,536"));
-        w->textEdit()->setPlainText(QString(65'537, QLatin1Char('x')));
-        QVERIFY(!w->uploadButton()->isEnabled());
+        QVERIFY(!child<QPushButton>(w, "uploadButton")->isEnabled());
+        child<QPlainTextEdit>(w, "textEdit")->setPlainText(QStringLiteral("메모"));
+        QVERIFY(child<QPushButton>(w, "uploadButton")->isEnabled());
+        QCOMPARE(child<QLabel>(w, "counterLabel")->text(), QStringLiteral("2 / 65,536"));
+        child<QPlainTextEdit>(w, "textEdit")->setPlainText(QString(65'537, QLatin1Char('x')));
+        QVERIFY(!child<QPushButton>(w, "uploadButton")->isEnabled());
         QCOMPARE(TextUploadWindow::counterText(65'537), QStringLiteral("65,537 / 65,536"));
         // Escape closes it; shown again it starts afresh.
         QTest::keyClick(w, Qt::Key_Escape);
         QVERIFY(!w->isVisible());
         f.shell->openTextUpload(QStringLiteral("new"));
-        QCOMPARE(w->textEdit()->toPlainText(), QStringLiteral("new"));
+        QCOMPARE(child<QPlainTextEdit>(w, "textEdit")->toPlainText(), QStringLiteral("new"));
     }
 
     void aRefusalKeepsTheWindowAndTheText()
@@ -63,14 +64,14 @@ private Q_SLOTS:
         f.signIn();
         f.shell->openTextUpload(QStringLiteral("잊으면 안 되는 메모"));
         TextUploadWindow *w = f.shell->textUpload();
-        w->titleField()->setText(QStringLiteral("메모"));
-        QTest::mouseClick(w->uploadButton(), Qt::LeftButton);
-        QTRY_VERIFY(!w->errorLabel()->text().isEmpty());
+        child<QLineEdit>(w, "titleField")->setText(QStringLiteral("메모"));
+        QTest::mouseClick(child<QPushButton>(w, "uploadButton"), Qt::LeftButton);
+        QTRY_VERIFY(!child<QLabel>(w, "errorLabel")->text().isEmpty());
         QVERIFY(w->isVisible());
-        QVERIFY(w->errorLabel()->isVisible());
-        QCOMPARE(w->textEdit()->toPlainText(), QStringLiteral("잊으면 안 되는 메모"));
-        QCOMPARE(w->titleField()->text(), QStringLiteral("메모"));
-        QCOMPARE(f.nodes.errorMessageText(), w->errorLabel()->text());
+        QVERIFY(child<QLabel>(w, "errorLabel")->isVisible());
+        QCOMPARE(child<QPlainTextEdit>(w, "textEdit")->toPlainText(), QStringLiteral("잊으면 안 되는 메모"));
+        QCOMPARE(child<QLineEdit>(w, "titleField")->text(), QStringLiteral("메모"));
+        QCOMPARE(f.nodes.errorMessageText(), child<QLabel>(w, "errorLabel")->text());
         QCOMPARE(f.up.cardInserts().size(), 0);
 
         // With room again the same text goes up and the window closes.
@@ -78,7 +79,7 @@ private Q_SLOTS:
                                FakeResponse::json(200, BoardFixtures::policyRow(QStringLiteral("free"), 3,
                                                                                 QJsonArray{3, 24}, 3, 50,
                                                                                 QJsonArray{"*"})));
-        QTest::mouseClick(w->uploadButton(), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(w, "uploadButton"), Qt::LeftButton);
         QTRY_VERIFY(!w->isVisible());
         QCOMPARE(f.up.cardInserts().size(), 1);
         QCOMPARE(f.up.cardInserts().first().json()[QLatin1String("title")].toString(), QStringLiteral("메모"));

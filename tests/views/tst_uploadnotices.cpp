@@ -9,10 +9,12 @@
 #include "views/uploadnotices.h"
 #include "views/uploadsheet.h"
 #include "views/viewerwindow.h"
+#include "widgetlookup.h"
 
 #include <QClipboard>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStackedWidget>
 
 namespace {
 
@@ -25,8 +27,8 @@ void uploadInBackground(ShellFixture &f, const QStringList &names, bool backgrou
     for (const QString &name : names)
         urls << f.up.file(name, name.toUtf8()).url;
     f.shell->openFiles(urls);
-    UploadSheet *sheet = f.shell->dashboard()->dashboardView()->uploadSheet();
-    QTRY_VERIFY(sheet->uploadButton()->isEnabled());
+    UploadSheet *sheet = child<UploadSheet>(f.shell->dashboard(), "uploadSheet");
+    QTRY_VERIFY(child<QPushButton>(sheet, "uploadButton")->isEnabled());
     if (background) {
         // Held until the sheet has gone to the background.
         QObject::connect(&f.uploads, &UploadQueueModel::phaseChanged, &f.uploads, [&f] {
@@ -34,7 +36,7 @@ void uploadInBackground(ShellFixture &f, const QStringList &names, bool backgrou
                 f.uploads.setBackgrounded(true);
         });
     }
-    sheet->uploadButton()->click();
+    child<QPushButton>(sheet, "uploadButton")->click();
     QTRY_VERIFY(f.uploads.phase() == UploadQueueModel::Phase::Done || f.uploads.phase() == UploadQueueModel::Phase::Failed);
 }
 
@@ -215,21 +217,21 @@ private Q_SLOTS:
         QVERIFY(!service.notices.first().body.isEmpty());
         QVERIFY(service.notices.first().actions.contains(QStringLiteral("default")));
         f.shell->dashboard()->close();
-        QVERIFY(!f.shell->dashboard()->dashboardView()->uploadSheet()->isVisible());
+        QVERIFY(!child<UploadSheet>(f.shell->dashboard(), "uploadSheet")->isVisible());
 
         service.click(service.nextId);
         QTRY_VERIFY(f.shell->dashboard()->isVisible());
-        UploadSheet *sheet = f.shell->dashboard()->dashboardView()->uploadSheet();
+        UploadSheet *sheet = child<UploadSheet>(f.shell->dashboard(), "uploadSheet");
         QVERIFY(!f.uploads.backgrounded());
         QVERIFY(sheet->isVisible());
-        QCOMPARE(sheet->currentPage(), sheet->failedPage());
+        QCOMPARE(child<QStackedWidget>(sheet, "pages")->currentWidget(), child<QWidget>(sheet, "failedPage"));
 
         // "다시 시도" from there; sent to the background again, its success replaces the failure's notice.
         QObject::connect(&f.uploads, &UploadQueueModel::phaseChanged, &f.uploads, [&f] {
             if (f.uploads.phase() == UploadQueueModel::Phase::Uploading)
                 f.uploads.setBackgrounded(true);
         });
-        sheet->retryButton()->click();
+        child<QPushButton>(sheet, "retryButton")->click();
         QTRY_COMPARE(service.notices.size(), 2);
         QCOMPARE(service.notices.last().replaces, service.nextId);
         QCOMPARE(service.notices.last().body, QStringLiteral("파일 1개를 올렸습니다."));

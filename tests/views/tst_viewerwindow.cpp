@@ -10,9 +10,11 @@
 
 #include "board/displaytext.h"
 #include "common/previewtext.h"
+#include "widgetlookup.h"
 
 #include <QBuffer>
 #include <QLabel>
+#include <QStackedWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QLineEdit>
@@ -104,19 +106,19 @@ private Q_SLOTS:
         ViewerFixture f;
         f.open(threeNotes(), QStringLiteral("a"));
         QCOMPARE(f.viewer->windowTitle(), QStringLiteral("Note a"));
-        QVERIFY(!f.viewer->previousButton()->isEnabled());
-        QVERIFY(f.viewer->nextButton()->isEnabled());
+        QVERIFY(!child<QPushButton>(f.viewer, "previousButton")->isEnabled());
+        QVERIFY(child<QPushButton>(f.viewer, "nextButton")->isEnabled());
         // The left arrow does nothing on the first card, even from the text view.
-        QTest::keyClick(f.viewer->textBody(), Qt::Key_Left);
+        QTest::keyClick(child<QPlainTextEdit>(f.viewer, "textBody"), Qt::Key_Left);
         QCOMPARE(f.viewer->currentNodeId(), QStringLiteral("a"));
-        QTest::keyClick(f.viewer->textBody(), Qt::Key_Right);
-        QTest::keyClick(f.viewer->textBody(), Qt::Key_Right);
+        QTest::keyClick(child<QPlainTextEdit>(f.viewer, "textBody"), Qt::Key_Right);
+        QTest::keyClick(child<QPlainTextEdit>(f.viewer, "textBody"), Qt::Key_Right);
         QCOMPARE(f.viewer->currentNodeId(), QStringLiteral("c"));
-        QVERIFY(!f.viewer->nextButton()->isEnabled());
+        QVERIFY(!child<QPushButton>(f.viewer, "nextButton")->isEnabled());
         QTest::keyClick(f.viewer, Qt::Key_Right);
         QCOMPARE(f.viewer->currentNodeId(), QStringLiteral("c"));
-        QCOMPARE(f.viewer->textBody()->toPlainText(), QStringLiteral("note c"));
-        QTest::mouseClick(f.viewer->previousButton(), Qt::LeftButton);
+        QCOMPARE(child<QPlainTextEdit>(f.viewer, "textBody")->toPlainText(), QStringLiteral("note c"));
+        QTest::mouseClick(child<QPushButton>(f.viewer, "previousButton"), Qt::LeftButton);
         QCOMPARE(f.viewer->currentNodeId(), QStringLiteral("b"));
     }
 
@@ -124,13 +126,13 @@ private Q_SLOTS:
     {
         ViewerFixture f;
         f.open(threeNotes(), QStringLiteral("b"));
-        QCOMPARE(f.viewer->currentPage(), f.viewer->nodePage());
+        QCOMPARE(child<QStackedWidget>(f.viewer, "pages")->currentWidget(), child<QWidget>(f.viewer, "nodePage"));
         f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"),
                                FakeResponse::json(200, QJsonArray{BoardFixtures::cardRow("a", "text", 10)}));
         QCoro::waitFor(f.nodes.load(f.session.user()->id, QStringLiteral("free")));
-        QCOMPARE(f.viewer->currentPage(), f.viewer->deletedPage());
+        QCOMPARE(child<QStackedWidget>(f.viewer, "pages")->currentWidget(), child<QWidget>(f.viewer, "deletedPage"));
         QCOMPARE(f.viewer->windowTitle(), QStringLiteral("미리보기"));
-        auto *close = f.viewer->deletedPage()->findChild<QPushButton *>();
+        auto *close = child<QWidget>(f.viewer, "deletedPage")->findChild<QPushButton *>();
         QTest::mouseClick(close, Qt::LeftButton);
         QVERIFY(!f.viewer->isVisible());
         f.shell->openViewer(QStringLiteral("a"));
@@ -143,7 +145,7 @@ private Q_SLOTS:
         ViewerFixture f;
         f.open(threeNotes(), QStringLiteral("nope"));
         QCOMPARE(f.viewer->windowTitle(), QStringLiteral("미리보기"));
-        QCOMPARE(f.viewer->currentPage(), f.viewer->deletedPage());
+        QCOMPARE(child<QStackedWidget>(f.viewer, "pages")->currentWidget(), child<QWidget>(f.viewer, "deletedPage"));
     }
 
     void changingCardEndsAnEdit()
@@ -153,16 +155,16 @@ private Q_SLOTS:
                                FakeResponse::json(200, QByteArray(R"({"success":true})")));
         f.open(threeNotes(), QStringLiteral("a"));
         f.nodes.setErrorMessage(QStringLiteral("old"));
-        QTest::mouseClick(f.viewer->editButton(), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(f.viewer, "editButton"), Qt::LeftButton);
         QVERIFY(f.viewer->actions()->pinRequest().has_value());
         f.viewer->actions()->handlePinResult(PinConfirmResult::confirmed());
         QTRY_VERIFY(f.viewer->actions()->editing().has_value());
-        QVERIFY(f.viewer->editForm());
-        QCOMPARE(f.viewer->currentPage(), f.viewer->editForm()->parentWidget());
-        f.viewer->editForm()->titleField()->setText(QStringLiteral("unsaved"));
+        QVERIFY(f.viewer->findChild<NodeEditForm *>(QStringLiteral("editForm")));
+        QCOMPARE(child<QStackedWidget>(f.viewer, "pages")->currentWidget(), f.viewer->findChild<NodeEditForm *>(QStringLiteral("editForm"))->parentWidget());
+        f.viewer->findChild<NodeEditForm *>(QStringLiteral("editForm"))->titleField()->setText(QStringLiteral("unsaved"));
         f.viewer->move(+1);
         QVERIFY(!f.viewer->actions()->editing());
-        QCOMPARE(f.viewer->currentPage(), f.viewer->nodePage());
+        QCOMPARE(child<QStackedWidget>(f.viewer, "pages")->currentWidget(), child<QWidget>(f.viewer, "nodePage"));
         QCOMPARE(f.up.backend.server.countOf("PATCH", QStringLiteral("/rest/v1/cards")), 0);
         QVERIFY(!f.nodes.errorMessage());
     }
@@ -185,9 +187,9 @@ private Q_SLOTS:
             BoardFixtures::pgTime(BoardFixtures::testNow().addSecs(-3600).addDays(-archivedDays));
         row[QStringLiteral("permanent_delete_at")] = BoardFixtures::pgTime(BoardFixtures::testNow().addDays(2));
         f.open(QJsonArray{row}, QStringLiteral("x"));
-        QVERIFY(f.viewer->lockLabel()->isVisibleTo(f.viewer));
-        QCOMPARE(f.viewer->reactivateButton()->isVisibleTo(f.viewer), button);
-        QVERIFY(!f.viewer->editButton()->isVisibleTo(f.viewer));
+        QVERIFY(child<QLabel>(f.viewer, "lockLabel")->isVisibleTo(f.viewer));
+        QCOMPARE(child<QPushButton>(f.viewer, "reactivateButton")->isVisibleTo(f.viewer), button);
+        QVERIFY(!child<QPushButton>(f.viewer, "editButton")->isVisibleTo(f.viewer));
     }
 
     void imageIsDecodedAtTheShownSize()
@@ -212,19 +214,19 @@ private Q_SLOTS:
         QJsonObject local = BoardFixtures::cardRow("r", "file", 30);
         local[QStringLiteral("file_url")] = QStringLiteral("file:///etc/hostname");
         f.open(QJsonArray{good, bad, local}, QStringLiteral("p"));
-        QTRY_COMPARE(f.viewer->imageBody()->state(), ImagePreview::State::Shown);
+        QTRY_COMPARE(child<ImagePreview>(f.viewer, "imageBody")->state(), ImagePreview::State::Shown);
         // Each card's image is fetched once: not started, cancelled and started again.
         int fetches = 0;
-        connect(f.viewer->imageBody(), &ImagePreview::stateChanged, this,
+        connect(child<ImagePreview>(f.viewer, "imageBody"), &ImagePreview::stateChanged, this,
                 [&fetches](ImagePreview::State state) { fetches += state == ImagePreview::State::Loading; });
         f.viewer->move(+1);
-        QTRY_COMPARE(f.viewer->imageBody()->state(), ImagePreview::State::Failed);
+        QTRY_COMPARE(child<ImagePreview>(f.viewer, "imageBody")->state(), ImagePreview::State::Failed);
         QCOMPARE(fetches, 1);
         // A card whose address is not on the web has no preview at all: its
         // type in place of the picture, and nothing fetched.
         f.viewer->move(+1);
-        QVERIFY(f.viewer->placeholderBody()->isVisibleTo(f.viewer));
-        QVERIFY(f.viewer->imageBody()->state() != ImagePreview::State::Loading);
+        QVERIFY(child<QLabel>(f.viewer, "placeholderBody")->isVisibleTo(f.viewer));
+        QVERIFY(child<ImagePreview>(f.viewer, "imageBody")->state() != ImagePreview::State::Loading);
         QCOMPARE(f.up.backend.server.requestsTo(QStringLiteral("/etc/hostname")).size(), 0);
     }
 
@@ -239,16 +241,16 @@ private Q_SLOTS:
         expired[QStringLiteral("archived_at")] = BoardFixtures::pgTime(BoardFixtures::testNow().addSecs(-3600));
         expired[QStringLiteral("permanent_delete_at")] = BoardFixtures::pgTime(BoardFixtures::testNow().addDays(2));
         f.open(QJsonArray{web, BoardFixtures::cardRow("t", "text", 20), expired}, QStringLiteral("w"));
-        QVERIFY(f.viewer->linkButton()->isVisibleTo(f.viewer));
-        QTest::mouseClick(f.viewer->linkButton(), Qt::LeftButton);
+        QVERIFY(child<QPushButton>(f.viewer, "linkButton")->isVisibleTo(f.viewer));
+        QTest::mouseClick(child<QPushButton>(f.viewer, "linkButton"), Qt::LeftButton);
         QCOMPARE(f.textClipboard.links, QList<QUrl>{QUrl(QStringLiteral("https://files.example/w.png"))});
-        QCOMPARE(f.viewer->linkButton()->toolTip(), QStringLiteral("링크를 복사했어요."));
+        QCOMPARE(child<QPushButton>(f.viewer, "linkButton")->toolTip(), QStringLiteral("링크를 복사했어요."));
         f.up.clock.advance(1500);
-        QCOMPARE(f.viewer->linkButton()->toolTip(), QStringLiteral("링크 복사"));
+        QCOMPARE(child<QPushButton>(f.viewer, "linkButton")->toolTip(), QStringLiteral("링크 복사"));
         f.viewer->move(+1);
-        QVERIFY(!f.viewer->linkButton()->isVisibleTo(f.viewer));  // a text card
+        QVERIFY(!child<QPushButton>(f.viewer, "linkButton")->isVisibleTo(f.viewer));  // a text card
         f.viewer->move(+1);
-        QVERIFY(!f.viewer->linkButton()->isVisibleTo(f.viewer));  // an expired card
+        QVERIFY(!child<QPushButton>(f.viewer, "linkButton")->isVisibleTo(f.viewer));  // an expired card
     }
 
     // A title is shown as written: no markup read from it (an image tag once
@@ -265,8 +267,8 @@ private Q_SLOTS:
         ViewerFixture f;
         f.open(QJsonArray{noteRow(title, QStringLiteral("body"))}, QString::fromLatin1(kCardId));
         QCOMPARE(f.viewer->windowTitle(), title);
-        QCOMPARE(f.viewer->titleLabel()->text(), title);
-        QCOMPARE(f.viewer->titleLabel()->accessibleName(), title);
+        QCOMPARE(child<QLabel>(f.viewer, "titleLabel")->text(), title);
+        QCOMPARE(child<QLabel>(f.viewer, "titleLabel")->accessibleName(), title);
         // Every label of the window lays its text out as plain text; a label
         // that guessed markup would be narrower than the written title.
         const auto labels = f.viewer->findChildren<QLabel *>();
@@ -274,7 +276,7 @@ private Q_SLOTS:
             QVERIFY2(label->textFormat() == Qt::PlainText || label->text().isEmpty(), qPrintable(label->text()));
         }
         f.viewer->resize(720, 560);
-        QCOMPARE(f.viewer->titleLabel()->sizeHint().width() >= f.viewer->titleLabel()->fontMetrics().horizontalAdvance(title),
+        QCOMPARE(child<QLabel>(f.viewer, "titleLabel")->sizeHint().width() >= child<QLabel>(f.viewer, "titleLabel")->fontMetrics().horizontalAdvance(title),
                  true);
     }
 
@@ -286,31 +288,31 @@ private Q_SLOTS:
         const QString title(DisplayText::kTitleLimit * 50, QLatin1Char('t'));
         f.open(QJsonArray{noteRow(title, note), BoardFixtures::cardRow("a", "text", 20)}, QString::fromLatin1(kCardId));
         // Shown in lines that each cost little to lay out.
-        QCOMPARE(f.viewer->textBody()->toPlainText().remove(QLatin1Char('\n')).size(), ViewerWindow::kShownTextLimit);
-        for (QTextBlock block = f.viewer->textBody()->document()->begin(); block.isValid(); block = block.next()) {
+        QCOMPARE(child<QPlainTextEdit>(f.viewer, "textBody")->toPlainText().remove(QLatin1Char('\n')).size(), ViewerWindow::kShownTextLimit);
+        for (QTextBlock block = child<QPlainTextEdit>(f.viewer, "textBody")->document()->begin(); block.isValid(); block = block.next()) {
             QVERIFY(block.length() <= PreviewText::kLineLimit + 1);
         }
-        QVERIFY(f.viewer->textCutNotice()->isVisibleTo(f.viewer));
+        QVERIFY(child<QLabel>(f.viewer, "textCutNotice")->isVisibleTo(f.viewer));
         QVERIFY(f.viewer->windowTitle().size() <= DisplayText::kTitleLimit);
-        QVERIFY(f.viewer->titleLabel()->accessibleName().size() <= DisplayText::kTitleLimit);
-        QTest::mouseClick(f.viewer->copyButton(), Qt::LeftButton);
+        QVERIFY(child<QLabel>(f.viewer, "titleLabel")->accessibleName().size() <= DisplayText::kTitleLimit);
+        QTest::mouseClick(child<QPushButton>(f.viewer, "copyButton"), Qt::LeftButton);
         QCOMPARE(f.textClipboard.written, QStringList{note});
         // A note that fits is shown whole, without the notice.
         f.viewer->move(+1);
-        QCOMPARE(f.viewer->textBody()->toPlainText(), QStringLiteral("note a"));
-        QVERIFY(!f.viewer->textCutNotice()->isVisibleTo(f.viewer));
+        QCOMPARE(child<QPlainTextEdit>(f.viewer, "textBody")->toPlainText(), QStringLiteral("note a"));
+        QVERIFY(!child<QLabel>(f.viewer, "textCutNotice")->isVisibleTo(f.viewer));
     }
 
     void copyShowsTheFeedbackText()
     {
         ViewerFixture f;
         f.open(threeNotes(), QStringLiteral("a"));
-        QVERIFY(!f.viewer->copyFeedbackLabel()->isVisibleTo(f.viewer));
-        QTest::mouseClick(f.viewer->copyButton(), Qt::LeftButton);
-        QVERIFY(f.viewer->copyFeedbackLabel()->isVisibleTo(f.viewer));
-        QCOMPARE(f.viewer->copyFeedbackLabel()->text(), QStringLiteral("텍스트를 복사했어요."));
+        QVERIFY(!child<QLabel>(f.viewer, "copyFeedbackLabel")->isVisibleTo(f.viewer));
+        QTest::mouseClick(child<QPushButton>(f.viewer, "copyButton"), Qt::LeftButton);
+        QVERIFY(child<QLabel>(f.viewer, "copyFeedbackLabel")->isVisibleTo(f.viewer));
+        QCOMPARE(child<QLabel>(f.viewer, "copyFeedbackLabel")->text(), QStringLiteral("텍스트를 복사했어요."));
         f.up.clock.advance(1500);
-        QVERIFY(!f.viewer->copyFeedbackLabel()->isVisibleTo(f.viewer));
+        QVERIFY(!child<QLabel>(f.viewer, "copyFeedbackLabel")->isVisibleTo(f.viewer));
     }
 
     void downloadShowsItsFraction()
@@ -320,14 +322,14 @@ private Q_SLOTS:
         QJsonObject row = BoardFixtures::cardRow(QString::fromLatin1(kCardId), QStringLiteral("file"), 10);
         row[QStringLiteral("file_url")] = files.url(QStringLiteral("/f.bin"));
         f.open(QJsonArray{row}, QString::fromLatin1(kCardId));
-        QTest::mouseClick(f.viewer->downloadButton(), Qt::LeftButton);
-        QTRY_VERIFY(f.viewer->downloadProgress()->isVisibleTo(f.viewer));
+        QTest::mouseClick(child<QPushButton>(f.viewer, "downloadButton"), Qt::LeftButton);
+        QTRY_VERIFY(child<BusyIndicator>(f.viewer, "downloadProgress")->isVisibleTo(f.viewer));
         // Qt reports progress at most every 100 ms: the body drips until it has.
         const QString id = QString::fromLatin1(kCardId);
         QTRY_VERIFY(files.drip(5) && f.downloads->state(id)->fraction.has_value());
         const double fraction = *f.downloads->state(id)->fraction;
         QVERIFY(fraction > 0 && fraction < 1);
-        QCOMPARE(f.viewer->downloadProgress()->fraction().value_or(-1), fraction);
+        QCOMPARE(child<BusyIndicator>(f.viewer, "downloadProgress")->fraction().value_or(-1), fraction);
     }
 
     // An image whose body stops coming gives up after the downloads' idle

@@ -39,6 +39,7 @@
 
 #include "board/nodeactionmodel.h"
 #include "views/design/accentbutton.h"
+#include "widgetlookup.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -83,6 +84,7 @@ struct LocalShell {
         DesktopAssembly::Outside world;
         world.client = backend.client.get();
         world.settings = &settings;
+        world.quickLogin = &backend.quickLogin;
         world.clock = &clock;
         world.network = backend.network;
         world.textClipboard = &textClipboard;
@@ -106,15 +108,15 @@ struct LocalShell {
         QVERIFY(!env.addUser(username, pin).isEmpty());
         QCoro::waitFor(session.restore());
         shell->openDashboard();
-        LoginView *form = shell->dashboard()->loginView();
-        QTest::keyClicks(form->usernameField(), username);
-        QTest::keyClicks(form->pinField(), pin);
-        QTest::mouseClick(form->submitButton(), Qt::LeftButton);
+        LoginView *form = child<LoginView>(shell->dashboard(), "loginView");
+        QTest::keyClicks(child<QLineEdit>(form, "usernameField"), username);
+        QTest::keyClicks(child<PinField>(form, "pinField"), pin);
+        QTest::mouseClick(child<AccentButton>(form, "submitButton"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(session.isSignedIn(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!nodes.isLoading() && nodes.boardId().has_value(), 20000);
     }
 
-    DashboardView *dashboard() const { return shell->dashboard()->dashboardView(); }
+    DashboardView *dashboard() const { return child<DashboardView>(shell->dashboard(), "dashboardView"); }
     int rowOfTitle(const QString &title) const
     {
         const NodeListModel *model = dashboard()->listModel();
@@ -125,7 +127,7 @@ struct LocalShell {
     }
     void enterPin(PinConfirmSheet *sheet, const QString &digits)
     {
-        QTest::keyClicks(sheet->pinField(), digits);
+        QTest::keyClicks(child<PinField>(sheet, "pinField"), digits);
     }
 };
 
@@ -148,19 +150,19 @@ private Q_SLOTS:
         file.close();
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(path)});
-        DropZone *zone = s.dashboard()->dropZone();
+        DropZone *zone = child<DropZone>(s.dashboard(), "dropZone");
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(zone, &enter);
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(zone, &drop);
 
-        UploadSheet *sheet = s.dashboard()->uploadSheet();
+        UploadSheet *sheet = child<UploadSheet>(s.dashboard()->window(), "uploadSheet");
         QVERIFY(sheet && sheet->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(sheet->uploadButton()->isEnabled(), 20000);
-        QTest::mouseClick(sheet->uploadButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(sheet, "uploadButton")->isEnabled(), 20000);
+        QTest::mouseClick(child<QPushButton>(sheet, "uploadButton"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(s.uploads.phase(), UploadQueueModel::Phase::Done, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(s.rowOfTitle(QStringLiteral("보고서.txt")) >= 0, 20000);
-        QTest::mouseClick(sheet->closeDoneButton(), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(sheet, "closeDoneButton"), Qt::LeftButton);
 
         // Downloaded into the Downloads folder; the row shows the check mark.
         const NodeListModel *model = s.dashboard()->listModel();
@@ -189,9 +191,9 @@ private Q_SLOTS:
         // A note typed in the text upload window.
         s.shell->openTextUpload();
         TextUploadWindow *window = s.shell->textUpload();
-        window->titleField()->setText(QStringLiteral("장보기"));
-        window->textEdit()->setPlainText(QStringLiteral("우유\n달걀"));
-        QTest::mouseClick(window->uploadButton(), Qt::LeftButton);
+        child<QLineEdit>(window, "titleField")->setText(QStringLiteral("장보기"));
+        child<QPlainTextEdit>(window, "textEdit")->setPlainText(QStringLiteral("우유\n달걀"));
+        QTest::mouseClick(child<QPushButton>(window, "uploadButton"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(s.rowOfTitle(QStringLiteral("장보기")) >= 0, 20000);
 
@@ -199,21 +201,21 @@ private Q_SLOTS:
         const QString cardId = s.dashboard()->listModel()->node(s.rowOfTitle(QStringLiteral("장보기"))).id();
         s.shell->openViewer(cardId);
         ViewerWindow *viewer = s.shell->viewer();
-        QCOMPARE(viewer->textBody()->toPlainText(), QStringLiteral("우유\n달걀"));
-        QTest::mouseClick(viewer->editButton(), Qt::LeftButton);
+        QCOMPARE(child<QPlainTextEdit>(viewer, "textBody")->toPlainText(), QStringLiteral("우유\n달걀"));
+        QTest::mouseClick(child<QPushButton>(viewer, "editButton"), Qt::LeftButton);
         auto *pinSheet = viewer->findChild<PinConfirmSheet *>();
         QVERIFY(pinSheet && pinSheet->isVisible());
         const QString wrong = s.pin == QLatin1String("0000") ? QStringLiteral("1111") : QStringLiteral("0000");
         s.enterPin(pinSheet, wrong);
-        QTRY_VERIFY_WITH_TIMEOUT(!pinSheet->isVerifying() && !pinSheet->statusLabel()->text().isEmpty(), 20000);
-        QVERIFY(pinSheet->statusLabel()->text().startsWith(QStringLiteral("잘못된 PIN입니다.")));
+        QTRY_VERIFY_WITH_TIMEOUT(!pinSheet->isVerifying() && !child<QLabel>(pinSheet, "statusLabel")->text().isEmpty(), 20000);
+        QVERIFY(child<QLabel>(pinSheet, "statusLabel")->text().startsWith(QStringLiteral("잘못된 PIN입니다.")));
         s.enterPin(pinSheet, s.pin);
-        QTRY_VERIFY_WITH_TIMEOUT(viewer->editForm() != nullptr, 20000);
-        viewer->editForm()->titleField()->setText(QStringLiteral("장보기 목록"));
-        QTest::mouseClick(viewer->editForm()->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->findChild<NodeEditForm *>(QStringLiteral("editForm")) != nullptr, 20000);
+        viewer->findChild<NodeEditForm *>(QStringLiteral("editForm"))->titleField()->setText(QStringLiteral("장보기 목록"));
+        QTest::mouseClick(child<QPushButton>(viewer->findChild<NodeEditForm *>(QStringLiteral("editForm")), "saveButton"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(s.rowOfTitle(QStringLiteral("장보기 목록")) >= 0, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(viewer->windowTitle(), QStringLiteral("장보기 목록"), 20000);
-        QCOMPARE(viewer->textBody()->toPlainText(), QStringLiteral("우유\n달걀"));
+        QCOMPARE(child<QPlainTextEdit>(viewer, "textBody")->toPlainText(), QStringLiteral("우유\n달걀"));
 
         // An archived card comes back behind the PIN.
         const QJsonObject archived{

@@ -24,6 +24,7 @@
 #include "views/textuploadwindow.h"
 #include "views/uploadsheet.h"
 #include "views/viewerwindow.h"
+#include "../widgetlookup.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -149,11 +150,11 @@ private Q_SLOTS:
             s.restoreSignedOut();
             s.shell->openDashboard();
             save(s.shell->dashboard(), "signin-empty");
-            LoginView *login = s.shell->dashboard()->loginView();
+            LoginView *login = child<LoginView>(s.shell->dashboard(), "loginView");
             s.up.backend.server.on("POST", QStringLiteral("/functions/v1/pin-login"),
                                    FakeResponse::json(200, QByteArray(R"({"success":false,"code":"invalid_pin","remainingAttempts":4})")));
-            login->usernameField()->setText(QStringLiteral("demo"));
-            login->pinField()->setText(QStringLiteral("9999"));
+            child<QLineEdit>(login, "usernameField")->setText(QStringLiteral("demo"));
+            child<PinField>(login, "pinField")->setText(QStringLiteral("9999"));
             QCoro::waitFor(login->submit());
             save(s.shell->dashboard(), "signin-wrong-pin");
             std::unique_ptr<MainMenu> gear(s.shell->makeMenu(MainMenu::Kind::Full));
@@ -168,9 +169,9 @@ private Q_SLOTS:
             s.up.backend.server.on("GET", QStringLiteral("/files/held"), FakeResponse::neverAnswer());
             s.up.backend.server.on("GET", QStringLiteral("/files/gone"), FakeResponse::json(404, QByteArray("{}")));
             s.board(dozen(base));
-            NodeListView *list = s.shell->dashboard()->dashboardView()->listView();
+            NodeListView *list = child<DashboardView>(s.shell->dashboard(), "dashboardView")->listView();
             for (int row : {1, 2, 3})
-                s.shell->dashboard()->dashboardView()->cardActions()->trigger(
+                child<DashboardView>(s.shell->dashboard(), "dashboardView")->cardActions()->trigger(
                     CardActions::Action::Download, list->nodeModel()->node(row).id());
             QTRY_VERIFY(s.downloads->state(QStringLiteral("a1")) && s.downloads->state(QStringLiteral("a1"))->isFailed());
             QTRY_VERIFY(s.downloads->state(QStringLiteral("i1")) && s.downloads->state(QStringLiteral("i1"))->isDone());
@@ -190,7 +191,7 @@ private Q_SLOTS:
             s.shell->openViewer(QStringLiteral("t1"));
             save(s.shell->viewer(), "viewer-text");
             s.shell->openViewer(QStringLiteral("i1"));
-            QTRY_COMPARE(s.shell->viewer()->imageBody()->state(), ImagePreview::State::Shown);
+            QTRY_COMPARE(child<ImagePreview>(s.shell->viewer(), "imageBody")->state(), ImagePreview::State::Shown);
             save(s.shell->viewer(), "viewer-image");
             s.shell->openViewer(QStringLiteral("x1"));
             save(s.shell->viewer(), "viewer-lock");
@@ -202,13 +203,13 @@ private Q_SLOTS:
             pin.open();
             save(&pin, "pin-idle");
             s.up.backend.server.on("POST", QStringLiteral("/rest/v1/rpc/verify_user_pin"), FakeResponse::neverAnswer());
-            pin.pinField()->setText(QStringLiteral("1234"));
+            child<PinField>(&pin, "pinField")->setText(QStringLiteral("1234"));
             save(&pin, "pin-verifying");
             PinConfirmSheet wrong(s.session.auth(), s.shell->dashboard());
             s.up.backend.server.on("POST", QStringLiteral("/rest/v1/rpc/verify_user_pin"),
                                    FakeResponse::json(200, QByteArray(R"({"success":false,"code":"invalid_pin","remaining_attempts":2})")));
             wrong.open();
-            wrong.pinField()->setText(QStringLiteral("1111"));
+            child<PinField>(&wrong, "pinField")->setText(QStringLiteral("1111"));
             QTRY_VERIFY(!wrong.isVerifying());
             save(&wrong, "pin-wrong");
 
@@ -220,7 +221,7 @@ private Q_SLOTS:
             save(&textEdit, "edit-text");
 
             s.shell->openTextUpload(data("클립보드에서 가져온 텍스트입니다.\n두 번째 줄.", "Text taken from the clipboard.\nSecond line."));
-            s.shell->textUpload()->titleField()->setText(data("메모", "Memo"));
+            child<QLineEdit>(s.shell->textUpload(), "titleField")->setText(data("메모", "Memo"));
             save(s.shell->textUpload(), "text-upload");
         }
         {
@@ -233,7 +234,7 @@ private Q_SLOTS:
             save(s.shell->dashboard(), "dashboard-empty");
             s.shell->openFiles({s.up.file(data("휴가 사진.jpg", "holiday photo.jpg"), QByteArray(2 * 1024 * 1024, 'x')).url,
                                 s.up.file(QStringLiteral("notes.txt"), "hello").url});
-            UploadSheet *sheet = s.shell->dashboard()->dashboardView()->uploadSheet();
+            UploadSheet *sheet = child<UploadSheet>(s.shell->dashboard(), "uploadSheet");
             QTRY_VERIFY(s.uploads.hasLimits());
             save(sheet, "upload-form-violation");
             s.uploads.reset();
@@ -247,10 +248,10 @@ private Q_SLOTS:
                                                                                     QJsonArray{3, 24, 168}, 3, 50,
                                                                                     QJsonArray{"*"})));
             s.shell->openFiles({s.up.file(QStringLiteral("a.txt"), "a").url, s.up.file(QStringLiteral("b.txt"), "b").url});
-            sheet = s.shell->dashboard()->dashboardView()->uploadSheet();
+            sheet = child<UploadSheet>(s.shell->dashboard(), "uploadSheet");
             QTRY_VERIFY(s.uploads.canUpload());
             save(sheet, "upload-form");
-            sheet->uploadButton()->click();
+            child<QPushButton>(sheet, "uploadButton")->click();
             QTRY_COMPARE(s.uploads.phase(), UploadQueueModel::Phase::Uploading);
             save(sheet, "upload-progress");
             // A file handed over meanwhile waits for the upload to end.
@@ -263,12 +264,12 @@ private Q_SLOTS:
             s.board(QJsonArray{});
             s.up.storageStatuses = {403};
             s.shell->openFiles({s.up.file(QStringLiteral("a.txt"), "a").url});
-            UploadSheet *sheet = s.shell->dashboard()->dashboardView()->uploadSheet();
+            UploadSheet *sheet = child<UploadSheet>(s.shell->dashboard(), "uploadSheet");
             QTRY_VERIFY(s.uploads.canUpload());
-            sheet->uploadButton()->click();
+            child<QPushButton>(sheet, "uploadButton")->click();
             QTRY_COMPARE(s.uploads.phase(), UploadQueueModel::Phase::Failed);
             save(sheet, "upload-failed");
-            sheet->retryButton()->click();
+            child<QPushButton>(sheet, "retryButton")->click();
             QTRY_COMPARE(s.uploads.phase(), UploadQueueModel::Phase::Done);
             save(sheet, "upload-done");
         }
@@ -325,12 +326,12 @@ private Q_SLOTS:
         s.board(cards);
         for (const auto &file : files) {
             s.shell->openViewer(QString::fromLatin1(file.id));
-            QTRY_VERIFY(s.shell->viewer()->fileBody()->state() == FilePreviewPane::State::Shown
-                        || s.shell->viewer()->fileBody()->state() == FilePreviewPane::State::Failed);
+            QTRY_VERIFY(child<FilePreviewPane>(s.shell->viewer(), "fileBody")->state() == FilePreviewPane::State::Shown
+                        || child<FilePreviewPane>(s.shell->viewer(), "fileBody")->state() == FilePreviewPane::State::Failed);
             save(s.shell->viewer(), QStringLiteral("viewer-") + QString::fromLatin1(file.id));
         }
         s.shell->openViewer(QStringLiteral("pdf"));
-        s.shell->viewer()->qrButton()->click();
+        child<QPushButton>(s.shell->viewer(), "qrButton")->click();
         auto *qr = s.shell->viewer()->findChild<QrCodeWindow *>();
         QVERIFY(qr);
         save(qr, "qr-code");
