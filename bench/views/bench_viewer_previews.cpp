@@ -205,7 +205,8 @@ int main(int argc, char **argv)
     clear.close();
     QList<qint64> pdfFrames;
     double pdfPeak = 0;
-    if (!time(QStringLiteral("pdf"), child<QWidget>(child<PdfPreview>(pane, "pdfView"), "canvas"), pdfFrames, &pdfPeak)) {
+    if (!time(QStringLiteral("pdf"), child<QWidget>(child<PdfPreview>(pane, "pdfView"), "canvas"), pdfFrames,
+              &pdfPeak)) {
         return 1;
     }
     f.shell->openViewer(QStringLiteral("pdf"));

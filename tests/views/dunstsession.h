@@ -21,9 +21,9 @@ public:
                 return QStringLiteral("%1 is not installed").arg(QLatin1String(tool));
         }
         // Xvfb picks a free display itself and writes its number to stdout.
-        m_x.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                          QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
-                                          QStringLiteral("tcp")});
+        m_x.start(QStringLiteral("Xvfb"),
+                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                   QStringLiteral("800x600x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!m_x.waitForReadyRead(20000))
             return QStringLiteral("Xvfb did not start");
         const QString display = QLatin1Char(':') + QString::fromLatin1(m_x.readLine().trimmed());

@@ -12,7 +12,7 @@
 class FakeDialogs final : public Dialogs {
 public:
     std::deque<QList<QUrl>> nextFiles;  // empty queue: cancelled
-    std::deque<int> nextAnswers;        // empty queue: the cancel button
+    std::deque<int> nextAnswers;  // empty queue: the cancel button
     QList<Question> questions;
     QList<QPair<QString, QString>> notices;  // title, text
     QList<QUrl> opened;

@@ -27,8 +27,8 @@ inline QByteArray pdfOf(const QList<QByteArray> &objects, const QByteArray &trai
     for (qsizetype offset : offsets) {
         pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
     }
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R" + trailerExtra + " >>\nstartxref\n"
-        + QByteArray::number(xref) + "\n%%EOF\n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R" + trailerExtra
+        + " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
 }
 
@@ -39,7 +39,7 @@ inline QByteArray pdfOf(const QList<QByteArray> &objects, const QByteArray &trai
 inline QByteArray zeroBomb(int mebibytes)
 {
     const QByteArray zeros(1 << 20, '\0');
-    z_stream z{};
+    z_stream z {};
     deflateInit(&z, Z_BEST_COMPRESSION);
     QByteArray out(1 << 16, Qt::Uninitialized);
     const auto step = [&](int flush) {
@@ -139,4 +139,4 @@ inline QList<CostlyText> costlyTexts()
     };
 }
 
-} // namespace HostileFiles
+}  // namespace HostileFiles

@@ -18,8 +18,8 @@
 // a temporary folder, dialogs that answer what the test says, and a
 // clipboard the test fills. Not signed in until signIn().
 struct ShellFixture {
-    static inline const QByteArray kUserRow =
-        R"({"id":"0b6c7f1e-8c3a-4a51-9d0e-3f5a2b1c4d6e","username":"demo","tier":"free","email":"demo@example.com"})";
+    static inline const QByteArray kUserRow
+        = R"({"id":"0b6c7f1e-8c3a-4a51-9d0e-3f5a2b1c4d6e","username":"demo","tier":"free","email":"demo@example.com"})";
 
     UploadFixture up;
     QTemporaryDir configDir;
@@ -27,7 +27,7 @@ struct ShellFixture {
     QTemporaryDir downloadsDir;
     FakeFileReveal reveal;
     FakeClipboard textClipboard;
-    AutostartEntry autostart{configDir.path(), QStringLiteral("/usr/bin/corvane")};
+    AutostartEntry autostart {configDir.path(), QStringLiteral("/usr/bin/corvane")};
     FakeDialogs dialogs;
     std::unique_ptr<QMimeData> clipboard;
     // What the program builds, over the fakes above.
@@ -95,8 +95,7 @@ struct ShellFixture {
     {
         // A request is kept back once it has arrived whole: wait for that first.
         QTRY_VERIFY(up.backend.server.heldCount() > 0);
-        while (up.backend.server.release()) {
-        }
+        while (up.backend.server.release()) { }
     }
     // Starts an upload of one file whose bytes the server keeps back, so the
     // upload runs until releaseHeld().

@@ -35,7 +35,7 @@ struct SheetFixture : ShellFixture {
     }
 };
 
-} // namespace
+}  // namespace
 
 class TestCardActions : public QObject {
     Q_OBJECT
@@ -43,8 +43,10 @@ private Q_SLOTS:
     void fourthDigitVerifiesOnce()
     {
         SheetFixture f;
-        f.up.backend.server.on("POST", kVerify,
-                               FakeResponse::json(200, QByteArray(R"({"success":false,"code":"invalid_pin","remaining_attempts":3})")).heldBack());
+        f.up.backend.server.on(
+            "POST", kVerify,
+            FakeResponse::json(200, QByteArray(R"({"success":false,"code":"invalid_pin","remaining_attempts":3})"))
+                .heldBack());
         QVERIFY(!child<QPushButton>(f.sheet.get(), "confirmButton")->isEnabled());
         QTest::keyClicks(child<PinField>(f.sheet.get(), "pinField"), QStringLiteral("123"));
         QCOMPARE(f.up.backend.server.countOf("POST", kVerify), 0);
@@ -52,7 +54,8 @@ private Q_SLOTS:
         QTest::keyClicks(child<PinField>(f.sheet.get(), "pinField"), QStringLiteral("4"));
         QTRY_COMPARE(f.up.backend.server.countOf("POST", kVerify), 1);
         QVERIFY(f.sheet->isVerifying());
-        QVERIFY(!child<PinField>(f.sheet.get(), "pinField")->isEnabled() && !child<QPushButton>(f.sheet.get(), "cancelButton")->isEnabled());
+        QVERIFY(!child<PinField>(f.sheet.get(), "pinField")->isEnabled()
+                && !child<QPushButton>(f.sheet.get(), "cancelButton")->isEnabled());
         QTest::keyClick(child<PinField>(f.sheet.get(), "pinField"), Qt::Key_Return);
         f.sheet->submit();
         // Escape does nothing while verifying.
@@ -72,8 +75,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("verified") << QByteArray(R"({"success":true})") << int(PinConfirmResult::Kind::Confirmed)
                                   << qint64(0) << QString();
-        QTest::newRow("locked, minutes given") << QByteArray(R"({"success":false,"code":"pin_locked","remaining_minutes":5})")
-                                               << int(PinConfirmResult::Kind::Locked) << qint64(5) << QString();
+        QTest::newRow("locked, minutes given")
+            << QByteArray(R"({"success":false,"code":"pin_locked","remaining_minutes":5})")
+            << int(PinConfirmResult::Kind::Locked) << qint64(5) << QString();
         QTest::newRow("locked, no minutes") << QByteArray(R"({"success":false,"code":"pin_locked"})")
                                             << int(PinConfirmResult::Kind::Locked) << qint64(30) << QString();
         QTest::newRow("wrong") << QByteArray(R"({"success":false,"code":"invalid_pin","remaining_attempts":2})") << -1
@@ -130,7 +134,7 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.questions[0].title, QStringLiteral("재활성화할 수 없어요"));
         QCOMPARE(f.dialogs.questions[0].text,
                  QStringLiteral("활성 파일 한도에 도달했습니다 (3/3). 재활성화하려면 다른 파일을 삭제하세요."));
-        QCOMPARE(f.dialogs.questions[0].buttons, QStringList{"확인"});
+        QCOMPARE(f.dialogs.questions[0].buttons, QStringList {"확인"});
         QVERIFY(!actions.notice());  // the "확인" closed it
     }
 
@@ -166,8 +170,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kept");
         QTest::newRow("30 ASCII") << QString(30, QLatin1Char('a')) << QString(20, QLatin1Char('a'));
         // A character of two UTF-16 units at positions 20 and 21 does not fit: 19 units stay.
-        QTest::newRow("emoji at the cut") << QString(19, QLatin1Char('a')) + QString::fromUtf8("😀") + QStringLiteral("b")
-                                          << QString(19, QLatin1Char('a'));
+        QTest::newRow("emoji at the cut") << QString(19, QLatin1Char('a')) + QString::fromUtf8("😀")
+                + QStringLiteral("b") << QString(19, QLatin1Char('a'));
         QTest::newRow("short") << QStringLiteral("제목") << QStringLiteral("제목");
     }
     void editFormTitleAndSave()
@@ -186,7 +190,8 @@ private Q_SLOTS:
         QVERIFY(!child<QPushButton>(&file, "saveButton")->isEnabled());  // a blank title
         file.titleField()->setText(QStringLiteral("  name "));
         QVERIFY(child<QPushButton>(&file, "saveButton")->isEnabled());  // an empty memo is fine
-        QCOMPARE(child<QPlainTextEdit>(&file, "textEdit")->placeholderText(), QStringLiteral("파일에 대한 간단한 설명을 작성하세요"));
+        QCOMPARE(child<QPlainTextEdit>(&file, "textEdit")->placeholderText(),
+                 QStringLiteral("파일에 대한 간단한 설명을 작성하세요"));
         QSignalSpy saved(&file, &NodeEditForm::saved);
         child<QPlainTextEdit>(&file, "textEdit")->setPlainText(QStringLiteral("memo\n"));
         child<QPushButton>(&file, "saveButton")->click();
@@ -194,7 +199,8 @@ private Q_SLOTS:
         QCOMPARE(saved[0][0].toString(), QStringLiteral("name"));
         QCOMPARE(saved[0][1].toString(), QStringLiteral("memo"));
 
-        NodeEditForm text(NodeEditForm::Content::Text, NodeEditForm::Placement::Sheet, QStringLiteral("title"), QStringLiteral(" \n "));
+        NodeEditForm text(NodeEditForm::Content::Text, NodeEditForm::Placement::Sheet, QStringLiteral("title"),
+                          QStringLiteral(" \n "));
         QVERIFY(!child<QPushButton>(&text, "saveButton")->isEnabled());  // a blank text
         child<QPlainTextEdit>(&text, "textEdit")->setPlainText(QStringLiteral("body"));
         QVERIFY(child<QPushButton>(&text, "saveButton")->isEnabled());

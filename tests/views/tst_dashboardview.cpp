@@ -34,7 +34,8 @@ QJsonObject expiredRow(const QString &id, bool reactivatable)
     QJsonObject row = BoardFixtures::cardRow(id, QStringLiteral("file"), 3 * 86400, -3600);
     row[QStringLiteral("is_active")] = false;
     // Reactivation is possible within three days of the archiving.
-    row[QStringLiteral("archived_at")] = BoardFixtures::pgTime(BoardFixtures::testNow().addDays(reactivatable ? 0 : -4));
+    row[QStringLiteral("archived_at")]
+        = BoardFixtures::pgTime(BoardFixtures::testNow().addDays(reactivatable ? 0 : -4));
     row[QStringLiteral("permanent_delete_at")] = BoardFixtures::pgTime(BoardFixtures::testNow().addDays(2));
     return row;
 }
@@ -60,7 +61,7 @@ QStringList menuTexts(QMenu *menu)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 class TestDashboardView : public QObject {
     Q_OBJECT
@@ -68,7 +69,8 @@ private Q_SLOTS:
     void firstLoadShowsProgressThenTheEmptyText()
     {
         DashboardFixture f;
-        f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{}).heldBack());
+        f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"),
+                               FakeResponse::json(200, QJsonArray {}).heldBack());
         f.signIn();
         f.shell->openDashboard();
         f.view = child<DashboardView>(f.shell->dashboard(), "dashboardView");
@@ -76,7 +78,7 @@ private Q_SLOTS:
         QVERIFY(f.shown(child<BusyIndicator>(f.view, "busyIndicator")));
         QVERIFY(!f.shown(child<QLabel>(f.view, "emptyLabel")));
 
-        f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{}));
+        f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray {}));
         QCoro::waitFor(f.nodes.load(f.session.user()->id, QStringLiteral("free")));
         QVERIFY(!f.shown(child<BusyIndicator>(f.view, "busyIndicator")));
         QVERIFY(f.shown(child<QLabel>(f.view, "emptyLabel")));
@@ -103,7 +105,7 @@ private Q_SLOTS:
     void usageCountsActiveUnexpiredCards()
     {
         DashboardFixture f;
-        f.open(QJsonArray{fileRow("a", QString()), fileRow("b", QString()), expiredRow("c", true)});
+        f.open(QJsonArray {fileRow("a", QString()), fileRow("b", QString()), expiredRow("c", true)});
         QCOMPARE(child<QLabel>(f.view, "usageLabel")->text(), QStringLiteral("2/3"));
         QCOMPARE(f.view->listModel()->rowCount(), 3);
         QVERIFY(!f.shown(child<QLabel>(f.view, "emptyLabel")));
@@ -112,7 +114,7 @@ private Q_SLOTS:
     void dropZoneHighlightsAndQueuesFilesOnly()
     {
         DashboardFixture f;
-        f.open(QJsonArray{});
+        f.open(QJsonArray {});
         const DropItem a = f.up.file(QStringLiteral("a.txt"), "a");
         const DropItem b = f.up.file(QStringLiteral("b.txt"), "b");
         QMimeData data;
@@ -147,16 +149,17 @@ private Q_SLOTS:
         QTest::addColumn<bool>("reactivate");
         QTest::addColumn<QStringList>("menu");
         const QString url = QStringLiteral("https://files.example/x.png");
-        QTest::newRow("file with address") << fileRow("f", url) << true << false
-                                           << QStringList{"열기", "링크 복사", "QR 코드", "수정", "다운로드", "-", "삭제"};
-        QTest::newRow("file without address") << fileRow("f", QString()) << false << false
-                                              << QStringList{"열기", "수정", "-", "삭제"};
+        QTest::newRow("file with address")
+            << fileRow("f", url) << true << false
+            << QStringList {"열기", "링크 복사", "QR 코드", "수정", "다운로드", "-", "삭제"};
+        QTest::newRow("file without address")
+            << fileRow("f", QString()) << false << false << QStringList {"열기", "수정", "-", "삭제"};
         QTest::newRow("text") << BoardFixtures::cardRow("t") << false << false
-                              << QStringList{"열기", "복사", "수정", "-", "삭제"};
-        QTest::newRow("expired, reactivatable") << expiredRow("e", true) << false << true
-                                                << QStringList{"열기", "재활성화", "-", "삭제"};
-        QTest::newRow("expired, past its window") << expiredRow("e", false) << false << false
-                                                  << QStringList{"열기", "-", "삭제"};
+                              << QStringList {"열기", "복사", "수정", "-", "삭제"};
+        QTest::newRow("expired, reactivatable")
+            << expiredRow("e", true) << false << true << QStringList {"열기", "재활성화", "-", "삭제"};
+        QTest::newRow("expired, past its window")
+            << expiredRow("e", false) << false << false << QStringList {"열기", "-", "삭제"};
     }
     void rowControlsFollowTheCard()
     {
@@ -165,13 +168,13 @@ private Q_SLOTS:
         QFETCH(bool, reactivate);
         QFETCH(QStringList, menu);
         DashboardFixture f;
-        f.open(QJsonArray{row});
+        f.open(QJsonArray {row});
         NodeListView *list = f.view->listView();
         const NodeListModel *model = f.view->listModel();
         QCOMPARE(NodeActionPolicy::offers(model->node(0), NodeActionPolicy::Action::Download), download);
         const QRect rect = list->visualRect(model->index(0));
-        const NodeRowLayout layout = NodeRowLayout::of(
-            rect, download, reactivate ? NodeRowDelegate::capsuleWidth(list->font()) : 0);
+        const NodeRowLayout layout
+            = NodeRowLayout::of(rect, download, reactivate ? NodeRowDelegate::capsuleWidth(list->font()) : 0);
         QCOMPARE(layout.reactivate.isEmpty(), !reactivate);
         QCOMPARE(NodeRowDelegate::partAt(model->index(0), rect, layout.trash.center(), list->font()),
                  NodeRowDelegate::Part::Trash);
@@ -184,8 +187,8 @@ private Q_SLOTS:
     void linkCopyOnlyForWebAddressesAndItsFeedbackFades()
     {
         DashboardFixture f;
-        f.open(QJsonArray{fileRow("web", QStringLiteral("https://files.example/a.png")),
-                          fileRow("local", QStringLiteral("file:///etc/passwd"))});
+        f.open(QJsonArray {fileRow("web", QStringLiteral("https://files.example/a.png")),
+                           fileRow("local", QStringLiteral("file:///etc/passwd"))});
         NodeListView *list = f.view->listView();
         const NodeListModel *model = f.view->listModel();
         const int web = model->rowOf(QStringLiteral("web"));
@@ -199,9 +202,10 @@ private Q_SLOTS:
                 copyLink = a;
         QVERIFY(copyLink);
         copyLink->trigger();
-        QCOMPARE(f.textClipboard.links, QList<QUrl>{QUrl(QStringLiteral("https://files.example/a.png"))});
+        QCOMPARE(f.textClipboard.links, QList<QUrl> {QUrl(QStringLiteral("https://files.example/a.png"))});
         QVERIFY(f.textClipboard.written.isEmpty());
-        QCOMPARE(model->index(web).data(NodeListModel::CopyFeedbackRole).toString(), QStringLiteral("링크를 복사했어요."));
+        QCOMPARE(model->index(web).data(NodeListModel::CopyFeedbackRole).toString(),
+                 QStringLiteral("링크를 복사했어요."));
         f.up.clock.advance(1499);
         QVERIFY(!model->index(web).data(NodeListModel::CopyFeedbackRole).toString().isEmpty());
         f.up.clock.advance(1);
@@ -211,7 +215,7 @@ private Q_SLOTS:
     void urgentExpiryIsMarked()
     {
         DashboardFixture f;
-        f.open(QJsonArray{fileRow("soon", QString(), 1800), fileRow("later", QString(), 3 * 86400)});
+        f.open(QJsonArray {fileRow("soon", QString(), 1800), fileRow("later", QString(), 3 * 86400)});
         const NodeListModel *model = f.view->listModel();
         QVERIFY(model->index(model->rowOf("soon")).data(NodeListModel::ExpiryUrgentRole).toBool());
         QVERIFY(!model->index(model->rowOf("later")).data(NodeListModel::ExpiryUrgentRole).toBool());
@@ -221,11 +225,12 @@ private Q_SLOTS:
     {
         DashboardFixture f;
         const QString base = f.up.backend.server.url().toString();
-        f.up.backend.server.on("GET", QStringLiteral("/files/ok.png"), FakeResponse{200, "PNGDATA", {}, {}, 0});
-        f.up.backend.server.on("GET", QStringLiteral("/files/held.png"), FakeResponse{200, "HELD", {}, {}, 0}.heldBack());
+        f.up.backend.server.on("GET", QStringLiteral("/files/ok.png"), FakeResponse {200, "PNGDATA", {}, {}, 0});
+        f.up.backend.server.on("GET", QStringLiteral("/files/held.png"),
+                               FakeResponse {200, "HELD", {}, {}, 0}.heldBack());
         f.up.backend.server.on("GET", QStringLiteral("/files/gone.png"), FakeResponse::json(404, QByteArray("{}")));
-        f.open(QJsonArray{fileRow("ok", base + "/files/ok.png"), fileRow("held", base + "/files/held.png"),
-                          fileRow("gone", base + "/files/gone.png")});
+        f.open(QJsonArray {fileRow("ok", base + "/files/ok.png"), fileRow("held", base + "/files/held.png"),
+                           fileRow("gone", base + "/files/gone.png")});
         const NodeListModel *model = f.view->listModel();
         auto tip = [&](const char *id) {
             return NodeRowDelegate::toolTipOf(model->index(model->rowOf(id)), NodeRowDelegate::Part::Download);
@@ -261,11 +266,11 @@ private Q_SLOTS:
     {
         DashboardFixture f;
         f.up.backend.server.on("DELETE", QStringLiteral("/rest/v1/cards"), FakeResponse::empty(204));
-        f.open(QJsonArray{BoardFixtures::cardRow("t")});
+        f.open(QJsonArray {BoardFixtures::cardRow("t")});
         f.dialogs.nextAnswers = {1};  // "취소"
         f.view->cardActions()->trigger(CardActions::Action::Delete, QStringLiteral("t"));
         QCOMPARE(f.dialogs.questions.last().title, QStringLiteral("이 파일을 삭제할까요?"));
-        QCOMPARE(f.dialogs.questions.last().buttons, (QStringList{"삭제", "취소"}));
+        QCOMPARE(f.dialogs.questions.last().buttons, (QStringList {"삭제", "취소"}));
         QCOMPARE(f.up.backend.server.countOf("DELETE", QStringLiteral("/rest/v1/cards")), 0);
         QCOMPARE(f.nodes.nodes().size(), 1);
 
@@ -281,7 +286,7 @@ private Q_SLOTS:
         DashboardFixture f;
         const QString cards = QStringLiteral("/rest/v1/cards");
         f.up.backend.server.on("DELETE", cards, FakeResponse::empty(204));
-        f.open(QJsonArray{BoardFixtures::cardRow("a", "text", 100), BoardFixtures::cardRow("b", "text", 200)});
+        f.open(QJsonArray {BoardFixtures::cardRow("a", "text", 100), BoardFixtures::cardRow("b", "text", 200)});
         const NodeListModel *model = f.view->listModel();
         QCOMPARE(model->rowOf(QStringLiteral("a")), 0);
         std::unique_ptr<QMenu> menuOfA(f.view->listView()->menuFor(0));
@@ -294,9 +299,10 @@ private Q_SLOTS:
         };
 
         // A reload while the menus are open puts a newer card first and drops "b".
-        f.up.backend.server.on("GET", cards,
-                               FakeResponse::json(200, QJsonArray{BoardFixtures::cardRow("new", "text", 10),
-                                                                  BoardFixtures::cardRow("a", "text", 100)}));
+        f.up.backend.server.on(
+            "GET", cards,
+            FakeResponse::json(
+                200, QJsonArray {BoardFixtures::cardRow("new", "text", 10), BoardFixtures::cardRow("a", "text", 100)}));
         QCoro::waitFor(f.nodes.load(f.session.user()->id, QStringLiteral("free")));
         QCOMPARE(model->rowOf(QStringLiteral("a")), 1);
 
@@ -321,15 +327,16 @@ private Q_SLOTS:
     void uploadSheetFollowsThePhase()
     {
         DashboardFixture f;
-        f.up.backend.server.on("GET", QStringLiteral("/rest/v1/tier_policies"),
-                               FakeResponse::json(200, BoardFixtures::policyRow(QStringLiteral("free"), 3,
-                                                                                QJsonArray{3, 24}, 3, 1,
-                                                                                QJsonArray{"*"})));
-        f.open(QJsonArray{});
+        f.up.backend.server.on(
+            "GET", QStringLiteral("/rest/v1/tier_policies"),
+            FakeResponse::json(
+                200, BoardFixtures::policyRow(QStringLiteral("free"), 3, QJsonArray {3, 24}, 3, 1, QJsonArray {"*"})));
+        f.open(QJsonArray {});
         QVERIFY(!f.view->window()->findChild<UploadSheet *>(QStringLiteral("uploadSheet")));
         const DropItem big = f.up.file(QStringLiteral("big.bin"), QByteArray(2 * 1024 * 1024, 'x'));
         f.shell->openFiles({big.url});
-        QVERIFY(child<UploadSheet>(f.view->window(), "uploadSheet") && child<UploadSheet>(f.view->window(), "uploadSheet")->isVisible());
+        QVERIFY(child<UploadSheet>(f.view->window(), "uploadSheet")
+                && child<UploadSheet>(f.view->window(), "uploadSheet")->isVisible());
         UploadSheet *sheet = child<UploadSheet>(f.view->window(), "uploadSheet");
         QCOMPARE(child<QStackedWidget>(sheet, "pages")->currentWidget(), child<QWidget>(sheet, "formPage"));
         QTRY_VERIFY(f.uploads.hasLimits());  // prepared when shown
@@ -362,7 +369,7 @@ private Q_SLOTS:
     void escapeWhileUploadingGoesToTheBackground()
     {
         DashboardFixture f;
-        f.open(QJsonArray{});
+        f.open(QJsonArray {});
         f.up.backend.server.setFallback([&f](const RecordedRequest &r) {
             FakeResponse answer = f.up.answer(r);
             if (r.method == "POST" && r.path.startsWith(QLatin1String(UploadFixture::kStoragePrefix)))
@@ -386,10 +393,10 @@ private Q_SLOTS:
     void retryStartsAtTheFailedFile()
     {
         DashboardFixture f;
-        f.open(QJsonArray{});
+        f.open(QJsonArray {});
         f.up.storageStatuses = {200, 403};
-        const QList<DropItem> files{f.up.file(QStringLiteral("1.txt"), "1"), f.up.file(QStringLiteral("2.txt"), "2"),
-                                    f.up.file(QStringLiteral("3.txt"), "3")};
+        const QList<DropItem> files {f.up.file(QStringLiteral("1.txt"), "1"), f.up.file(QStringLiteral("2.txt"), "2"),
+                                     f.up.file(QStringLiteral("3.txt"), "3")};
         f.shell->openFiles({files[0].url, files[1].url, files[2].url});
         UploadSheet *sheet = child<UploadSheet>(f.view->window(), "uploadSheet");
         QTRY_VERIFY(child<QPushButton>(sheet, "uploadButton")->isEnabled());

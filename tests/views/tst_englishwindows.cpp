@@ -91,7 +91,8 @@ void expectEnglish(QWidget *root, const char *where)
     for (const QString &text : readable(root))
         if (hasHangul(text))
             korean << text;
-    QVERIFY2(korean.isEmpty(), qPrintable(QString::fromLatin1(where) + QStringLiteral(":\n  ") + korean.join(QStringLiteral("\n  "))));
+    QVERIFY2(korean.isEmpty(),
+             qPrintable(QString::fromLatin1(where) + QStringLiteral(":\n  ") + korean.join(QStringLiteral("\n  "))));
 }
 
 QJsonObject card(const QString &id, const QString &type, const QString &title, qint64 ageSecs, qint64 lifeSecs)
@@ -116,13 +117,15 @@ QJsonObject withLink(QJsonObject row)
 
 QJsonArray board()
 {
-    QJsonObject expired = card(QStringLiteral("x1"), QStringLiteral("file"), QStringLiteral("contract.pdf"), 4 * 86400, -3600);
+    QJsonObject expired
+        = card(QStringLiteral("x1"), QStringLiteral("file"), QStringLiteral("contract.pdf"), 4 * 86400, -3600);
     expired[QStringLiteral("is_active")] = false;
     expired[QStringLiteral("archived_at")] = BoardFixtures::pgTime(BoardFixtures::testNow().addSecs(-3600));
     expired[QStringLiteral("permanent_delete_at")] = BoardFixtures::pgTime(BoardFixtures::testNow().addDays(3));
     return QJsonArray {
         card(QStringLiteral("t1"), QStringLiteral("text"), QStringLiteral("Notes"), 120, 3 * 3600),
-        withLink(card(QStringLiteral("f1"), QStringLiteral("file"), QStringLiteral("report.pdf"), 2 * 86400, 6 * 86400)),
+        withLink(
+            card(QStringLiteral("f1"), QStringLiteral("file"), QStringLiteral("report.pdf"), 2 * 86400, 6 * 86400)),
         card(QStringLiteral("u1"), QStringLiteral("text"), QString(), 8 * 86400, 30 * 60),
         expired,
     };
@@ -146,8 +149,9 @@ private Q_SLOTS:
         f.shell->openDashboard();
         expectEnglish(f.shell->dashboard(), "sign-in");
         LoginView *login = child<LoginView>(f.shell->dashboard(), "loginView");
-        f.up.backend.server.on("POST", QStringLiteral("/functions/v1/pin-login"),
-                               FakeResponse::json(200, QByteArray(R"({"success":false,"code":"invalid_pin","remainingAttempts":4})")));
+        f.up.backend.server.on(
+            "POST", QStringLiteral("/functions/v1/pin-login"),
+            FakeResponse::json(200, QByteArray(R"({"success":false,"code":"invalid_pin","remainingAttempts":4})")));
         child<QLineEdit>(login, "usernameField")->setText(QStringLiteral("demo"));
         child<PinField>(login, "pinField")->setText(QStringLiteral("9999"));
         QCoro::waitFor(login->submit());
@@ -176,8 +180,8 @@ private Q_SLOTS:
         tray.refresh();
         expectEnglish(tray.menu(), "tray menu, signed in");
 
-        for (const QString &id : {QStringLiteral("t1"), QStringLiteral("f1"), QStringLiteral("u1"), QStringLiteral("x1"),
-                                  QStringLiteral("gone")}) {
+        for (const QString &id : {QStringLiteral("t1"), QStringLiteral("f1"), QStringLiteral("u1"),
+                                  QStringLiteral("x1"), QStringLiteral("gone")}) {
             f.shell->openViewer(id);
             expectEnglish(f.shell->viewer(), qPrintable(QStringLiteral("viewer ") + id));
         }
@@ -190,10 +194,11 @@ private Q_SLOTS:
         PinConfirmSheet pin(f.session.auth(), f.shell->dashboard());
         pin.open();
         expectEnglish(&pin, "PIN sheet");
-        NodeEditForm fileEdit(NodeEditForm::Content::File, NodeEditForm::Placement::Sheet, QStringLiteral("report.pdf"), QString());
+        NodeEditForm fileEdit(NodeEditForm::Content::File, NodeEditForm::Placement::Sheet, QStringLiteral("report.pdf"),
+                              QString());
         expectEnglish(&fileEdit, "edit file");
-        NodeEditForm textEdit(NodeEditForm::Content::Text, NodeEditForm::Placement::FillsWindow, QStringLiteral("Notes"),
-                              QStringLiteral("text"));
+        NodeEditForm textEdit(NodeEditForm::Content::Text, NodeEditForm::Placement::FillsWindow,
+                              QStringLiteral("Notes"), QStringLiteral("text"));
         expectEnglish(&textEdit, "edit text");
 
         f.shell->openTextUpload(QStringLiteral("from the clipboard"));

@@ -19,8 +19,9 @@ void answerLogin(FakeServer &server, const QByteArray &answer)
 {
     server.on("POST", kLogin, FakeResponse::json(200, answer));
     server.on("POST", QStringLiteral("/auth/v1/verify"),
-              FakeResponse::json(200, TestBackend::sessionJson(QStringLiteral("a1"), QStringLiteral("r1"),
-                                                               QDateTime::currentSecsSinceEpoch() + 3600)));
+              FakeResponse::json(200,
+                                 TestBackend::sessionJson(QStringLiteral("a1"), QStringLiteral("r1"),
+                                                          QDateTime::currentSecsSinceEpoch() + 3600)));
 }
 
 const QByteArray kSuccess = QByteArray(R"({"success":true,"tokenHash":"th","user":)") + ShellFixture::kUserRow + "}";
@@ -39,7 +40,7 @@ struct LoginFixture : ShellFixture {
     }
 };
 
-} // namespace
+}  // namespace
 
 class TestLoginView : public QObject {
     Q_OBJECT
@@ -48,12 +49,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("letters") << "1a2b" << "12";
-        QTest::newRow("spaces") << " 1 2 " << "12";
-        QTest::newRow("fifth digit") << "12345" << "1234";
-        QTest::newRow("pasted with spaces") << "12 34 56" << "1234";
+        QTest::newRow("letters") << "1a2b"
+                                 << "12";
+        QTest::newRow("spaces") << " 1 2 "
+                                << "12";
+        QTest::newRow("fifth digit") << "12345"
+                                     << "1234";
+        QTest::newRow("pasted with spaces") << "12 34 56"
+                                            << "1234";
         QTest::newRow("full-width digits") << QString::fromUtf8("１２３４") << QString::fromUtf8("１２３４");
-        QTest::newRow("nothing usable") << "abc" << "";
+        QTest::newRow("nothing usable") << "abc"
+                                        << "";
     }
     void pinFieldKeepsFourDigits()
     {
@@ -86,11 +92,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("username");
         QTest::addColumn<QString>("pin");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("both") << "demo" << "1234" << true;
-        QTest::newRow("surrounding spaces") << "  demo\t" << "1234" << true;
-        QTest::newRow("blank name") << "" << "1234" << false;
-        QTest::newRow("spaces only") << " \t " << "1234" << false;
-        QTest::newRow("three digits") << "demo" << "123" << false;
+        QTest::newRow("both") << "demo"
+                              << "1234" << true;
+        QTest::newRow("surrounding spaces") << "  demo\t"
+                                            << "1234" << true;
+        QTest::newRow("blank name") << ""
+                                    << "1234" << false;
+        QTest::newRow("spaces only") << " \t "
+                                     << "1234" << false;
+        QTest::newRow("three digits") << "demo"
+                                      << "123" << false;
     }
     void submitNeedsNameAndFourDigits()
     {
@@ -123,7 +134,8 @@ private Q_SLOTS:
         QTRY_VERIFY(f.session.isSignedIn());
         QCOMPARE(f.up.backend.server.requestsTo(kLogin).first().json()[QLatin1String("username")].toString(),
                  QStringLiteral("demo"));
-        QCOMPARE(child<QStackedWidget>(f.shell->dashboard(), "content")->currentWidget(), static_cast<QWidget *>(child<DashboardView>(f.shell->dashboard(), "dashboardView")));
+        QCOMPARE(child<QStackedWidget>(f.shell->dashboard(), "content")->currentWidget(),
+                 static_cast<QWidget *>(child<DashboardView>(f.shell->dashboard(), "dashboardView")));
     }
 
     void wrongPinEmptiesAndFocusesTheField()
@@ -139,7 +151,8 @@ private Q_SLOTS:
         QVERIFY(child<PinField>(f.view, "pinField")->text().isEmpty());
         QCOMPARE(f.shell->dashboard()->focusWidget(), child<PinField>(f.view, "pinField"));
         QVERIFY(child<QLabel>(f.view, "statusLabel")->isVisible());
-        QCOMPARE(child<QLabel>(f.view, "statusLabel")->text(), QStringLiteral("PIN이 일치하지 않습니다 (남은 시도 4회)"));
+        QCOMPARE(child<QLabel>(f.view, "statusLabel")->text(),
+                 QStringLiteral("PIN이 일치하지 않습니다 (남은 시도 4회)"));
 
         // Typing a PIN keeps the message; editing the username takes it away.
         QTest::keyClicks(child<PinField>(f.view, "pinField"), QStringLiteral("1"));
@@ -175,7 +188,7 @@ private Q_SLOTS:
         }
         QVERIFY(signup && forgot);
         QTest::mouseClick(signup, Qt::LeftButton);
-        QCOMPARE(f.dialogs.opened, QList<QUrl>{QUrl(QStringLiteral("https://corvane.example"))});
+        QCOMPARE(f.dialogs.opened, QList<QUrl> {QUrl(QStringLiteral("https://corvane.example"))});
 
         // "취소" only closes the alert; "웹 열기" opens the reset page.
         f.dialogs.nextAnswers = {1, 0};
@@ -183,7 +196,8 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.opened.size(), 1);
         QTest::mouseClick(forgot, Qt::LeftButton);
         QCOMPARE(f.dialogs.questions.last().title, QStringLiteral("PIN을 잊으셨나요?"));
-        QCOMPARE(f.dialogs.questions.last().text, QStringLiteral("PIN 재설정은 웹에서 Google 계정 인증으로 진행됩니다"));
+        QCOMPARE(f.dialogs.questions.last().text,
+                 QStringLiteral("PIN 재설정은 웹에서 Google 계정 인증으로 진행됩니다"));
         QCOMPARE(f.dialogs.opened.last(), QUrl(QStringLiteral("https://corvane.example/login")));
     }
 

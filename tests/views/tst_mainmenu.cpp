@@ -35,7 +35,7 @@ void aboutToShow(MainMenu &menu)
     Q_EMIT menu.menu()->aboutToShow();
 }
 
-} // namespace
+}  // namespace
 
 class TestMainMenu : public QObject {
     Q_OBJECT
@@ -44,11 +44,13 @@ private Q_SLOTS:
     {
         ShellFixture f;
         f.restoreSignedOut();
-        MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, &f.screenshots, &f.shortcuts, MainMenu::Kind::Full);
+        MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, &f.screenshots, &f.shortcuts,
+                      MainMenu::Kind::Full);
         aboutToShow(menu);
         QCOMPARE(texts(menu.menu()),
-                 (QStringList{"로그인이 필요합니다", "-", "로그인…", "-", "파일 업로드…", "클립보드에서 업로드",
-                              "스크린샷 업로드…", "텍스트 업로드…", "-", "웹에서 보기", "설정", "업데이트 확인", "-", "Corvane 종료"}));
+                 (QStringList {"로그인이 필요합니다", "-", "로그인…", "-", "파일 업로드…", "클립보드에서 업로드",
+                               "스크린샷 업로드…", "텍스트 업로드…", "-", "웹에서 보기", "설정", "업데이트 확인", "-",
+                               "Corvane 종료"}));
         QVERIFY(!menu.header()->isEnabled());
         for (QAction *off : {menu.pickFiles(), menu.clipboard(), menu.screenshot(), menu.textUpload(), menu.webPage()})
             QVERIFY2(!off->isEnabled(), qPrintable(off->text()));
@@ -61,7 +63,8 @@ private Q_SLOTS:
     {
         ShellFixture f;
         f.signIn();
-        MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, &f.screenshots, &f.shortcuts, MainMenu::Kind::Full);
+        MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, &f.screenshots, &f.shortcuts,
+                      MainMenu::Kind::Full);
         // Built while the board is unknown: the first refresh already asked for it.
         const int loadsAtBuild = f.boardLoads();
         QTRY_VERIFY(!f.nodes.isLoading());
@@ -85,7 +88,8 @@ private Q_SLOTS:
     void settingsChecksFollowTheTruth()
     {
         ShellFixture f;
-        MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, &f.screenshots, &f.shortcuts, MainMenu::Kind::Full);
+        MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, &f.screenshots, &f.shortcuts,
+                      MainMenu::Kind::Full);
         aboutToShow(menu);
         QVERIFY(!menu.launchAtLogin()->isChecked());
         QVERIFY(!menu.showInTaskbar()->isChecked());
@@ -101,7 +105,8 @@ private Q_SLOTS:
         QCOMPARE(f.up.backend.settings->standard().value("cv.mac.betaUpdates").toBool(), true);
         QCOMPARE(f.up.backend.settings->standard().value("cv.copyLinkAfterUpload").toBool(), true);
         aboutToShow(menu);
-        QVERIFY(menu.launchAtLogin()->isChecked() && menu.showInTaskbar()->isChecked() && menu.betaUpdates()->isChecked());
+        QVERIFY(menu.launchAtLogin()->isChecked() && menu.showInTaskbar()->isChecked()
+                && menu.betaUpdates()->isChecked());
         QVERIFY(menu.copyLinkAfterUpload()->isChecked());
 
         // The entry removed behind the program's back: the check mark says so.
@@ -121,7 +126,8 @@ private Q_SLOTS:
         desktop.triggers.insert(DesktopShortcuts::kClipboardId, QStringLiteral("Meta+V"));
         GlobalShortcutsPortal portal(QDBusConnection::sessionBus(), FakePortal::testService());
         DesktopShortcuts shortcuts(&f.preferences, &portal, nullptr);
-        MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, &f.screenshots, &shortcuts, MainMenu::Kind::Full);
+        MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, &f.screenshots, &shortcuts,
+                      MainMenu::Kind::Full);
         shortcuts.apply();
         QTRY_COMPARE(shortcuts.mode(), DesktopShortcuts::Mode::Portal);
         Q_EMIT menu.settings()->menu()->aboutToShow();
@@ -146,22 +152,25 @@ private Q_SLOTS:
         // A desktop with neither the portal nor X11 (GNOME on Wayland): the
         // switch is greyed out and one line says so, read once.
         ShellFixture f;
-        MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, &f.screenshots, &f.shortcuts, MainMenu::Kind::Full);
+        MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, &f.screenshots, &f.shortcuts,
+                      MainMenu::Kind::Full);
         f.shortcuts.apply();
         Q_EMIT menu.settings()->menu()->aboutToShow();
         QVERIFY(!menu.globalShortcuts()->isEnabled());
-        QCOMPARE(menu.clipboardChord()->text(), QStringLiteral("단축키: 이 데스크톱은 전역 단축키를 제공하지 않습니다"));
+        QCOMPARE(menu.clipboardChord()->text(),
+                 QStringLiteral("단축키: 이 데스크톱은 전역 단축키를 제공하지 않습니다"));
         QVERIFY(!menu.screenshotChord()->isVisible());
         // Assistive tools list hidden entries too.
         const QStringList lines = texts(menu.settings()->menu()).filter(QStringLiteral("단축키:"));
-        QCOMPARE(lines, QStringList{QStringLiteral("단축키: 이 데스크톱은 전역 단축키를 제공하지 않습니다")});
+        QCOMPARE(lines, QStringList {QStringLiteral("단축키: 이 데스크톱은 전역 단축키를 제공하지 않습니다")});
     }
 
     void compactMenuForTheWindows()
     {
         ShellFixture f;
-        MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, &f.screenshots, &f.shortcuts, MainMenu::Kind::Compact);
-        QCOMPARE(texts(menu.menu()), (QStringList{"업데이트 확인", "-", "Corvane 종료"}));
+        MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, &f.screenshots, &f.shortcuts,
+                      MainMenu::Kind::Compact);
+        QCOMPARE(texts(menu.menu()), (QStringList {"업데이트 확인", "-", "Corvane 종료"}));
         QSignalSpy quit(f.shell, &ShellController::quitRequested);
         menu.quit()->trigger();
         QCOMPARE(quit.count(), 1);

@@ -22,7 +22,7 @@ QStringList titles(const NodeListModel &model)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 class TestNodeListModel : public QObject {
     Q_OBJECT
@@ -37,27 +37,30 @@ private Q_SLOTS:
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
 
-        f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"),
-                               FakeResponse::json(200, QJsonArray{fileRow("c1", 30), fileRow("c2", 60), fileRow("c3", 90)}));
+        f.up.backend.server.on(
+            "GET", QStringLiteral("/rest/v1/cards"),
+            FakeResponse::json(200, QJsonArray {fileRow("c1", 30), fileRow("c2", 60), fileRow("c3", 90)}));
         QCoro::waitFor(f.nodes.load(f.session.user()->id, QStringLiteral("free")));
         QCOMPARE(model.rowCount(), 3);
         QCOMPARE(inserted.count(), 1);
         QCOMPARE(model.rowOf(QStringLiteral("c2")), 1);
         QCOMPARE(model.index(1).data(NodeListModel::NodeIdRole).toString(), QStringLiteral("c2"));
-        QCOMPARE(titles(model), (QStringList{model.node(0).title, model.node(1).title, model.node(2).title}));
+        QCOMPARE(titles(model), (QStringList {model.node(0).title, model.node(1).title, model.node(2).title}));
 
         // A new card on top arrives as one inserted row.
-        f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"),
-                               FakeResponse::json(200, QJsonArray{fileRow("c0", 10), fileRow("c1", 30), fileRow("c2", 60),
-                                                                  fileRow("c3", 90)}));
+        f.up.backend.server.on(
+            "GET", QStringLiteral("/rest/v1/cards"),
+            FakeResponse::json(
+                200, QJsonArray {fileRow("c0", 10), fileRow("c1", 30), fileRow("c2", 60), fileRow("c3", 90)}));
         QCoro::waitFor(f.nodes.load(f.session.user()->id, QStringLiteral("free")));
         QCOMPARE(inserted.count(), 2);
         QCOMPARE(inserted.last().at(1).toInt(), 0);
         QCOMPARE(model.rowOf(QStringLiteral("c3")), 3);
 
         // The middle card gone: one removed row.
-        f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"),
-                               FakeResponse::json(200, QJsonArray{fileRow("c0", 10), fileRow("c1", 30), fileRow("c3", 90)}));
+        f.up.backend.server.on(
+            "GET", QStringLiteral("/rest/v1/cards"),
+            FakeResponse::json(200, QJsonArray {fileRow("c0", 10), fileRow("c1", 30), fileRow("c3", 90)}));
         QCoro::waitFor(f.nodes.load(f.session.user()->id, QStringLiteral("free")));
         QCOMPARE(removed.count(), 1);
         QCOMPARE(removed.last().at(1).toInt(), 2);
@@ -66,7 +69,7 @@ private Q_SLOTS:
 
         // Anything else is a reset.
         f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"),
-                               FakeResponse::json(200, QJsonArray{fileRow("c3", 90), fileRow("c9", 100)}));
+                               FakeResponse::json(200, QJsonArray {fileRow("c3", 90), fileRow("c9", 100)}));
         QCoro::waitFor(f.nodes.load(f.session.user()->id, QStringLiteral("free")));
         QCOMPARE(reset.count(), 1);
         QCOMPARE(model.rowCount(), 2);
@@ -95,7 +98,7 @@ private Q_SLOTS:
         NodeListModel model(&f.nodes, f.downloads);
         QJsonObject row = fileRow(QStringLiteral("5d0c3c0e-4c0a-4f3e-9a57-0b7b1b4f2a11"), 30);
         row[QStringLiteral("title")] = title;
-        f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{row}));
+        f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray {row}));
         QCoro::waitFor(f.nodes.load(f.session.user()->id, QStringLiteral("free")));
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(model.index(0).data(Qt::DisplayRole).toString(), shown);
@@ -108,7 +111,7 @@ private Q_SLOTS:
         f.signIn();
         QJsonObject row = fileRow("c1", 30);
         row[QStringLiteral("expires_at")] = BoardFixtures::pgTime(f.up.clock.now().addSecs(2 * 3600 + 30));
-        f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{row}));
+        f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray {row}));
         QCoro::waitFor(f.nodes.load(f.session.user()->id, QStringLiteral("free")));
         NodeListModel model(&f.nodes, f.downloads);
         const QString before = model.index(0).data(NodeListModel::ExpiryTextRole).toString();

@@ -56,12 +56,9 @@ struct PreviewFixture : ShellFixture {
     }
     void serve(const QString &path, const QByteArray &bytes, int status = 200)
     {
-        up.backend.server.on("GET", path, FakeResponse{status, bytes, {}, {}, false});
+        up.backend.server.on("GET", path, FakeResponse {status, bytes, {}, {}, false});
     }
-    void open(const QJsonArray &cards, const QString &first)
-    {
-        viewer = openViewer(cards, first);
-    }
+    void open(const QJsonArray &cards, const QString &first) { viewer = openViewer(cards, first); }
     FilePreviewPane *pane() const { return child<FilePreviewPane>(viewer, "fileBody"); }
 };
 
@@ -83,7 +80,7 @@ QByteArray twoPagePdf()
 // keys that no empty password opens): it cannot be read without asking.
 QByteArray lockedPdf()
 {
-    const QList<QByteArray> objects{
+    const QList<QByteArray> objects {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
@@ -100,7 +97,7 @@ QByteArray utf16(const QString &text, bool little)
     QByteArray bytes;
     for (const QChar c : text) {
         const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
-        bytes += little ? QByteArray{&low, 1} + QByteArray{&high, 1} : QByteArray{&high, 1} + QByteArray{&low, 1};
+        bytes += little ? QByteArray {&low, 1} + QByteArray {&high, 1} : QByteArray {&high, 1} + QByteArray {&low, 1};
     }
     return bytes;
 }
@@ -136,7 +133,7 @@ constexpr bool kAddressSanitizer = false;
 // "한국어 텍스트" as EUC-KR bytes.
 const QByteArray kEucKr = QByteArray::fromHex("c7d1b1b9beee20c5d8bdbac6ae");
 
-} // namespace
+}  // namespace
 
 class TestPreviews : public QObject {
     Q_OBJECT
@@ -148,25 +145,24 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("encoding");
         const QString korean = QStringLiteral("한국어 텍스트");
         QTest::newRow("UTF-8") << korean.toUtf8() << korean << QByteArray("UTF-8");
-        QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF") + korean.toUtf8() << korean
-                                             << QByteArray("UTF-8");
+        QTest::newRow("UTF-8 with its mark")
+            << QByteArray("\xEF\xBB\xBF") + korean.toUtf8() << korean << QByteArray("UTF-8");
         QByteArray le("\xFF\xFE");
         le.append(reinterpret_cast<const char *>(korean.utf16()), korean.size() * 2);
         QTest::newRow("UTF-16LE with its mark") << le << korean << QByteArray("UTF-16LE");
         QTest::newRow("EUC-KR") << kEucKr << korean << QByteArray("CP949");
         // A file shown in part can end inside a character: it is left out.
-        QTest::newRow("UTF-8 cut in a character") << korean.toUtf8().chopped(1) << QStringLiteral("한국어 텍스")
-                                                  << QByteArray("UTF-8");
+        QTest::newRow("UTF-8 cut in a character")
+            << korean.toUtf8().chopped(1) << QStringLiteral("한국어 텍스") << QByteArray("UTF-8");
         const QString hello = QStringLiteral("Hello, 세계\n");
         QTest::newRow("UTF-16LE without a mark") << utf16(hello, true) << hello << QByteArray("UTF-16LE");
         QTest::newRow("UTF-16BE without a mark") << utf16(hello, false) << hello << QByteArray("UTF-16BE");
         // Not text: no garbage is shown for these.
         QTest::newRow("a PDF's bytes") << twoPagePdf() << QString() << QByteArray();
         QTest::newRow("NULs in ASCII") << QByteArrayLiteral("text\0with\0NULs\0in it") << QString() << QByteArray();
-        QTest::newRow("neither UTF-8 nor CP949") << QByteArray("\xFF abc \xFF def") << QString()
-                                                 << QByteArray();
-        QTest::newRow("control characters") << QByteArray("\x01\x02\x03\x04 abc \x05\x06\x07\x08") << QString()
-                                            << QByteArray();
+        QTest::newRow("neither UTF-8 nor CP949") << QByteArray("\xFF abc \xFF def") << QString() << QByteArray();
+        QTest::newRow("control characters")
+            << QByteArray("\x01\x02\x03\x04 abc \x05\x06\x07\x08") << QString() << QByteArray();
     }
     void decodesTextFiles()
     {
@@ -186,17 +182,28 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         const int none = int(FilePreview::Kind::None), text = int(FilePreview::Kind::Text),
                   markdown = int(FilePreview::Kind::Markdown), pdf = int(FilePreview::Kind::Pdf);
-        QTest::newRow("plain") << "text/plain" << "a.bin" << text;
-        QTest::newRow("JSON") << "application/json" << "" << text;
-        QTest::newRow("CSV by name") << "application/octet-stream" << "data.csv" << text;
-        QTest::newRow("log by name") << "" << "server.log" << text;
-        QTest::newRow("source by name") << "" << "main.cpp" << text;
-        QTest::newRow("Markdown by type") << "text/markdown" << "" << markdown;
-        QTest::newRow("Markdown by name over text/plain") << "text/plain" << "README.md" << markdown;
-        QTest::newRow("PDF by type") << "application/pdf" << "scan" << pdf;
-        QTest::newRow("PDF by name") << "application/octet-stream" << "scan.PDF" << pdf;
-        QTest::newRow("SVG is a picture") << "image/svg+xml" << "a.svg" << none;
-        QTest::newRow("archive") << "application/zip" << "a.zip" << none;
+        QTest::newRow("plain") << "text/plain"
+                               << "a.bin" << text;
+        QTest::newRow("JSON") << "application/json"
+                              << "" << text;
+        QTest::newRow("CSV by name") << "application/octet-stream"
+                                     << "data.csv" << text;
+        QTest::newRow("log by name") << ""
+                                     << "server.log" << text;
+        QTest::newRow("source by name") << ""
+                                        << "main.cpp" << text;
+        QTest::newRow("Markdown by type") << "text/markdown"
+                                          << "" << markdown;
+        QTest::newRow("Markdown by name over text/plain") << "text/plain"
+                                                          << "README.md" << markdown;
+        QTest::newRow("PDF by type") << "application/pdf"
+                                     << "scan" << pdf;
+        QTest::newRow("PDF by name") << "application/octet-stream"
+                                     << "scan.PDF" << pdf;
+        QTest::newRow("SVG is a picture") << "image/svg+xml"
+                                          << "a.svg" << none;
+        QTest::newRow("archive") << "application/zip"
+                                 << "a.zip" << none;
     }
     void kindsByTypeAndName()
     {
@@ -214,9 +221,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("length");
         QTest::addColumn<bool>("cut");
         QTest::newRow("EUC-KR") << kEucKr << QStringLiteral("한국어 텍스트") << 7 << false;
-        QTest::newRow("UTF-8, 300 KiB") << QByteArray("xxxxxxx\n").repeated(300 * 128) << QString() << 256 * 1024 << true;
-        QTest::newRow("UTF-8, exactly 256 KiB, in lines") << QByteArray("yyyyyyy\n").repeated(32 * 1024) << QString()
-                                                        << 256 * 1024 << false;
+        QTest::newRow("UTF-8, 300 KiB") << QByteArray("xxxxxxx\n").repeated(300 * 128) << QString() << 256 * 1024
+                                        << true;
+        QTest::newRow("UTF-8, exactly 256 KiB, in lines")
+            << QByteArray("yyyyyyy\n").repeated(32 * 1024) << QString() << 256 * 1024 << false;
         QTest::newRow("direction override and isolate") << QStringLiteral("evil\u202Etxt.exe \u2067x\u2069").toUtf8()
                                                         << QStringLiteral("eviltxt.exe x") << 13 << false;
     }
@@ -228,7 +236,7 @@ private Q_SLOTS:
         QFETCH(bool, cut);
         PreviewFixture f;
         f.serve(QStringLiteral("/files/notes.txt"), bytes);
-        f.open(QJsonArray{f.fileCard("t", "/files/notes.txt", "notes.txt", "text/plain")}, QStringLiteral("t"));
+        f.open(QJsonArray {f.fileCard("t", "/files/notes.txt", "notes.txt", "text/plain")}, QStringLiteral("t"));
         QTRY_COMPARE(f.pane()->state(), FilePreviewPane::State::Shown);
         QVERIFY(f.pane()->isVisibleTo(f.viewer));
         const QString text = child<MonoTextView>(f.pane(), "textView")->toPlainText();
@@ -250,11 +258,11 @@ private Q_SLOTS:
         QVERIFY(dot.save(local));
         const QUrl localUrl = QUrl::fromLocalFile(local);
         const QByteArray markdown = "# 제목\n\nSome *text* ![remote](" + f.base().toUtf8() + "/files/pic.png) ![local]("
-            + localUrl.toEncoded() + ")\n\n[site](https://example.org) [file](" + localUrl.toEncoded() + ")\n\n<img src=\""
-            + f.base().toUtf8() + "/files/pic.png\">\n";
+            + localUrl.toEncoded() + ")\n\n[site](https://example.org) [file](" + localUrl.toEncoded()
+            + ")\n\n<img src=\"" + f.base().toUtf8() + "/files/pic.png\">\n";
         f.serve(QStringLiteral("/files/readme.md"), markdown);
         f.serve(QStringLiteral("/files/pic.png"), "not fetched");
-        f.open(QJsonArray{f.fileCard("m", "/files/readme.md", "readme.md", "text/markdown")}, QStringLiteral("m"));
+        f.open(QJsonArray {f.fileCard("m", "/files/readme.md", "readme.md", "text/markdown")}, QStringLiteral("m"));
         QTRY_COMPARE(f.pane()->state(), FilePreviewPane::State::Shown);
         MarkdownView *view = child<MarkdownView>(f.pane(), "markdownView");
         QVERIFY(view->isVisibleTo(f.viewer));
@@ -299,7 +307,7 @@ private Q_SLOTS:
             = kind.endsWith(QLatin1String("-url")) ? QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) : path;
         PreviewFixture f;
         f.serve(QStringLiteral("/files/local.md"), "before ![shown as a frame](" + name.toUtf8() + ") after\n");
-        f.open(QJsonArray{f.fileCard("m", "/files/local.md", "local.md", "text/markdown")}, QStringLiteral("m"));
+        f.open(QJsonArray {f.fileCard("m", "/files/local.md", "local.md", "text/markdown")}, QStringLiteral("m"));
         QTRY_COMPARE(f.pane()->state(), FilePreviewPane::State::Shown);
         f.viewer->resize(800, 600);
         const QImage shown = f.viewer->grab().toImage();
@@ -330,11 +338,11 @@ private Q_SLOTS:
         QFETCH(QString, name);
         PreviewFixture f;
         f.serve("/files/" + name, bytes);
-        f.open(QJsonArray{f.fileCard("t", "/files/" + name, name, "application/octet-stream")}, QStringLiteral("t"));
+        f.open(QJsonArray {f.fileCard("t", "/files/" + name, name, "application/octet-stream")}, QStringLiteral("t"));
         QTRY_COMPARE(f.pane()->state(), FilePreviewPane::State::Shown);
         const bool markdown = name.endsWith(QLatin1String(".md"));
-        const QTextDocument *document
-            = markdown ? child<MarkdownView>(f.pane(), "markdownView")->document() : child<MonoTextView>(f.pane(), "textView")->document();
+        const QTextDocument *document = markdown ? child<MarkdownView>(f.pane(), "markdownView")->document()
+                                                 : child<MonoTextView>(f.pane(), "textView")->document();
         QVERIFY(!document->isEmpty());
         int marks = 0;
         for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
@@ -360,10 +368,10 @@ private Q_SLOTS:
         QTest::newRow("overrides and isolates dropped")
             << QStringLiteral("a\u202Ab\u202Bc\u202Cd\u202De\u202Ef\u2066g\u2067h\u2068i\u2069") << false
             << "abcdefghi";
-        QTest::newRow("long line broken after its last space") << words << false
-                                                               << words.left(1000) + "\n" + words.mid(1000);
-        QTest::newRow("Markdown: broken into paragraphs") << words << true
-                                                          << words.left(1000) + "\n\n" + words.mid(1000);
+        QTest::newRow("long line broken after its last space")
+            << words << false << words.left(1000) + "\n" + words.mid(1000);
+        QTest::newRow("Markdown: broken into paragraphs")
+            << words << true << words.left(1000) + "\n\n" + words.mid(1000);
         // Its pieces are text: a marker they start with does not open another list.
         QTest::newRow("Markdown: a piece's marker escaped")
             << QStringLiteral("- ").repeated(600) << true
@@ -371,14 +379,13 @@ private Q_SLOTS:
         QTest::newRow("Markdown: an unbroken piece's marker escaped")
             << QString(1000, QLatin1Char('w')) + "#x" << true << QString(1000, QLatin1Char('w')) + "\n\n\\#x";
         const QString unbroken(1500, QLatin1Char('w'));
-        QTest::newRow("no space: broken at the limit") << unbroken << false
-                                                       << unbroken.left(1000) + "\n" + unbroken.mid(1000);
+        QTest::newRow("no space: broken at the limit")
+            << unbroken << false << unbroken.left(1000) + "\n" + unbroken.mid(1000);
         // 999 units, then a character of two: it is not cut in half.
         const QString astral = QString(999, QLatin1Char('x')) + QStringLiteral("\U0001F600") + "y";
-        QTest::newRow("a surrogate pair stays whole") << astral << false
-                                                      << astral.left(1001) + "\n" + astral.mid(1001);
-        QTest::newRow("accents cut to eight") << "a" + QString(20, QChar(0x0301)) + "b" << false
-                                              << "a" + QString(8, QChar(0x0301)) + "b";
+        QTest::newRow("a surrogate pair stays whole") << astral << false << astral.left(1001) + "\n" + astral.mid(1001);
+        QTest::newRow("accents cut to eight")
+            << "a" + QString(20, QChar(0x0301)) + "b" << false << "a" + QString(8, QChar(0x0301)) + "b";
     }
     void previewTextBounds()
     {
@@ -401,8 +408,8 @@ private Q_SLOTS:
         QTest::newRow("quotes") << QStringLiteral(">").repeated(20) << QStringLiteral(">").repeated(16) + "\\>>>>";
         QTest::newRow("ordered") << QStringLiteral("1. ").repeated(17) + "x"
                                  << QStringLiteral("1. ").repeated(16) + "\\1. x";
-        QTest::newRow("indentation past the cap dropped")
-            << QString(100, QLatin1Char(' ')) + "- x" << QString(PreviewText::kMarkdownIndent, QLatin1Char(' ')) + "- x";
+        QTest::newRow("indentation past the cap dropped") << QString(100, QLatin1Char(' '))
+                + "- x" << QString(PreviewText::kMarkdownIndent, QLatin1Char(' ')) + "- x";
     }
     void markdownNestingCapped()
     {
@@ -442,10 +449,10 @@ private Q_SLOTS:
     {
         PreviewFixture f;
         f.up.backend.server.on("GET", QStringLiteral("/files/slow.txt"),
-                               FakeResponse{200, "slow text", {}, {}, false}.heldBack());
+                               FakeResponse {200, "slow text", {}, {}, false}.heldBack());
         f.serve(QStringLiteral("/files/fast.md"), "# fast");
-        f.open(QJsonArray{f.fileCard("slow", "/files/slow.txt", "slow.txt", "text/plain", 10),
-                          f.fileCard("fast", "/files/fast.md", "fast.md", "text/markdown", 20)},
+        f.open(QJsonArray {f.fileCard("slow", "/files/slow.txt", "slow.txt", "text/plain", 10),
+                           f.fileCard("fast", "/files/fast.md", "fast.md", "text/markdown", 20)},
                QStringLiteral("slow"));
         QCOMPARE(f.pane()->state(), FilePreviewPane::State::Loading);
         QTRY_VERIFY(f.up.backend.server.heldCount() > 0);
@@ -462,7 +469,7 @@ private Q_SLOTS:
     {
         PreviewFixture f;
         f.serve(QStringLiteral("/files/two.pdf"), twoPagePdf());
-        f.open(QJsonArray{f.fileCard("p", "/files/two.pdf", "two.pdf", "application/pdf")}, QStringLiteral("p"));
+        f.open(QJsonArray {f.fileCard("p", "/files/two.pdf", "two.pdf", "application/pdf")}, QStringLiteral("p"));
         QTRY_COMPARE(f.pane()->state(), FilePreviewPane::State::Shown);
         PdfPreview *pdf = child<PdfPreview>(f.pane(), "pdfView");
         QVERIFY(pdf->isVisibleTo(f.viewer));
@@ -502,7 +509,7 @@ private Q_SLOTS:
         QProcess helper;
         helper.start(QStringLiteral(CORVANE_TEST_PDF_RENDERER));
         QVERIFY(helper.waitForStarted());
-        const QByteArray request = PdfPageWire::encode(PdfPageWire::Request{1, QSize(300, 300), twoPagePdf()});
+        const QByteArray request = PdfPageWire::encode(PdfPageWire::Request {1, QSize(300, 300), twoPagePdf()});
         helper.write(request.left(10));
         QVERIFY(helper.waitForBytesWritten());
         const auto proc = [&helper](const char *file) {
@@ -586,7 +593,7 @@ private Q_SLOTS:
     {
         PreviewFixture f;
         f.serve(QStringLiteral("/files/bomb.pdf"), HostileFiles::flateBombPdf(1024));
-        f.open(QJsonArray{f.fileCard("b", "/files/bomb.pdf", "bomb.pdf", "application/pdf")}, QStringLiteral("b"));
+        f.open(QJsonArray {f.fileCard("b", "/files/bomb.pdf", "bomb.pdf", "application/pdf")}, QStringLiteral("b"));
         QTRY_COMPARE_WITH_TIMEOUT(f.pane()->state(), FilePreviewPane::State::Failed, 60000);
         QVERIFY(child<QLabel>(f.pane(), "placeholder")->isVisibleTo(f.viewer));
     }
@@ -597,14 +604,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mime");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("status");
-        QTest::newRow("broken PDF") << "broken.pdf" << "application/pdf" << QByteArray("%PDF-1.4 broken") << 200;
-        QTest::newRow("password-protected PDF") << "locked.pdf" << "application/pdf" << lockedPdf() << 200;
-        QTest::newRow("404 text") << "gone.txt" << "text/plain" << QByteArray("Not Found") << 404;
-        QTest::newRow("404 PDF") << "gone.pdf" << "application/pdf" << QByteArray() << 404;
-        QTest::newRow("a PDF's bytes in a text card") << "not-text.txt" << "text/plain" << twoPagePdf() << 200;
-        QTest::newRow("UTF-16 with a broken surrogate") << "broken.txt" << "text/plain"
-                                                        << utf16(QStringLiteral("abcdefghij"), true) + QByteArray("\x00\xD8", 2)
-                                                               + utf16(QStringLiteral("klmnopqrst"), true) << 200;
+        QTest::newRow("broken PDF") << "broken.pdf"
+                                    << "application/pdf" << QByteArray("%PDF-1.4 broken") << 200;
+        QTest::newRow("password-protected PDF") << "locked.pdf"
+                                                << "application/pdf" << lockedPdf() << 200;
+        QTest::newRow("404 text") << "gone.txt"
+                                  << "text/plain" << QByteArray("Not Found") << 404;
+        QTest::newRow("404 PDF") << "gone.pdf"
+                                 << "application/pdf" << QByteArray() << 404;
+        QTest::newRow("a PDF's bytes in a text card") << "not-text.txt"
+                                                      << "text/plain" << twoPagePdf() << 200;
+        QTest::newRow("UTF-16 with a broken surrogate") << "broken.txt"
+                                                        << "text/plain"
+                                                        << utf16(QStringLiteral("abcdefghij"), true)
+                + QByteArray("\x00\xD8", 2) + utf16(QStringLiteral("klmnopqrst"), true)
+                                                        << 200;
     }
     void failuresShowThePlaceholder()
     {
@@ -614,7 +628,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         PreviewFixture f;
         f.serve(QStringLiteral("/files/") + name, bytes, status);
-        f.open(QJsonArray{f.fileCard("x", "/files/" + name, name, mime)}, QStringLiteral("x"));
+        f.open(QJsonArray {f.fileCard("x", "/files/" + name, name, mime)}, QStringLiteral("x"));
         QTRY_COMPARE(f.pane()->state(), FilePreviewPane::State::Failed);
         QVERIFY(child<QLabel>(f.pane(), "placeholder")->isVisibleTo(f.viewer));
         QVERIFY(child<QLabel>(f.pane(), "placeholder")->text().startsWith(QStringLiteral("[ ")));
@@ -640,7 +654,7 @@ private Q_SLOTS:
         expired[QStringLiteral("is_active")] = false;
         expired[QStringLiteral("archived_at")] = BoardFixtures::pgTime(BoardFixtures::testNow().addSecs(-3600));
         expired[QStringLiteral("permanent_delete_at")] = BoardFixtures::pgTime(BoardFixtures::testNow().addDays(2));
-        f.open(QJsonArray{local, BoardFixtures::cardRow("note", "text", 20), expired}, which);
+        f.open(QJsonArray {local, BoardFixtures::cardRow("note", "text", 20), expired}, which);
         QCOMPARE(f.viewer->currentNodeId(), which);
         QVERIFY(!f.pane()->isVisibleTo(f.viewer));
         QCOMPARE(f.pane()->state(), FilePreviewPane::State::Empty);
@@ -655,9 +669,9 @@ private Q_SLOTS:
             QSKIP("zbarimg (zbar-tools) is not installed");
         }
         PreviewFixture f;
-        const QString address =
-            QStringLiteral("https://files.example/storage/v1/object/public/files/u/%ED%95%9C%EA%B8%80%20a.pdf?t=1&x=2");
-        f.open(QJsonArray{f.fileCard("q", address, "한글 파일.pdf", "application/pdf")}, QStringLiteral("q"));
+        const QString address = QStringLiteral(
+            "https://files.example/storage/v1/object/public/files/u/%ED%95%9C%EA%B8%80%20a.pdf?t=1&x=2");
+        f.open(QJsonArray {f.fileCard("q", address, "한글 파일.pdf", "application/pdf")}, QStringLiteral("q"));
         QVERIFY(child<QPushButton>(f.viewer, "qrButton")->isVisibleTo(f.viewer));
         QCOMPARE(child<QPushButton>(f.viewer, "qrButton")->accessibleName(), QStringLiteral("QR 코드"));
         QTest::mouseClick(child<QPushButton>(f.viewer, "qrButton"), Qt::LeftButton);
@@ -667,7 +681,8 @@ private Q_SLOTS:
         QCOMPARE(window->windowTitle(), QStringLiteral("QR 코드"));
         const QString encoded = QUrl(address).toString(QUrl::FullyEncoded);
         QCOMPARE(child<QPlainTextEdit>(window, "addressText")->toPlainText(), encoded);
-        QVERIFY(child<QPlainTextEdit>(window, "addressText")->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+        QVERIFY(
+            child<QPlainTextEdit>(window, "addressText")->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
         const QImage code = child<QLabel>(window, "codeLabel")->pixmap().toImage();
         QVERIFY(code.deviceIndependentSize().width() >= QrCodeWindow::kCodePixels);
         QCOMPARE(code.pixelColor(0, 0), QColor(Qt::white));  // the quiet zone
@@ -701,7 +716,7 @@ private Q_SLOTS:
         const QString start = QStringLiteral("https://files.example/");
         const QString address = start + QString(length - start.size(), QLatin1Char('a'));
         PreviewFixture f;
-        f.open(QJsonArray{f.fileCard("q", address, "q.pdf", "application/pdf")}, QStringLiteral("q"));
+        f.open(QJsonArray {f.fileCard("q", address, "q.pdf", "application/pdf")}, QStringLiteral("q"));
         QTest::mouseClick(child<QPushButton>(f.viewer, "qrButton"), Qt::LeftButton);
         auto *window = f.viewer->findChild<QrCodeWindow *>();
         QVERIFY(window);
@@ -709,7 +724,8 @@ private Q_SLOTS:
         const QImage code = child<QLabel>(window, "codeLabel")->pixmap().toImage();
         QCOMPARE(!code.isNull(), coded);
         if (!coded) {
-            QCOMPARE(child<QLabel>(window, "codeLabel")->text(), QStringLiteral("주소가 너무 길어 QR 코드로 만들 수 없습니다."));
+            QCOMPARE(child<QLabel>(window, "codeLabel")->text(),
+                     QStringLiteral("주소가 너무 길어 QR 코드로 만들 수 없습니다."));
             QVERIFY(child<QLabel>(window, "codeLabel")->isVisibleTo(window));
             return;
         }
@@ -730,9 +746,10 @@ private Q_SLOTS:
     void rowMenuOpensTheCode()
     {
         PreviewFixture f;
-        f.open(QJsonArray{f.fileCard("q", "https://files.example/q.txt", "q.txt", "text/plain")}, QStringLiteral("q"));
+        f.open(QJsonArray {f.fileCard("q", "https://files.example/q.txt", "q.txt", "text/plain")}, QStringLiteral("q"));
         f.shell->openDashboard();
-        std::unique_ptr<QMenu> menu(child<DashboardView>(f.shell->dashboard(), "dashboardView")->listView()->menuFor(0));
+        std::unique_ptr<QMenu> menu(
+            child<DashboardView>(f.shell->dashboard(), "dashboardView")->listView()->menuFor(0));
         QAction *qr = nullptr;
         for (QAction *action : menu->actions()) {
             if (action->text() == QStringLiteral("QR 코드")) {

@@ -19,7 +19,7 @@ private Q_SLOTS:
         parent.show();
         QtDialogs dialogs;
         dialogs.inform(&parent, title, text);
-        Dialogs::Question question{title, text, {QStringLiteral("확인")}};
+        Dialogs::Question question {title, text, {QStringLiteral("확인")}};
         dialogs.ask(&parent, question, [](int) {});
         const auto boxes = parent.findChildren<QMessageBox *>();
         QCOMPARE(boxes.size(), 2);

@@ -50,7 +50,7 @@ QStringList folderEntries(const ClipboardImageFolder &folder)
     return QDir(folder.path()).entryList(QDir::Files);
 }
 
-} // namespace
+}  // namespace
 
 // "스크린샷 업로드": through the portal (granted, cancelled, refused), through
 // our own picker where there is none, and from a global shortcut.
@@ -105,8 +105,13 @@ private Q_SLOTS:
         portal.screenshotUri = QUrl::fromLocalFile(portalFile()).toString();
         ScreenshotPortal client(QDBusConnection::sessionBus(), m_service);
         int pickers = 0;
-        ScreenshotUpload shot(&client, [&pickers]() -> AreaPicker * { ++pickers; return nullptr; }, &f.images,
-                              &f.up.clock, &f.session, &f.uploads, &f.dialogs);
+        ScreenshotUpload shot(
+            &client,
+            [&pickers]() -> AreaPicker * {
+                ++pickers;
+                return nullptr;
+            },
+            &f.images, &f.up.clock, &f.session, &f.uploads, &f.dialogs);
         QSignalSpy captured(&shot, &ScreenshotUpload::captured);
         f.up.clock.set(QDateTime(QDate(2026, 12, 11), QTime(10, 30, 0), Qt::UTC));
 
@@ -216,7 +221,8 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.notices.size(), told ? 1 : 0);
         if (told) {
             QCOMPARE(f.dialogs.notices.first().second,
-                     QStringLiteral("사진 폴더(%1)를 만들 수 없어 데스크톱이 스크린샷을 저장하지 못했습니다.").arg(pictures));
+                     QStringLiteral("사진 폴더(%1)를 만들 수 없어 데스크톱이 스크린샷을 저장하지 못했습니다.")
+                         .arg(pictures));
         }
     }
 
@@ -238,8 +244,12 @@ private Q_SLOTS:
         f.signIn();
         // No portal on the bus: its name has no owner.
         ScreenshotPortal client(QDBusConnection::sessionBus(), m_service + QStringLiteral("Absent"));
-        ScreenshotUpload shot(&client, [] { return new AreaPicker({{frozenScreen(QSize(800, 600), 1), QRect(0, 0, 800, 600)}}); },
-                              &f.images, &f.up.clock, &f.session, &f.uploads, &f.dialogs);
+        ScreenshotUpload shot(
+            &client,
+            [] {
+                return new AreaPicker({{frozenScreen(QSize(800, 600), 1), QRect(0, 0, 800, 600)}});
+            },
+            &f.images, &f.up.clock, &f.session, &f.uploads, &f.dialogs);
         QSignalSpy captured(&shot, &ScreenshotUpload::captured);
         shot.start();
         QTRY_VERIFY(shot.picker());

@@ -40,6 +40,7 @@ void touch(const QString &path, const QDateTime &modified)
 // Clipboard data that tells the test each time it is read.
 struct WatchedMimeData : QMimeData {
     std::function<void()> onRead;
+
 protected:
     QVariant retrieveData(const QString &mimeType, QMetaType type) const override
     {
@@ -63,7 +64,7 @@ bool showsSessionEndedLine(ShellFixture &f)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 class TestShellController : public QObject {
     Q_OBJECT
@@ -105,9 +106,11 @@ private Q_SLOTS:
         ShellFixture f;
         QVERIFY(f.session.isRestoringSession());
         f.shell->openDashboard();
-        QVERIFY(child<QStackedWidget>(f.shell->dashboard(), "content")->currentWidget() != child<LoginView>(f.shell->dashboard(), "loginView"));
+        QVERIFY(child<QStackedWidget>(f.shell->dashboard(), "content")->currentWidget()
+                != child<LoginView>(f.shell->dashboard(), "loginView"));
         f.restoreSignedOut();
-        QCOMPARE(child<QStackedWidget>(f.shell->dashboard(), "content")->currentWidget(), static_cast<QWidget *>(child<LoginView>(f.shell->dashboard(), "loginView")));
+        QCOMPARE(child<QStackedWidget>(f.shell->dashboard(), "content")->currentWidget(),
+                 static_cast<QWidget *>(child<LoginView>(f.shell->dashboard(), "loginView")));
         QCOMPARE(f.boardLoads(), 0);
     }
 
@@ -122,7 +125,7 @@ private Q_SLOTS:
         image.fill(Qt::red);
         f.clipboard->setImageData(image);
         f.shell->uploadFromClipboard();
-        QCOMPARE(queued(f.uploads), QList<QUrl>{file.url});
+        QCOMPARE(queued(f.uploads), QList<QUrl> {file.url});
         QVERIFY(f.shell->dashboard()->isVisible());
         QVERIFY(QDir(f.images.path()).isEmpty());
     }
@@ -143,7 +146,7 @@ private Q_SLOTS:
         QCOMPARE(saved.size(), 2);
         const qint64 ms = f.up.clock.now().toMSecsSinceEpoch();
         QCOMPARE(saved.last(), QStringLiteral("클립보드 이미지 %1.png").arg(ms));
-        QCOMPARE(queued(f.uploads), QList<QUrl>{QUrl::fromLocalFile(QDir(f.images.path()).filePath(saved.last()))});
+        QCOMPARE(queued(f.uploads), QList<QUrl> {QUrl::fromLocalFile(QDir(f.images.path()).filePath(saved.last()))});
         QCOMPARE(QImage(QDir(f.images.path()).filePath(saved.last())).pixelColor(0, 0), QColor(Qt::blue));
     }
 
@@ -207,7 +210,7 @@ private Q_SLOTS:
         data->setUrls({file.url});
         f.clipboard = std::move(data);
         f.shell->uploadFromClipboard();
-        QTRY_COMPARE(queued(f.uploads), QList<QUrl>{file.url});
+        QTRY_COMPARE(queued(f.uploads), QList<QUrl> {file.url});
         QVERIFY(reads > 0);
         QCOMPARE(readsWithoutFocus, 0);
 
@@ -262,7 +265,7 @@ private Q_SLOTS:
         f.dialogs.nextFiles.push_back({a.url, b.url});
         f.shell->pickFiles();
         QCOMPARE(f.dialogs.filePickers, 1);
-        QTRY_COMPARE(queued(f.uploads), (QList<QUrl>{a.url, b.url}));
+        QTRY_COMPARE(queued(f.uploads), (QList<QUrl> {a.url, b.url}));
 
         // A sheet already open on the dashboard: only brought forward.
         QDialog sheet(f.shell->dashboard());
@@ -280,7 +283,7 @@ private Q_SLOTS:
         f.signIn();
         f.shell->openDashboard();
         f.shell->openWebPage();
-        QCOMPARE(f.dialogs.opened, QList<QUrl>{QUrl(QStringLiteral("https://corvane.example/demo"))});
+        QCOMPARE(f.dialogs.opened, QList<QUrl> {QUrl(QStringLiteral("https://corvane.example/demo"))});
         QVERIFY(!f.shell->dashboard()->isVisible());
     }
 
@@ -374,7 +377,8 @@ private Q_SLOTS:
         ShellFixture withTray;
         withTray.signIn();
         withTray.shell->openDashboard();
-        QVERIFY(child<DashboardView>(withTray.shell->dashboard(), "dashboardView")->findChildren<GearButton *>().isEmpty());
+        QVERIFY(
+            child<DashboardView>(withTray.shell->dashboard(), "dashboardView")->findChildren<GearButton *>().isEmpty());
         QVERIFY(withTray.shell->gearMenu()->dashboard() == nullptr);  // update check and quit only
     }
 
@@ -382,7 +386,7 @@ private Q_SLOTS:
     {
         ShellFixture f;
         f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"),
-                               FakeResponse::json(200, QJsonArray{BoardFixtures::cardRow(QStringLiteral("c1"))}));
+                               FakeResponse::json(200, QJsonArray {BoardFixtures::cardRow(QStringLiteral("c1"))}));
         f.up.backend.server.on("POST", QStringLiteral("/auth/v1/logout"), FakeResponse::empty(204));
         f.signIn();
         f.shell->openDashboard();
@@ -390,7 +394,8 @@ private Q_SLOTS:
         QCOMPARE(child<DashboardView>(f.shell->dashboard(), "dashboardView")->usageText(), QStringLiteral("1/3"));
         QCoro::waitFor(child<DashboardView>(f.shell->dashboard(), "dashboardView")->signOut());
         QVERIFY(f.nodes.nodes().isEmpty());
-        QCOMPARE(child<QStackedWidget>(f.shell->dashboard(), "content")->currentWidget(), static_cast<QWidget *>(child<LoginView>(f.shell->dashboard(), "loginView")));
+        QCOMPARE(child<QStackedWidget>(f.shell->dashboard(), "content")->currentWidget(),
+                 static_cast<QWidget *>(child<LoginView>(f.shell->dashboard(), "loginView")));
     }
 
     // A second launch handing over a folder, a pipe or a device: the files
@@ -404,10 +409,11 @@ private Q_SLOTS:
         const QString fifo = dir.filePath(QStringLiteral("pipe"));
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         f.shell->openFiles({a.url, QUrl::fromLocalFile(fifo), QUrl::fromLocalFile(dir.path())});
-        QCOMPARE(queued(f.uploads), QList<QUrl>{a.url});
+        QCOMPARE(queued(f.uploads), QList<QUrl> {a.url});
         QCOMPARE(f.dialogs.notices.size(), 1);
         const QString text = f.dialogs.notices.first().second;
-        QVERIFY2(text.contains(QStringLiteral("“%1”: 일반 파일이 아니어서 올릴 수 없습니다.").arg(fifo)), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("“%1”: 일반 파일이 아니어서 올릴 수 없습니다.").arg(fifo)),
+                 qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("“%1”: 폴더는 올릴 수 없습니다.").arg(dir.path())), qPrintable(text));
 
         f.shell->openFiles({a.url});
@@ -422,7 +428,7 @@ private Q_SLOTS:
         const DropItem a = f.up.file(QStringLiteral("a.txt"), "a");
         f.shell->openFiles({a.url});
         f.signIn();
-        QCOMPARE(queued(f.uploads), QList<QUrl>{a.url});
+        QCOMPARE(queued(f.uploads), QList<QUrl> {a.url});
         f.up.backend.server.on("POST", QStringLiteral("/auth/v1/logout"), FakeResponse::empty(204));
         QCoro::waitFor(f.session.signOut());
         QVERIFY(f.uploads.queue().isEmpty());
@@ -443,7 +449,7 @@ private Q_SLOTS:
         QFETCH(QString, nextUserId);
         ShellFixture f;
         f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"),
-                               FakeResponse::json(200, QJsonArray{BoardFixtures::cardRow(QStringLiteral("c1"))}));
+                               FakeResponse::json(200, QJsonArray {BoardFixtures::cardRow(QStringLiteral("c1"))}));
         f.signIn();
         f.shell->openDashboard();
         QTRY_COMPARE(f.nodes.nodes().size(), 1);
@@ -452,26 +458,29 @@ private Q_SLOTS:
 
         f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"),
                                FakeResponse::json(401, QByteArray(R"({"code":"PGRST303","message":"JWT expired"})")));
-        f.up.backend.server.on("POST", QStringLiteral("/auth/v1/token"),
-                               FakeResponse::json(400, QByteArray(R"({"code":"session_not_found","message":"Session not found"})")));
+        f.up.backend.server.on(
+            "POST", QStringLiteral("/auth/v1/token"),
+            FakeResponse::json(400, QByteArray(R"({"code":"session_not_found","message":"Session not found"})")));
         QCoro::waitFor(f.nodes.load(f.session.user()->id, f.session.user()->tier));
 
         QVERIFY(!f.session.isSignedIn());
         QVERIFY(f.nodes.nodes().isEmpty());
         QVERIFY(!f.nodes.loadErrorMessage());
         QVERIFY(showsSessionEndedLine(f));
-        QCOMPARE(queued(f.uploads), QList<QUrl>{a.url});
+        QCOMPARE(queued(f.uploads), QList<QUrl> {a.url});
 
-        const QJsonObject row{{"id", nextUserId}, {"username", "demo"}, {"tier", "free"}, {"email", "d@example.com"}};
-        f.up.backend.server.on("POST", QStringLiteral("/functions/v1/pin-login"),
-                               FakeResponse::json(200, QJsonObject{{"success", true}, {"tokenHash", "th"}, {"user", row}}));
+        const QJsonObject row {{"id", nextUserId}, {"username", "demo"}, {"tier", "free"}, {"email", "d@example.com"}};
+        f.up.backend.server.on(
+            "POST", QStringLiteral("/functions/v1/pin-login"),
+            FakeResponse::json(200, QJsonObject {{"success", true}, {"tokenHash", "th"}, {"user", row}}));
         f.up.backend.server.on("POST", QStringLiteral("/auth/v1/verify"),
-                               FakeResponse::json(200, TestBackend::sessionJson(QStringLiteral("a2"), QStringLiteral("r2"),
-                                                                                QDateTime::currentSecsSinceEpoch() + 3600)));
+                               FakeResponse::json(200,
+                                                  TestBackend::sessionJson(QStringLiteral("a2"), QStringLiteral("r2"),
+                                                                           QDateTime::currentSecsSinceEpoch() + 3600)));
         f.dialogs.notices.clear();
         QVERIFY(QCoro::waitFor(f.session.signIn(QStringLiteral("demo"), QStringLiteral("1234"))));
         if (nextUserId == BoardFixtures::kUserId) {
-            QCOMPARE(queued(f.uploads), QList<QUrl>{a.url});
+            QCOMPARE(queued(f.uploads), QList<QUrl> {a.url});
             QVERIFY(f.dialogs.notices.isEmpty());
         } else {
             QVERIFY(f.uploads.queue().isEmpty());
@@ -486,8 +495,10 @@ private Q_SLOTS:
     {
         ShellFixture f;
         f.up.backend.storeSession(QStringLiteral("access-1"), QStringLiteral("refresh-1"), -60);
-        f.up.backend.server.on("POST", QStringLiteral("/auth/v1/token"),
-                               FakeResponse::json(400, QByteArray(R"({"code":"refresh_token_not_found","message":"Invalid Refresh Token"})")));
+        f.up.backend.server.on(
+            "POST", QStringLiteral("/auth/v1/token"),
+            FakeResponse::json(400,
+                               QByteArray(R"({"code":"refresh_token_not_found","message":"Invalid Refresh Token"})")));
         f.up.backend.settings->standard().setValue(QStringLiteral("cv.lastUsername"), QStringLiteral("demo"));
         QCoro::waitFor(f.session.restore());
         QVERIFY(!f.session.isSignedIn());

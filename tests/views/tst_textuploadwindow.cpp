@@ -16,8 +16,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
         QTest::newRow("21 ASCII") << QString(21, QLatin1Char('a')) << QString(20, QLatin1Char('a'));
-        QTest::newRow("emoji across the limit") << QString(19, QLatin1Char('a')) + QString::fromUtf8("😀")
-                                                << QString(19, QLatin1Char('a'));
+        QTest::newRow("emoji across the limit")
+            << QString(19, QLatin1Char('a')) + QString::fromUtf8("😀") << QString(19, QLatin1Char('a'));
         QTest::newRow("emoji inside") << QString::fromUtf8("😀") + QString(18, QLatin1Char('a'))
                                       << QString::fromUtf8("😀") + QString(18, QLatin1Char('a'));
     }
@@ -57,10 +57,10 @@ private Q_SLOTS:
     {
         ShellFixture f;
         // A plan whose active cards are used up.
-        f.up.backend.server.on("GET", QStringLiteral("/rest/v1/tier_policies"),
-                               FakeResponse::json(200, BoardFixtures::policyRow(QStringLiteral("free"), 0,
-                                                                                QJsonArray{3, 24}, 3, 50,
-                                                                                QJsonArray{"*"})));
+        f.up.backend.server.on(
+            "GET", QStringLiteral("/rest/v1/tier_policies"),
+            FakeResponse::json(
+                200, BoardFixtures::policyRow(QStringLiteral("free"), 0, QJsonArray {3, 24}, 3, 50, QJsonArray {"*"})));
         f.signIn();
         f.shell->openTextUpload(QStringLiteral("잊으면 안 되는 메모"));
         TextUploadWindow *w = f.shell->textUpload();
@@ -75,10 +75,10 @@ private Q_SLOTS:
         QCOMPARE(f.up.cardInserts().size(), 0);
 
         // With room again the same text goes up and the window closes.
-        f.up.backend.server.on("GET", QStringLiteral("/rest/v1/tier_policies"),
-                               FakeResponse::json(200, BoardFixtures::policyRow(QStringLiteral("free"), 3,
-                                                                                QJsonArray{3, 24}, 3, 50,
-                                                                                QJsonArray{"*"})));
+        f.up.backend.server.on(
+            "GET", QStringLiteral("/rest/v1/tier_policies"),
+            FakeResponse::json(
+                200, BoardFixtures::policyRow(QStringLiteral("free"), 3, QJsonArray {3, 24}, 3, 50, QJsonArray {"*"})));
         QTest::mouseClick(child<QPushButton>(w, "uploadButton"), Qt::LeftButton);
         QTRY_VERIFY(!w->isVisible());
         QCOMPARE(f.up.cardInserts().size(), 1);

@@ -21,7 +21,7 @@ namespace {
 // Runs an upload of `names` sent to the background (or watched), to its end.
 void uploadInBackground(ShellFixture &f, const QStringList &names, bool background = true)
 {
-    f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray{}));
+    f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"), FakeResponse::json(200, QJsonArray {}));
     f.signIn();
     QList<QUrl> urls;
     for (const QString &name : names)
@@ -37,7 +37,8 @@ void uploadInBackground(ShellFixture &f, const QStringList &names, bool backgrou
         });
     }
     child<QPushButton>(sheet, "uploadButton")->click();
-    QTRY_VERIFY(f.uploads.phase() == UploadQueueModel::Phase::Done || f.uploads.phase() == UploadQueueModel::Phase::Failed);
+    QTRY_VERIFY(f.uploads.phase() == UploadQueueModel::Phase::Done
+                || f.uploads.phase() == UploadQueueModel::Phase::Failed);
 }
 
 // The address the fake backend's storage gives the file of `cardId`, as the card's link.
@@ -53,7 +54,7 @@ QList<QUrl> clipboardLinks()
     return data ? data->urls() : QList<QUrl>();
 }
 
-} // namespace
+}  // namespace
 
 class TestUploadNotices : public QObject {
     Q_OBJECT
@@ -71,7 +72,8 @@ private Q_SLOTS:
         ShellFixture f;
         DesktopNotifications notifications;
         QStringList bubbles;
-        UploadNotices notices(&f.uploads, f.shell, &notifications, &f.textClipboard, &f.up.clock, &f.preferences, [&](const QString &t, const QString &) { bubbles << t; });
+        UploadNotices notices(&f.uploads, f.shell, &notifications, &f.textClipboard, &f.up.clock, &f.preferences,
+                              [&](const QString &t, const QString &) { bubbles << t; });
         uploadInBackground(f, {"a.txt", "b.txt"});
         QTRY_COMPARE(service.notices.size(), 1);
         const auto &n = service.notices.first();
@@ -80,7 +82,7 @@ private Q_SLOTS:
         QCOMPARE(n.title, UploadNotices::doneTitle());
         QCOMPARE(n.body, QStringLiteral("파일 2개를 올렸습니다."));
         // A service without buttons gets no buttons, only the click.
-        QCOMPARE(FakeNotificationService::keys(n), QStringList{QStringLiteral("default")});
+        QCOMPARE(FakeNotificationService::keys(n), QStringList {QStringLiteral("default")});
         QVERIFY(bubbles.isEmpty());
         QVERIFY(f.textClipboard.links.isEmpty());
     }
@@ -93,13 +95,18 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");  // "link CARD", "viewer CARD" or "dashboard"
-        const QStringList one{"a.txt"};
-        const QStringList two{"a.txt", "b.txt"};
-        QTest::newRow("one: copy link") << one << "copy-link" << "link card-1";
-        QTest::newRow("one: open") << one << "open" << "viewer card-1";
-        QTest::newRow("one: click") << one << "default" << "dashboard";
-        QTest::newRow("several: copy link") << two << "copy-link" << "link card-2";
-        QTest::newRow("several: open") << two << "open" << "dashboard";
+        const QStringList one {"a.txt"};
+        const QStringList two {"a.txt", "b.txt"};
+        QTest::newRow("one: copy link") << one << "copy-link"
+                                        << "link card-1";
+        QTest::newRow("one: open") << one << "open"
+                                   << "viewer card-1";
+        QTest::newRow("one: click") << one << "default"
+                                    << "dashboard";
+        QTest::newRow("several: copy link") << two << "copy-link"
+                                            << "link card-2";
+        QTest::newRow("several: open") << two << "open"
+                                       << "dashboard";
     }
     void buttonsOfAFinishedUpload()
     {
@@ -113,7 +120,7 @@ private Q_SLOTS:
         uploadInBackground(f, files);
         QTRY_COMPARE(service.notices.size(), 1);
         const auto &n = service.notices.first();
-        QCOMPARE(FakeNotificationService::keys(n), (QStringList{"default", "copy-link", "open"}));
+        QCOMPARE(FakeNotificationService::keys(n), (QStringList {"default", "copy-link", "open"}));
         QCOMPARE(n.actions.at(3), QStringLiteral("링크 복사"));
         QCOMPARE(n.actions.at(5), QStringLiteral("열기"));
         QCOMPARE(n.body, UploadNotices::doneBody(int(files.size())));
@@ -129,7 +136,8 @@ private Q_SLOTS:
         const QStringList want = expected.split(QLatin1Char(' '));
         if (want.first() == QLatin1String("link")) {
             QTRY_COMPARE(f.textClipboard.links.size(), 1);
-            QVERIFY2(isLinkOf(f.textClipboard.links.first(), want.last()), qPrintable(f.textClipboard.links.first().toString()));
+            QVERIFY2(isLinkOf(f.textClipboard.links.first(), want.last()),
+                     qPrintable(f.textClipboard.links.first().toString()));
             QVERIFY(!f.shell->dashboard()->isVisible());
         } else if (want.first() == QLatin1String("viewer")) {
             QTRY_VERIFY(f.shell->viewer() && f.shell->viewer()->isVisible());
@@ -153,10 +161,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QString>("body");  // empty: no notice
         QTest::addColumn<bool>("copied");
-        const QStringList one{"a.txt"};
+        const QStringList one {"a.txt"};
         QTest::newRow("off") << false << true << true << true << one << UploadNotices::doneBody(1) << false;
         QTest::newRow("on") << true << true << true << true << one << "링크를 복사했습니다." << true;
-        QTest::newRow("on, several") << true << true << true << false << QStringList{"a.txt", "b.txt"}
+        QTest::newRow("on, several") << true << true << true << false << QStringList {"a.txt", "b.txt"}
                                      << "파일 2개를 올렸습니다. 마지막 파일의 링크를 복사했습니다." << true;
         QTest::newRow("on, watched") << true << false << true << true << one << "링크를 복사했습니다." << true;
         QTest::newRow("on, clipboard out of reach")
@@ -244,9 +252,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("button");  // empty: a click on the notice
         QTest::addColumn<QString>("expected");
-        QTest::newRow("copy link") << "링크 복사" << "link";
-        QTest::newRow("open") << "열기" << "viewer";
-        QTest::newRow("click") << "" << "dashboard";
+        QTest::newRow("copy link") << "링크 복사"
+                                   << "link";
+        QTest::newRow("open") << "열기"
+                              << "viewer";
+        QTest::newRow("click") << ""
+                               << "dashboard";
     }
     void realNotificationServer()
     {
@@ -290,7 +301,8 @@ private Q_SLOTS:
         ShellFixture f;
         DesktopNotifications notifications;
         QStringList bubbles;
-        UploadNotices notices(&f.uploads, f.shell, &notifications, &f.textClipboard, &f.up.clock, &f.preferences, [&](const QString &t, const QString &) { bubbles << t; });
+        UploadNotices notices(&f.uploads, f.shell, &notifications, &f.textClipboard, &f.up.clock, &f.preferences,
+                              [&](const QString &t, const QString &) { bubbles << t; });
         uploadInBackground(f, {"a.txt"}, false);
         QCOMPARE(f.uploads.phase(), UploadQueueModel::Phase::Done);
         QTest::qWait(50);
@@ -305,9 +317,10 @@ private Q_SLOTS:
         DesktopNotifications notifications;
         QVERIFY(!notifications.isAvailable());
         QStringList bubbles;
-        UploadNotices notices(&f.uploads, f.shell, &notifications, &f.textClipboard, &f.up.clock, &f.preferences, [&](const QString &t, const QString &) { bubbles << t; });
+        UploadNotices notices(&f.uploads, f.shell, &notifications, &f.textClipboard, &f.up.clock, &f.preferences,
+                              [&](const QString &t, const QString &) { bubbles << t; });
         uploadInBackground(f, {"a.txt"});
-        QCOMPARE(bubbles, QStringList{UploadNotices::doneTitle()});
+        QCOMPARE(bubbles, QStringList {UploadNotices::doneTitle()});
 
         // Neither service nor tray: the upload still ends well.
         ShellFixture g;

@@ -26,17 +26,14 @@ namespace {
 
 struct ViewerFixture : ShellFixture {
     ViewerWindow *viewer = nullptr;
-    void open(const QJsonArray &cards, const QString &first)
-    {
-        viewer = openViewer(cards, first);
-    }
+    void open(const QJsonArray &cards, const QString &first) { viewer = openViewer(cards, first); }
 };
 
 // Newest first: a (10 s old), b, c.
 QJsonArray threeNotes()
 {
-    return QJsonArray{BoardFixtures::cardRow("a", "text", 10), BoardFixtures::cardRow("b", "text", 20),
-                      BoardFixtures::cardRow("c", "text", 30)};
+    return QJsonArray {BoardFixtures::cardRow("a", "text", 10), BoardFixtures::cardRow("b", "text", 20),
+                       BoardFixtures::cardRow("c", "text", 30)};
 }
 
 QByteArray jpeg(int width, int height)
@@ -82,7 +79,10 @@ struct StallingServer : QTcpServer {
         }
         return true;
     }
-    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path); }
+    QString url(const QString &path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path);
+    }
 };
 
 constexpr const char *kCardId = "5d0c3c0e-4c0a-4f3e-9a57-0b7b1b4f2a11";
@@ -92,11 +92,11 @@ QJsonObject noteRow(const QString &title, const QString &text)
 {
     QJsonObject row = BoardFixtures::cardRow(QString::fromLatin1(kCardId), QStringLiteral("text"), 10);
     row[QStringLiteral("title")] = title;
-    row[QStringLiteral("content")] = QJsonObject{{QStringLiteral("text"), text}};
+    row[QStringLiteral("content")] = QJsonObject {{QStringLiteral("text"), text}};
     return row;
 }
 
-} // namespace
+}  // namespace
 
 class TestViewerWindow : public QObject {
     Q_OBJECT
@@ -128,7 +128,7 @@ private Q_SLOTS:
         f.open(threeNotes(), QStringLiteral("b"));
         QCOMPARE(child<QStackedWidget>(f.viewer, "pages")->currentWidget(), child<QWidget>(f.viewer, "nodePage"));
         f.up.backend.server.on("GET", QStringLiteral("/rest/v1/cards"),
-                               FakeResponse::json(200, QJsonArray{BoardFixtures::cardRow("a", "text", 10)}));
+                               FakeResponse::json(200, QJsonArray {BoardFixtures::cardRow("a", "text", 10)}));
         QCoro::waitFor(f.nodes.load(f.session.user()->id, QStringLiteral("free")));
         QCOMPARE(child<QStackedWidget>(f.viewer, "pages")->currentWidget(), child<QWidget>(f.viewer, "deletedPage"));
         QCOMPARE(f.viewer->windowTitle(), QStringLiteral("미리보기"));
@@ -160,8 +160,11 @@ private Q_SLOTS:
         f.viewer->actions()->handlePinResult(PinConfirmResult::confirmed());
         QTRY_VERIFY(f.viewer->actions()->editing().has_value());
         QVERIFY(f.viewer->findChild<NodeEditForm *>(QStringLiteral("editForm")));
-        QCOMPARE(child<QStackedWidget>(f.viewer, "pages")->currentWidget(), f.viewer->findChild<NodeEditForm *>(QStringLiteral("editForm"))->parentWidget());
-        f.viewer->findChild<NodeEditForm *>(QStringLiteral("editForm"))->titleField()->setText(QStringLiteral("unsaved"));
+        QCOMPARE(child<QStackedWidget>(f.viewer, "pages")->currentWidget(),
+                 f.viewer->findChild<NodeEditForm *>(QStringLiteral("editForm"))->parentWidget());
+        f.viewer->findChild<NodeEditForm *>(QStringLiteral("editForm"))
+            ->titleField()
+            ->setText(QStringLiteral("unsaved"));
         f.viewer->move(+1);
         QVERIFY(!f.viewer->actions()->editing());
         QCOMPARE(child<QStackedWidget>(f.viewer, "pages")->currentWidget(), child<QWidget>(f.viewer, "nodePage"));
@@ -183,10 +186,10 @@ private Q_SLOTS:
         ViewerFixture f;
         QJsonObject row = BoardFixtures::cardRow("x", "file", 3 * 86400, -3600);
         row[QStringLiteral("is_active")] = false;
-        row[QStringLiteral("archived_at")] =
-            BoardFixtures::pgTime(BoardFixtures::testNow().addSecs(-3600).addDays(-archivedDays));
+        row[QStringLiteral("archived_at")]
+            = BoardFixtures::pgTime(BoardFixtures::testNow().addSecs(-3600).addDays(-archivedDays));
         row[QStringLiteral("permanent_delete_at")] = BoardFixtures::pgTime(BoardFixtures::testNow().addDays(2));
-        f.open(QJsonArray{row}, QStringLiteral("x"));
+        f.open(QJsonArray {row}, QStringLiteral("x"));
         QVERIFY(child<QLabel>(f.viewer, "lockLabel")->isVisibleTo(f.viewer));
         QCOMPARE(child<QPushButton>(f.viewer, "reactivateButton")->isVisibleTo(f.viewer), button);
         QVERIFY(!child<QPushButton>(f.viewer, "editButton")->isVisibleTo(f.viewer));
@@ -205,15 +208,15 @@ private Q_SLOTS:
     {
         ViewerFixture f;
         const QString base = f.up.backend.server.url().toString();
-        f.up.backend.server.on("GET", QStringLiteral("/files/p.jpg"), FakeResponse{200, jpeg(64, 32), {}, {}, 0});
-        f.up.backend.server.on("GET", QStringLiteral("/files/bad.jpg"), FakeResponse{200, "garbage", {}, {}, 0});
+        f.up.backend.server.on("GET", QStringLiteral("/files/p.jpg"), FakeResponse {200, jpeg(64, 32), {}, {}, 0});
+        f.up.backend.server.on("GET", QStringLiteral("/files/bad.jpg"), FakeResponse {200, "garbage", {}, {}, 0});
         QJsonObject good = BoardFixtures::cardRow("p", "file", 10);
         good[QStringLiteral("file_url")] = base + "/files/p.jpg";
         QJsonObject bad = BoardFixtures::cardRow("q", "file", 20);
         bad[QStringLiteral("file_url")] = base + "/files/bad.jpg";
         QJsonObject local = BoardFixtures::cardRow("r", "file", 30);
         local[QStringLiteral("file_url")] = QStringLiteral("file:///etc/hostname");
-        f.open(QJsonArray{good, bad, local}, QStringLiteral("p"));
+        f.open(QJsonArray {good, bad, local}, QStringLiteral("p"));
         QTRY_COMPARE(child<ImagePreview>(f.viewer, "imageBody")->state(), ImagePreview::State::Shown);
         // Each card's image is fetched once: not started, cancelled and started again.
         int fetches = 0;
@@ -240,10 +243,10 @@ private Q_SLOTS:
         expired[QStringLiteral("is_active")] = false;
         expired[QStringLiteral("archived_at")] = BoardFixtures::pgTime(BoardFixtures::testNow().addSecs(-3600));
         expired[QStringLiteral("permanent_delete_at")] = BoardFixtures::pgTime(BoardFixtures::testNow().addDays(2));
-        f.open(QJsonArray{web, BoardFixtures::cardRow("t", "text", 20), expired}, QStringLiteral("w"));
+        f.open(QJsonArray {web, BoardFixtures::cardRow("t", "text", 20), expired}, QStringLiteral("w"));
         QVERIFY(child<QPushButton>(f.viewer, "linkButton")->isVisibleTo(f.viewer));
         QTest::mouseClick(child<QPushButton>(f.viewer, "linkButton"), Qt::LeftButton);
-        QCOMPARE(f.textClipboard.links, QList<QUrl>{QUrl(QStringLiteral("https://files.example/w.png"))});
+        QCOMPARE(f.textClipboard.links, QList<QUrl> {QUrl(QStringLiteral("https://files.example/w.png"))});
         QCOMPARE(child<QPushButton>(f.viewer, "linkButton")->toolTip(), QStringLiteral("링크를 복사했어요."));
         f.up.clock.advance(1500);
         QCOMPARE(child<QPushButton>(f.viewer, "linkButton")->toolTip(), QStringLiteral("링크 복사"));
@@ -265,7 +268,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, title);
         ViewerFixture f;
-        f.open(QJsonArray{noteRow(title, QStringLiteral("body"))}, QString::fromLatin1(kCardId));
+        f.open(QJsonArray {noteRow(title, QStringLiteral("body"))}, QString::fromLatin1(kCardId));
         QCOMPARE(f.viewer->windowTitle(), title);
         QCOMPARE(child<QLabel>(f.viewer, "titleLabel")->text(), title);
         QCOMPARE(child<QLabel>(f.viewer, "titleLabel")->accessibleName(), title);
@@ -276,7 +279,8 @@ private Q_SLOTS:
             QVERIFY2(label->textFormat() == Qt::PlainText || label->text().isEmpty(), qPrintable(label->text()));
         }
         f.viewer->resize(720, 560);
-        QCOMPARE(child<QLabel>(f.viewer, "titleLabel")->sizeHint().width() >= child<QLabel>(f.viewer, "titleLabel")->fontMetrics().horizontalAdvance(title),
+        QCOMPARE(child<QLabel>(f.viewer, "titleLabel")->sizeHint().width()
+                     >= child<QLabel>(f.viewer, "titleLabel")->fontMetrics().horizontalAdvance(title),
                  true);
     }
 
@@ -286,17 +290,20 @@ private Q_SLOTS:
         ViewerFixture f;
         const QString note = QString(ViewerWindow::kShownTextLimit + 5000, QLatin1Char('n'));
         const QString title(DisplayText::kTitleLimit * 50, QLatin1Char('t'));
-        f.open(QJsonArray{noteRow(title, note), BoardFixtures::cardRow("a", "text", 20)}, QString::fromLatin1(kCardId));
+        f.open(QJsonArray {noteRow(title, note), BoardFixtures::cardRow("a", "text", 20)},
+               QString::fromLatin1(kCardId));
         // Shown in lines that each cost little to lay out.
-        QCOMPARE(child<QPlainTextEdit>(f.viewer, "textBody")->toPlainText().remove(QLatin1Char('\n')).size(), ViewerWindow::kShownTextLimit);
-        for (QTextBlock block = child<QPlainTextEdit>(f.viewer, "textBody")->document()->begin(); block.isValid(); block = block.next()) {
+        QCOMPARE(child<QPlainTextEdit>(f.viewer, "textBody")->toPlainText().remove(QLatin1Char('\n')).size(),
+                 ViewerWindow::kShownTextLimit);
+        for (QTextBlock block = child<QPlainTextEdit>(f.viewer, "textBody")->document()->begin(); block.isValid();
+             block = block.next()) {
             QVERIFY(block.length() <= PreviewText::kLineLimit + 1);
         }
         QVERIFY(child<QLabel>(f.viewer, "textCutNotice")->isVisibleTo(f.viewer));
         QVERIFY(f.viewer->windowTitle().size() <= DisplayText::kTitleLimit);
         QVERIFY(child<QLabel>(f.viewer, "titleLabel")->accessibleName().size() <= DisplayText::kTitleLimit);
         QTest::mouseClick(child<QPushButton>(f.viewer, "copyButton"), Qt::LeftButton);
-        QCOMPARE(f.textClipboard.written, QStringList{note});
+        QCOMPARE(f.textClipboard.written, QStringList {note});
         // A note that fits is shown whole, without the notice.
         f.viewer->move(+1);
         QCOMPARE(child<QPlainTextEdit>(f.viewer, "textBody")->toPlainText(), QStringLiteral("note a"));
@@ -321,7 +328,7 @@ private Q_SLOTS:
         StallingServer files(1000, QByteArray(250, 'x'));
         QJsonObject row = BoardFixtures::cardRow(QString::fromLatin1(kCardId), QStringLiteral("file"), 10);
         row[QStringLiteral("file_url")] = files.url(QStringLiteral("/f.bin"));
-        f.open(QJsonArray{row}, QString::fromLatin1(kCardId));
+        f.open(QJsonArray {row}, QString::fromLatin1(kCardId));
         QTest::mouseClick(child<QPushButton>(f.viewer, "downloadButton"), Qt::LeftButton);
         QTRY_VERIFY(child<BusyIndicator>(f.viewer, "downloadProgress")->isVisibleTo(f.viewer));
         // Qt reports progress at most every 100 ms: the body drips until it has.

@@ -58,14 +58,14 @@ namespace {
 
 struct LocalShell {
     const LocalbaseEnv &env;
-    LocalbaseClient backend{env};
+    LocalbaseClient backend {env};
     QTemporaryDir dir;
-    AppSettings settings{dir.filePath(QStringLiteral("config"))};
+    AppSettings settings {dir.filePath(QStringLiteral("config"))};
     SystemClock clock;
     FakeFileReveal reveal;
     FakeClipboard textClipboard;
     FakeDialogs dialogs;
-    AutostartEntry autostart{dir.filePath(QStringLiteral("autostart")), QStringLiteral("/usr/bin/corvane")};
+    AutostartEntry autostart {dir.filePath(QStringLiteral("autostart")), QStringLiteral("/usr/bin/corvane")};
     // What the program builds, over localbase.
     DesktopAssembly desktop;
     SessionStore &session = desktop.session;
@@ -76,7 +76,7 @@ struct LocalShell {
     QString username;
     QString pin;
 
-    explicit LocalShell(const LocalbaseEnv &e) : env(e), desktop(outside()) {}
+    explicit LocalShell(const LocalbaseEnv &e) : env(e), desktop(outside()) { }
 
     DesktopAssembly::Outside outside()
     {
@@ -131,7 +131,7 @@ struct LocalShell {
     }
 };
 
-} // namespace
+}  // namespace
 
 class TestViewsLocalbase : public QObject {
     Q_OBJECT
@@ -168,9 +168,9 @@ private Q_SLOTS:
         const NodeListModel *model = s.dashboard()->listModel();
         const QString reportId = model->node(s.rowOfTitle(QStringLiteral("보고서.txt"))).id();
         s.dashboard()->cardActions()->trigger(CardActions::Action::Download, reportId);
-        QTRY_COMPARE_WITH_TIMEOUT(model->index(s.rowOfTitle(QStringLiteral("보고서.txt")))
-                                      .data(NodeListModel::DownloadKindRole).toInt(),
-                                  int(DownloadState::Kind::Done), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            model->index(s.rowOfTitle(QStringLiteral("보고서.txt"))).data(NodeListModel::DownloadKindRole).toInt(),
+            int(DownloadState::Kind::Done), 20000);
         QFile saved(QDir(s.downloads.destinationDirectory()).filePath(QStringLiteral("보고서.txt")));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), QByteArray("quarterly figures\n"));
@@ -207,29 +207,33 @@ private Q_SLOTS:
         QVERIFY(pinSheet && pinSheet->isVisible());
         const QString wrong = s.pin == QLatin1String("0000") ? QStringLiteral("1111") : QStringLiteral("0000");
         s.enterPin(pinSheet, wrong);
-        QTRY_VERIFY_WITH_TIMEOUT(!pinSheet->isVerifying() && !child<QLabel>(pinSheet, "statusLabel")->text().isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!pinSheet->isVerifying() && !child<QLabel>(pinSheet, "statusLabel")->text().isEmpty(),
+                                 20000);
         QVERIFY(child<QLabel>(pinSheet, "statusLabel")->text().startsWith(QStringLiteral("잘못된 PIN입니다.")));
         s.enterPin(pinSheet, s.pin);
         QTRY_VERIFY_WITH_TIMEOUT(viewer->findChild<NodeEditForm *>(QStringLiteral("editForm")) != nullptr, 20000);
-        viewer->findChild<NodeEditForm *>(QStringLiteral("editForm"))->titleField()->setText(QStringLiteral("장보기 목록"));
-        QTest::mouseClick(child<QPushButton>(viewer->findChild<NodeEditForm *>(QStringLiteral("editForm")), "saveButton"), Qt::LeftButton);
+        viewer->findChild<NodeEditForm *>(QStringLiteral("editForm"))
+            ->titleField()
+            ->setText(QStringLiteral("장보기 목록"));
+        QTest::mouseClick(
+            child<QPushButton>(viewer->findChild<NodeEditForm *>(QStringLiteral("editForm")), "saveButton"),
+            Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(s.rowOfTitle(QStringLiteral("장보기 목록")) >= 0, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(viewer->windowTitle(), QStringLiteral("장보기 목록"), 20000);
         QCOMPARE(child<QPlainTextEdit>(viewer, "textBody")->toPlainText(), QStringLiteral("우유\n달걀"));
 
         // An archived card comes back behind the PIN.
-        const QJsonObject archived{
-            {"board_id", *s.nodes.boardId()},
-            {"type", "text"},
-            {"title", "지난 메모"},
-            {"content", QJsonObject{{"text", "old"}}},
-            {"expires_at", s.clock.now().addSecs(-3600).toString(Qt::ISODate)},
-            {"is_active", false},
-            {"archived_at", s.clock.now().addSecs(-600).toString(Qt::ISODate)},
-            {"permanent_delete_at", s.clock.now().addDays(2).toString(Qt::ISODate)}};
-        const auto inserted = QCoro::waitFor(s.backend.client->insert(
-            PostgrestQuery(QStringLiteral("cards")).select(QStringLiteral("*")),
-            QJsonDocument(archived).toJson(QJsonDocument::Compact), true));
+        const QJsonObject archived {{"board_id", *s.nodes.boardId()},
+                                    {"type", "text"},
+                                    {"title", "지난 메모"},
+                                    {"content", QJsonObject {{"text", "old"}}},
+                                    {"expires_at", s.clock.now().addSecs(-3600).toString(Qt::ISODate)},
+                                    {"is_active", false},
+                                    {"archived_at", s.clock.now().addSecs(-600).toString(Qt::ISODate)},
+                                    {"permanent_delete_at", s.clock.now().addDays(2).toString(Qt::ISODate)}};
+        const auto inserted = QCoro::waitFor(
+            s.backend.client->insert(PostgrestQuery(QStringLiteral("cards")).select(QStringLiteral("*")),
+                                     QJsonDocument(archived).toJson(QJsonDocument::Compact), true));
         QVERIFY(inserted.ok());
         QCoro::waitFor(s.nodes.load(s.session.user()->id, QStringLiteral("free")));
         const int row = s.rowOfTitle(QStringLiteral("지난 메모"));
@@ -240,9 +244,10 @@ private Q_SLOTS:
         auto *sheet = s.shell->dashboard()->findChild<PinConfirmSheet *>();
         QVERIFY(sheet && sheet->isVisible());
         s.enterPin(sheet, s.pin);
-        QTRY_VERIFY_WITH_TIMEOUT(s.rowOfTitle(QStringLiteral("지난 메모")) >= 0
-                                     && s.dashboard()->listModel()->node(s.rowOfTitle(QStringLiteral("지난 메모"))).isActive,
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            s.rowOfTitle(QStringLiteral("지난 메모")) >= 0
+                && s.dashboard()->listModel()->node(s.rowOfTitle(QStringLiteral("지난 메모"))).isActive,
+            20000);
         QVERIFY(!s.nodes.errorMessage());
     }
 };

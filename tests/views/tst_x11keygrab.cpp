@@ -36,10 +36,11 @@ public:
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
         xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(m_connection);
         xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, 0x75);
-        m_ok = codes && xcb_request_check(m_connection,
-                                          xcb_grab_key_checked(m_connection, 1, root, kChord, codes[0],
-                                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC))
-                            == nullptr;
+        m_ok = codes
+            && xcb_request_check(m_connection,
+                                 xcb_grab_key_checked(m_connection, 1, root, kChord, codes[0], XCB_GRAB_MODE_ASYNC,
+                                                      XCB_GRAB_MODE_ASYNC))
+                == nullptr;
         std::free(codes);
         xcb_key_symbols_free(symbols);
     }
@@ -51,7 +52,7 @@ private:
     bool m_ok = false;
 };
 
-} // namespace
+}  // namespace
 
 // Our own global shortcuts on X11: a grabbed chord pressed anywhere comes to
 // us; a chord another program holds is left to it and said so.
@@ -124,8 +125,9 @@ int main(int argc, char *argv[])
     const QString display = QStringLiteral(":%1").arg(400 + QCoreApplication::applicationPid() % 200);
     bool started = false;
     if (!xvfbPath.isEmpty() && !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-        xvfb.start(xvfbPath, {display, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24"),
-                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        xvfb.start(xvfbPath,
+                   {display, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24"),
+                    QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         const QString socket = QStringLiteral("/tmp/.X11-unix/X") + display.mid(1);
         // The server is up once its socket is there.
         xvfb.waitForStarted();

@@ -55,7 +55,8 @@ void save(QWidget *w, const QString &name)
 {
     QApplication::processEvents();
     const bool dark = Palette::isDark(QApplication::palette());
-    const QString path = QDir(outDir()).filePath(name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+    const QString path
+        = QDir(outDir()).filePath(name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
     QVERIFY2(w->grab().save(path), qPrintable(path));
 }
 
@@ -80,9 +81,12 @@ QJsonObject card(const QString &id, const QString &type, const QString &title, c
     if (type != QLatin1String("text")) {
         row[QStringLiteral("file_type")] = mime;
         row[QStringLiteral("file_size")] = 1234567 + ageSecs;
-        row[QStringLiteral("content")] = QJsonObject{{"fileName", title}, {"fileType", mime}};
+        row[QStringLiteral("content")] = QJsonObject {{"fileName", title}, {"fileType", mime}};
     } else {
-        row[QStringLiteral("content")] = QJsonObject{{"text", data("회의 메모\n- 배포 일정 확인\n- 디자인 리뷰는 목요일", "Meeting notes\n- check the release date\n- design review on Thursday")}};
+        row[QStringLiteral("content")]
+            = QJsonObject {{"text",
+                            data("회의 메모\n- 배포 일정 확인\n- 디자인 리뷰는 목요일",
+                                 "Meeting notes\n- check the release date\n- design review on Thursday")}};
     }
     if (!url.isEmpty())
         row[QStringLiteral("file_url")] = url;
@@ -91,20 +95,25 @@ QJsonObject card(const QString &id, const QString &type, const QString &title, c
 
 QJsonArray dozen(const QString &base)
 {
-    QJsonObject expired = card("x1", "file", data("계약서_최종.pdf", "contract_final.pdf"), "application/pdf", 4 * 86400, -3600);
+    QJsonObject expired
+        = card("x1", "file", data("계약서_최종.pdf", "contract_final.pdf"), "application/pdf", 4 * 86400, -3600);
     expired[QStringLiteral("is_active")] = false;
     expired[QStringLiteral("archived_at")] = BoardFixtures::pgTime(BoardFixtures::testNow().addSecs(-3600));
     expired[QStringLiteral("permanent_delete_at")] = BoardFixtures::pgTime(BoardFixtures::testNow().addDays(3));
-    return QJsonArray{
+    return QJsonArray {
         card("t1", "text", data("회의 메모", "Meeting notes"), QString(), 120, 3 * 3600),
-        card("i1", "file", data("스크린샷 2026-12-11.png", "Screenshot 2026-12-11.png"), "image/png", 600, 20 * 3600, base + "/files/photo.jpg"),
+        card("i1", "file", data("스크린샷 2026-12-11.png", "Screenshot 2026-12-11.png"), "image/png", 600, 20 * 3600,
+             base + "/files/photo.jpg"),
         card("v1", "file", data("데모 영상.mp4", "demo video.mp4"), "video/mp4", 3600, 6 * 86400, base + "/files/held"),
         card("a1", "file", data("녹음.m4a", "recording.m4a"), "audio/mp4", 7200, 1800, base + "/files/gone"),
-        card("f1", "file", data("보고서.zip", "report.zip"), "application/zip", 9000, 2 * 86400, base + "/files/photo.jpg"),
+        card("f1", "file", data("보고서.zip", "report.zip"), "application/zip", 9000, 2 * 86400,
+             base + "/files/photo.jpg"),
         card("c1", "file", QStringLiteral("main.cpp"), "text/x-c++src", 12000, 86400 + 600),
         card("t2", "text", data("링크 모음", "Links"), QString(), 20000, 12 * 3600),
         expired,
-        card("i2", "file", data("아주아주아주긴파일이름의사진파일입니다.jpeg", "a-very-very-very-long-name-of-a-photo-file.jpeg"), "image/jpeg", 30000, 5 * 3600),
+        card("i2", "file",
+             data("아주아주아주긴파일이름의사진파일입니다.jpeg", "a-very-very-very-long-name-of-a-photo-file.jpeg"),
+             "image/jpeg", 30000, 5 * 3600),
         card("f2", "file", data("발표자료.key", "slides.key"), "application/octet-stream", 40000, 3 * 3600),
         card("t3", "text", data("장보기 목록", "Shopping list"), QString(), 50000, 40 * 60),
         card("f3", "file", QStringLiteral("data.csv"), "text/csv", 60000, 10 * 3600),
@@ -122,7 +131,7 @@ struct Scene : ShellFixture {
     }
 };
 
-} // namespace
+}  // namespace
 
 class Gallery : public QObject {
     Q_OBJECT
@@ -151,8 +160,9 @@ private Q_SLOTS:
             s.shell->openDashboard();
             save(s.shell->dashboard(), "signin-empty");
             LoginView *login = child<LoginView>(s.shell->dashboard(), "loginView");
-            s.up.backend.server.on("POST", QStringLiteral("/functions/v1/pin-login"),
-                                   FakeResponse::json(200, QByteArray(R"({"success":false,"code":"invalid_pin","remainingAttempts":4})")));
+            s.up.backend.server.on(
+                "POST", QStringLiteral("/functions/v1/pin-login"),
+                FakeResponse::json(200, QByteArray(R"({"success":false,"code":"invalid_pin","remainingAttempts":4})")));
             child<QLineEdit>(login, "usernameField")->setText(QStringLiteral("demo"));
             child<PinField>(login, "pinField")->setText(QStringLiteral("9999"));
             QCoro::waitFor(login->submit());
@@ -165,15 +175,18 @@ private Q_SLOTS:
         {
             Scene s(dark);
             const QString base = s.up.backend.server.url().toString();
-            s.up.backend.server.on("GET", QStringLiteral("/files/photo.jpg"), FakeResponse{200, jpeg(1200, 800), {}, {}, 0});
+            s.up.backend.server.on("GET", QStringLiteral("/files/photo.jpg"),
+                                   FakeResponse {200, jpeg(1200, 800), {}, {}, 0});
             s.up.backend.server.on("GET", QStringLiteral("/files/held"), FakeResponse::neverAnswer());
             s.up.backend.server.on("GET", QStringLiteral("/files/gone"), FakeResponse::json(404, QByteArray("{}")));
             s.board(dozen(base));
             NodeListView *list = child<DashboardView>(s.shell->dashboard(), "dashboardView")->listView();
             for (int row : {1, 2, 3})
-                child<DashboardView>(s.shell->dashboard(), "dashboardView")->cardActions()->trigger(
-                    CardActions::Action::Download, list->nodeModel()->node(row).id());
-            QTRY_VERIFY(s.downloads->state(QStringLiteral("a1")) && s.downloads->state(QStringLiteral("a1"))->isFailed());
+                child<DashboardView>(s.shell->dashboard(), "dashboardView")
+                    ->cardActions()
+                    ->trigger(CardActions::Action::Download, list->nodeModel()->node(row).id());
+            QTRY_VERIFY(s.downloads->state(QStringLiteral("a1"))
+                        && s.downloads->state(QStringLiteral("a1"))->isFailed());
             QTRY_VERIFY(s.downloads->state(QStringLiteral("i1")) && s.downloads->state(QStringLiteral("i1"))->isDone());
             save(s.shell->dashboard(), "dashboard");
             std::unique_ptr<QMenu> rowMenu(list->menuFor(1));
@@ -206,34 +219,42 @@ private Q_SLOTS:
             child<PinField>(&pin, "pinField")->setText(QStringLiteral("1234"));
             save(&pin, "pin-verifying");
             PinConfirmSheet wrong(s.session.auth(), s.shell->dashboard());
-            s.up.backend.server.on("POST", QStringLiteral("/rest/v1/rpc/verify_user_pin"),
-                                   FakeResponse::json(200, QByteArray(R"({"success":false,"code":"invalid_pin","remaining_attempts":2})")));
+            s.up.backend.server.on(
+                "POST", QStringLiteral("/rest/v1/rpc/verify_user_pin"),
+                FakeResponse::json(200,
+                                   QByteArray(R"({"success":false,"code":"invalid_pin","remaining_attempts":2})")));
             wrong.open();
             child<PinField>(&wrong, "pinField")->setText(QStringLiteral("1111"));
             QTRY_VERIFY(!wrong.isVerifying());
             save(&wrong, "pin-wrong");
 
-            NodeEditForm fileEdit(NodeEditForm::Content::File, NodeEditForm::Placement::Sheet, data("보고서.zip", "report.zip"), QString());
+            NodeEditForm fileEdit(NodeEditForm::Content::File, NodeEditForm::Placement::Sheet,
+                                  data("보고서.zip", "report.zip"), QString());
             fileEdit.show();
             save(&fileEdit, "edit-file");
-            NodeEditForm textEdit(NodeEditForm::Content::Text, NodeEditForm::Placement::Sheet, data("회의 메모", "Meeting notes"), data("회의 메모\n- 배포 일정 확인", "Meeting notes\n- check the release date"));
+            NodeEditForm textEdit(NodeEditForm::Content::Text, NodeEditForm::Placement::Sheet,
+                                  data("회의 메모", "Meeting notes"),
+                                  data("회의 메모\n- 배포 일정 확인", "Meeting notes\n- check the release date"));
             textEdit.show();
             save(&textEdit, "edit-text");
 
-            s.shell->openTextUpload(data("클립보드에서 가져온 텍스트입니다.\n두 번째 줄.", "Text taken from the clipboard.\nSecond line."));
+            s.shell->openTextUpload(
+                data("클립보드에서 가져온 텍스트입니다.\n두 번째 줄.", "Text taken from the clipboard.\nSecond line."));
             child<QLineEdit>(s.shell->textUpload(), "titleField")->setText(data("메모", "Memo"));
             save(s.shell->textUpload(), "text-upload");
         }
         {
             Scene s(dark);
-            s.board(QJsonArray{});
-            s.up.backend.server.on("GET", QStringLiteral("/rest/v1/tier_policies"),
-                                   FakeResponse::json(200, BoardFixtures::policyRow(QStringLiteral("free"), 3,
-                                                                                    QJsonArray{3, 24, 168}, 3, 1,
-                                                                                    QJsonArray{"*"})));
+            s.board(QJsonArray {});
+            s.up.backend.server.on(
+                "GET", QStringLiteral("/rest/v1/tier_policies"),
+                FakeResponse::json(200,
+                                   BoardFixtures::policyRow(QStringLiteral("free"), 3, QJsonArray {3, 24, 168}, 3, 1,
+                                                            QJsonArray {"*"})));
             save(s.shell->dashboard(), "dashboard-empty");
-            s.shell->openFiles({s.up.file(data("휴가 사진.jpg", "holiday photo.jpg"), QByteArray(2 * 1024 * 1024, 'x')).url,
-                                s.up.file(QStringLiteral("notes.txt"), "hello").url});
+            s.shell->openFiles(
+                {s.up.file(data("휴가 사진.jpg", "holiday photo.jpg"), QByteArray(2 * 1024 * 1024, 'x')).url,
+                 s.up.file(QStringLiteral("notes.txt"), "hello").url});
             UploadSheet *sheet = child<UploadSheet>(s.shell->dashboard(), "uploadSheet");
             QTRY_VERIFY(s.uploads.hasLimits());
             save(sheet, "upload-form-violation");
@@ -243,11 +264,13 @@ private Q_SLOTS:
                     return FakeResponse::neverAnswer();
                 return s.up.answer(r);
             });
-            s.up.backend.server.on("GET", QStringLiteral("/rest/v1/tier_policies"),
-                                   FakeResponse::json(200, BoardFixtures::policyRow(QStringLiteral("free"), 3,
-                                                                                    QJsonArray{3, 24, 168}, 3, 50,
-                                                                                    QJsonArray{"*"})));
-            s.shell->openFiles({s.up.file(QStringLiteral("a.txt"), "a").url, s.up.file(QStringLiteral("b.txt"), "b").url});
+            s.up.backend.server.on(
+                "GET", QStringLiteral("/rest/v1/tier_policies"),
+                FakeResponse::json(200,
+                                   BoardFixtures::policyRow(QStringLiteral("free"), 3, QJsonArray {3, 24, 168}, 3, 50,
+                                                            QJsonArray {"*"})));
+            s.shell->openFiles(
+                {s.up.file(QStringLiteral("a.txt"), "a").url, s.up.file(QStringLiteral("b.txt"), "b").url});
             sheet = child<UploadSheet>(s.shell->dashboard(), "uploadSheet");
             QTRY_VERIFY(s.uploads.canUpload());
             save(sheet, "upload-form");
@@ -261,7 +284,7 @@ private Q_SLOTS:
         }
         {
             Scene s(dark);
-            s.board(QJsonArray{});
+            s.board(QJsonArray {});
             s.up.storageStatuses = {403};
             s.shell->openFiles({s.up.file(QStringLiteral("a.txt"), "a").url});
             UploadSheet *sheet = child<UploadSheet>(s.shell->dashboard(), "uploadSheet");
@@ -284,9 +307,12 @@ private Q_SLOTS:
         const QString base = s.up.backend.server.url().toString();
         QByteArray code;
         for (int i = 1; code.size() < 300 * 1024; ++i)
-            code += QByteArray("// 줄 ") + QByteArray::number(i) + "\nint value" + QByteArray::number(i) + " = " + QByteArray::number(i * 7) + ";\n";
-        const QByteArray markdown = "# 회의 메모\n\n오늘 정한 것:\n\n- **배포**는 금요일\n- 테스트 [안내](https://example.org)\n\n"
-            "```\nscripts/test.sh\n```\n\n![그림](" + base.toUtf8() + "/files/pic.png)\n";
+            code += QByteArray("// 줄 ") + QByteArray::number(i) + "\nint value" + QByteArray::number(i) + " = "
+                + QByteArray::number(i * 7) + ";\n";
+        const QByteArray markdown
+            = "# 회의 메모\n\n오늘 정한 것:\n\n- **배포**는 금요일\n- 테스트 [안내](https://example.org)\n\n"
+              "```\nscripts/test.sh\n```\n\n![그림]("
+            + base.toUtf8() + "/files/pic.png)\n";
         QByteArray pdf;
         {
             QBuffer out(&pdf);
@@ -301,12 +327,16 @@ private Q_SLOTS:
                 font.setPointSize(11);
                 painter.setFont(font);
                 for (int line = 0; line < 30; ++line)
-                    painter.drawText(600, 2000 + line * 300, QStringLiteral("Line %1 of the report, 보고서 본문").arg(line + 1));
+                    painter.drawText(600, 2000 + line * 300,
+                                     QStringLiteral("Line %1 of the report, 보고서 본문").arg(line + 1));
                 if (page < 3)
                     writer.newPage();
             }
         }
-        const struct { const char *id, *path, *mime; QByteArray bytes; } files[] = {
+        const struct {
+            const char *id, *path, *mime;
+            QByteArray bytes;
+        } files[] = {
             {"code", "/files/main.cpp", "text/x-c++src", code},
             {"euckr", "/files/memo.txt", "text/plain", QByteArray::fromHex("c7d1b1b9beee20c5d8bdbac6ae0a")},
             {"md", "/files/notes.md", "text/markdown", markdown},
@@ -316,7 +346,7 @@ private Q_SLOTS:
         QJsonArray cards;
         int age = 10;
         for (const auto &file : files) {
-            s.up.backend.server.on("GET", QString::fromLatin1(file.path), FakeResponse{200, file.bytes, {}, {}, 0});
+            s.up.backend.server.on("GET", QString::fromLatin1(file.path), FakeResponse {200, file.bytes, {}, {}, 0});
             QJsonObject row = BoardFixtures::cardRow(QString::fromLatin1(file.id), "file", age += 10);
             row[QStringLiteral("file_url")] = base + QString::fromLatin1(file.path);
             row[QStringLiteral("title")] = QString::fromLatin1(file.path).mid(7);
@@ -327,7 +357,8 @@ private Q_SLOTS:
         for (const auto &file : files) {
             s.shell->openViewer(QString::fromLatin1(file.id));
             QTRY_VERIFY(child<FilePreviewPane>(s.shell->viewer(), "fileBody")->state() == FilePreviewPane::State::Shown
-                        || child<FilePreviewPane>(s.shell->viewer(), "fileBody")->state() == FilePreviewPane::State::Failed);
+                        || child<FilePreviewPane>(s.shell->viewer(), "fileBody")->state()
+                            == FilePreviewPane::State::Failed);
             save(s.shell->viewer(), QStringLiteral("viewer-") + QString::fromLatin1(file.id));
         }
         s.shell->openViewer(QStringLiteral("pdf"));
