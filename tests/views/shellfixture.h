@@ -4,11 +4,16 @@
 #include "fakeclipboard.h"
 #include "fakedialogs.h"
 #include "fakefilereveal.h"
+#include "widgetlookup.h"
 
 #include "app/desktopassembly.h"
 #include "platform/autostartentry.h"
+#include "views/dashboardwindow.h"
+#include "views/loginview.h"
 #include "views/mainmenu.h"
+#include "views/pinfield.h"
 
+#include <QLineEdit>
 #include <QMimeData>
 #include <QtTest>
 
@@ -88,6 +93,20 @@ struct ShellFixture {
     {
         up.backend.storage.items.clear();
         QCoro::waitFor(session.restore());
+    }
+    // Signed out, the dashboard's sign-in form sends "demo" with a PIN the
+    // server refuses (4 attempts left) and shows what it answered.
+    void signInWithWrongPin()
+    {
+        restoreSignedOut();
+        shell->openDashboard();
+        up.backend.server.on(
+            "POST", QStringLiteral("/functions/v1/pin-login"),
+            FakeResponse::json(200, QByteArray(R"({"success":false,"code":"invalid_pin","remainingAttempts":4})")));
+        auto *login = child<LoginView>(shell->dashboard(), "loginView");
+        child<QLineEdit>(login, "usernameField")->setText(QStringLiteral("demo"));
+        child<PinField>(login, "pinField")->setText(QStringLiteral("9999"));
+        QCoro::waitFor(login->submit());
     }
     // Lets every answer the test kept back go, and waits until the server has
     // none left, so no request is still waiting when the fixture goes.

@@ -148,13 +148,7 @@ private Q_SLOTS:
         f.restoreSignedOut();
         f.shell->openDashboard();
         expectEnglish(f.shell->dashboard(), "sign-in");
-        LoginView *login = child<LoginView>(f.shell->dashboard(), "loginView");
-        f.up.backend.server.on(
-            "POST", QStringLiteral("/functions/v1/pin-login"),
-            FakeResponse::json(200, QByteArray(R"({"success":false,"code":"invalid_pin","remainingAttempts":4})")));
-        child<QLineEdit>(login, "usernameField")->setText(QStringLiteral("demo"));
-        child<PinField>(login, "pinField")->setText(QStringLiteral("9999"));
-        QCoro::waitFor(login->submit());
+        f.signInWithWrongPin();
         expectEnglish(f.shell->dashboard(), "sign-in, wrong PIN");
         const QStringList texts = readable(f.shell->dashboard());
         QVERIFY2(texts.filter(QStringLiteral("Wrong PIN")).size() > 0, qPrintable(texts.join(QLatin1Char('\n'))));

@@ -159,13 +159,7 @@ private Q_SLOTS:
             s.restoreSignedOut();
             s.shell->openDashboard();
             save(s.shell->dashboard(), "signin-empty");
-            LoginView *login = child<LoginView>(s.shell->dashboard(), "loginView");
-            s.up.backend.server.on(
-                "POST", QStringLiteral("/functions/v1/pin-login"),
-                FakeResponse::json(200, QByteArray(R"({"success":false,"code":"invalid_pin","remainingAttempts":4})")));
-            child<QLineEdit>(login, "usernameField")->setText(QStringLiteral("demo"));
-            child<PinField>(login, "pinField")->setText(QStringLiteral("9999"));
-            QCoro::waitFor(login->submit());
+            s.signInWithWrongPin();
             save(s.shell->dashboard(), "signin-wrong-pin");
             std::unique_ptr<MainMenu> gear(s.shell->makeMenu(MainMenu::Kind::Full));
             gear->menu()->popup(QPoint(0, 0));
