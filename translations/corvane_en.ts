@@ -4,7 +4,7 @@
 <context>
     <name>ActionPresenters</name>
     <message>
-        <location filename="../src/views/actionpresenters.cpp" line="+79"/>
+        <location filename="../src/views/cards/actionpresenters.cpp" line="+79"/>
         <source>텍스트 편집</source>
         <translation>Edit text</translation>
     </message>
@@ -67,7 +67,7 @@ Files given are queued for upload in the running program.
 <context>
     <name>AreaPickerWindow</name>
     <message>
-        <location filename="../src/views/areapickerwindow.cpp" line="+18"/>
+        <location filename="../src/views/capture/areapickerwindow.cpp" line="+18"/>
         <location line="+1"/>
         <source>스크린샷 영역 선택</source>
         <translation>Select screenshot area</translation>
@@ -185,7 +185,7 @@ Files given are queued for upload in the running program.
 <context>
     <name>BusyIndicator</name>
     <message>
-        <location filename="../src/views/busyindicator.cpp" line="+12"/>
+        <location filename="../src/views/design/busyindicator.cpp" line="+12"/>
         <source>진행 중</source>
         <translation>In progress</translation>
     </message>
@@ -193,7 +193,7 @@ Files given are queued for upload in the running program.
 <context>
     <name>CardActions</name>
     <message>
-        <location filename="../src/views/cardactions.cpp" line="+74"/>
+        <location filename="../src/views/cards/cardactions.cpp" line="+74"/>
         <source>열기</source>
         <translation>Open</translation>
     </message>
@@ -472,7 +472,7 @@ Commands:
 <context>
     <name>DashboardView</name>
     <message>
-        <location filename="../src/views/dashboardview.cpp" line="+84"/>
+        <location filename="../src/views/dashboard/dashboardview.cpp" line="+84"/>
         <location line="+1"/>
         <source>텍스트 업로드</source>
         <translation>Upload text</translation>
@@ -502,7 +502,7 @@ Commands:
 <context>
     <name>DesktopShortcuts</name>
     <message>
-        <location filename="../src/views/desktopshortcuts.cpp" line="+24"/>
+        <location filename="../src/views/shell/desktopshortcuts.cpp" line="+24"/>
         <source>클립보드에서 업로드</source>
         <translation>Upload from clipboard</translation>
     </message>
@@ -558,7 +558,7 @@ Commands:
 <context>
     <name>DownloadPresenter</name>
     <message>
-        <location filename="../src/views/downloadpresenter.cpp" line="+10"/>
+        <location filename="../src/views/cards/downloadpresenter.cpp" line="+10"/>
         <source>완료</source>
         <translation>Done</translation>
     </message>
@@ -639,7 +639,7 @@ Commands:
 <context>
     <name>DropZone</name>
     <message>
-        <location filename="../src/views/dropzone.cpp" line="+17"/>
+        <location filename="../src/views/dashboard/dropzone.cpp" line="+17"/>
         <location line="+64"/>
         <source>파일을 끌어다 놓거나 클릭해서 선택</source>
         <translation>Drop files here or click to choose</translation>
@@ -653,7 +653,7 @@ Commands:
 <context>
     <name>FilePreviewPane</name>
     <message>
-        <location filename="../src/views/filepreviewpane.cpp" line="+42"/>
+        <location filename="../src/views/viewer/filepreviewpane.cpp" line="+42"/>
         <source>파일이 길어 앞부분 256 KiB만 보여 줍니다.</source>
         <translation>The file is long; only the first 256 KiB are shown.</translation>
     </message>
@@ -661,7 +661,7 @@ Commands:
 <context>
     <name>GearButton</name>
     <message>
-        <location filename="../src/views/gearbutton.cpp" line="+13"/>
+        <location filename="../src/views/design/gearbutton.cpp" line="+13"/>
         <location line="+1"/>
         <source>설정</source>
         <translation>Settings</translation>
@@ -703,7 +703,7 @@ Commands:
 <context>
     <name>LoginView</name>
     <message>
-        <location filename="../src/views/loginview.cpp" line="+58"/>
+        <location filename="../src/views/dashboard/loginview.cpp" line="+58"/>
         <location line="+3"/>
         <source>아이디</source>
         <translation>Username</translation>
@@ -736,7 +736,7 @@ Commands:
     </message>
     <message>
         <location line="+5"/>
-        <location line="+102"/>
+        <location line="+109"/>
         <source>PIN을 잊으셨나요?</source>
         <translation>Forgot your PIN?</translation>
     </message>
@@ -759,7 +759,7 @@ Commands:
 <context>
     <name>MainMenu</name>
     <message>
-        <location filename="../src/views/mainmenu.cpp" line="+46"/>
+        <location filename="../src/views/shell/mainmenu.cpp" line="+46"/>
         <location line="+86"/>
         <source>로그인…</source>
         <translation>Sign in…</translation>
@@ -844,7 +844,7 @@ Commands:
 <context>
     <name>MarkdownView</name>
     <message>
-        <location filename="../src/views/markdownview.cpp" line="+15"/>
+        <location filename="../src/views/viewer/markdownview.cpp" line="+15"/>
         <source>내용</source>
         <translation>Content</translation>
     </message>
@@ -852,7 +852,7 @@ Commands:
 <context>
     <name>MonoTextView</name>
     <message>
-        <location filename="../src/views/monotextview.cpp" line="+14"/>
+        <location filename="../src/views/viewer/monotextview.cpp" line="+14"/>
         <source>내용</source>
         <translation>Content</translation>
     </message>
@@ -886,7 +886,7 @@ Commands:
 <context>
     <name>NodeEditForm</name>
     <message>
-        <location filename="../src/views/nodeeditform.cpp" line="+30"/>
+        <location filename="../src/views/cards/nodeeditform.cpp" line="+30"/>
         <source>파일 정보 수정</source>
         <translation>Edit file details</translation>
     </message>
@@ -1041,7 +1041,7 @@ Commands:
 <context>
     <name>NodeListView</name>
     <message>
-        <location filename="../src/views/nodelistview.cpp" line="+31"/>
+        <location filename="../src/views/dashboard/nodelistview.cpp" line="+31"/>
         <source>파일 목록</source>
         <translation>Files</translation>
     </message>
@@ -1049,7 +1049,7 @@ Commands:
 <context>
     <name>NodeRowDelegate</name>
     <message>
-        <location filename="../src/views/noderowdelegate.cpp" line="+62"/>
+        <location filename="../src/views/dashboard/noderowdelegate.cpp" line="+62"/>
         <location line="+96"/>
         <source>재활성화</source>
         <translation>Reactivate</translation>
@@ -1119,7 +1119,7 @@ Commands:
 <context>
     <name>PdfPreview</name>
     <message>
-        <location filename="../src/views/pdfpreview.cpp" line="+23"/>
+        <location filename="../src/views/viewer/pdfpreview.cpp" line="+23"/>
         <source>이전 페이지</source>
         <translation>Previous page</translation>
     </message>
@@ -1132,7 +1132,7 @@ Commands:
 <context>
     <name>PinConfirmSheet</name>
     <message>
-        <location filename="../src/views/pinconfirmsheet.cpp" line="+26"/>
+        <location filename="../src/views/cards/pinconfirmsheet.cpp" line="+26"/>
         <location line="+22"/>
         <location line="+12"/>
         <source>PIN 확인</source>
@@ -1164,24 +1164,24 @@ Commands:
 <context>
     <name>QrCodeWindow</name>
     <message>
-        <location filename="../src/views/qrcodewindow.cpp" line="+13"/>
+        <location filename="../src/views/viewer/qrcodewindow.cpp" line="+13"/>
         <source>닫기</source>
         <translation>Close</translation>
     </message>
     <message>
         <location line="+2"/>
         <location line="+9"/>
-        <location line="+58"/>
+        <location line="+64"/>
         <source>QR 코드</source>
         <translation>QR code</translation>
     </message>
     <message>
-        <location line="-46"/>
+        <location line="-52"/>
         <source>주소</source>
         <translation>Address</translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="+47"/>
         <source>주소가 너무 길어 QR 코드로 만들 수 없습니다.</source>
         <translation>The address is too long for a QR code.</translation>
     </message>
@@ -1189,7 +1189,7 @@ Commands:
 <context>
     <name>QtDialogs</name>
     <message>
-        <location filename="../src/views/qtdialogs.cpp" line="+77"/>
+        <location filename="../src/views/shell/qtdialogs.cpp" line="+77"/>
         <location line="+1"/>
         <source>확인</source>
         <translation>OK</translation>
@@ -1198,7 +1198,7 @@ Commands:
 <context>
     <name>ScreenshotUpload</name>
     <message>
-        <location filename="../src/views/screenshotupload.cpp" line="+52"/>
+        <location filename="../src/views/capture/screenshotupload.cpp" line="+52"/>
         <source>스크린샷</source>
         <translation>Screenshot</translation>
     </message>
@@ -1238,7 +1238,7 @@ Commands:
 <context>
     <name>ShellController</name>
     <message>
-        <location filename="../src/views/shellcontroller.cpp" line="+152"/>
+        <location filename="../src/views/shell/shellcontroller.cpp" line="+152"/>
         <source>“%1”: %2</source>
         <translation>“%1”: %2</translation>
     </message>
@@ -1312,7 +1312,7 @@ Commands:
 <context>
     <name>TextUploadWindow</name>
     <message>
-        <location filename="../src/views/textuploadwindow.cpp" line="+47"/>
+        <location filename="../src/views/upload/textuploadwindow.cpp" line="+47"/>
         <source>텍스트 업로드</source>
         <translation>Upload text</translation>
     </message>
@@ -1355,7 +1355,7 @@ Commands:
 <context>
     <name>TraylessExit</name>
     <message>
-        <location filename="../src/views/traylessexit.cpp" line="+18"/>
+        <location filename="../src/views/shell/traylessexit.cpp" line="+18"/>
         <source>업로드가 끝나면 종료합니다</source>
         <translation>Quitting when the upload ends</translation>
     </message>
@@ -1386,7 +1386,7 @@ Commands:
 <context>
     <name>UpdatePresenter</name>
     <message>
-        <location filename="../src/views/updatepresenter.cpp" line="+26"/>
+        <location filename="../src/views/shell/updatepresenter.cpp" line="+26"/>
         <source>새 버전이 있습니다</source>
         <translation>A new version is available</translation>
     </message>
@@ -1466,7 +1466,7 @@ Commands:
 <context>
     <name>UploadNotices</name>
     <message>
-        <location filename="../src/views/uploadnotices.cpp" line="+60"/>
+        <location filename="../src/views/shell/uploadnotices.cpp" line="+60"/>
         <source>업로드 완료</source>
         <translation>Upload complete</translation>
     </message>
@@ -1546,7 +1546,7 @@ Commands:
 <context>
     <name>UploadSheet</name>
     <message>
-        <location filename="../src/views/uploadsheet.cpp" line="+55"/>
+        <location filename="../src/views/upload/uploadsheet.cpp" line="+55"/>
         <location line="+6"/>
         <location line="+34"/>
         <location line="+13"/>
@@ -1593,7 +1593,7 @@ Commands:
         <translation>Try again</translation>
     </message>
     <message numerus="yes">
-        <location line="+100"/>
+        <location line="+109"/>
         <source>파일 %n개가 기다리고 있습니다. 이 업로드가 끝나면 목록에 추가됩니다.</source>
         <translation>
             <numerusform>%n file is waiting. It joins the list when this upload ends.</numerusform>
@@ -1609,13 +1609,13 @@ Commands:
 <context>
     <name>ViewerWindow</name>
     <message>
-        <location filename="../src/views/viewerwindow.cpp" line="+54"/>
-        <location line="+226"/>
+        <location filename="../src/views/viewer/viewerwindow.cpp" line="+54"/>
+        <location line="+244"/>
         <source>미리보기</source>
         <translation>Preview</translation>
     </message>
     <message>
-        <location line="-207"/>
+        <location line="-225"/>
         <source>이 파일은 삭제되었습니다</source>
         <translation>This file has been deleted</translation>
     </message>
@@ -1634,12 +1634,12 @@ Commands:
     </message>
     <message>
         <location line="+0"/>
-        <location line="+213"/>
+        <location line="+231"/>
         <source>본문 전체를 클립보드에 복사</source>
         <translation>Copy the whole text to the clipboard</translation>
     </message>
     <message>
-        <location line="-212"/>
+        <location line="-230"/>
         <source>수정</source>
         <translation>Edit</translation>
     </message>
@@ -1655,12 +1655,12 @@ Commands:
     </message>
     <message>
         <location line="+1"/>
-        <location line="+214"/>
+        <location line="+232"/>
         <source>링크 복사</source>
         <translation>Copy link</translation>
     </message>
     <message>
-        <location line="-213"/>
+        <location line="-231"/>
         <source>QR 코드</source>
         <translation>QR code</translation>
     </message>
@@ -1701,7 +1701,7 @@ Commands:
         <translation>Reactivate</translation>
     </message>
     <message>
-        <location line="+183"/>
+        <location line="+201"/>
         <source>제목·내용 수정</source>
         <translation>Edit title and content</translation>
     </message>

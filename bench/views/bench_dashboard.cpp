@@ -6,10 +6,10 @@
 #include "shellfixture.h"
 #include "viewbench.h"
 
-#include "views/dashboardview.h"
-#include "views/dashboardwindow.h"
-#include "views/nodelistmodel.h"
-#include "views/nodelistview.h"
+#include "views/dashboard/dashboardview.h"
+#include "views/dashboard/dashboardwindow.h"
+#include "views/dashboard/nodelistmodel.h"
+#include "views/dashboard/nodelistview.h"
 #include "widgetlookup.h"
 
 #include <QApplication>

@@ -9,8 +9,8 @@
 #include "shellfixture.h"
 #include "viewbench.h"
 
-#include "views/imagepreview.h"
-#include "views/viewerwindow.h"
+#include "views/viewer/imagepreview.h"
+#include "views/viewer/viewerwindow.h"
 #include "widgetlookup.h"
 
 #include <QApplication>

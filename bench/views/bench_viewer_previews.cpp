@@ -14,11 +14,11 @@
 #include "shellfixture.h"
 #include "viewbench.h"
 
-#include "views/filepreviewpane.h"
-#include "views/imagepreview.h"
-#include "views/monotextview.h"
-#include "views/pdfpreview.h"
-#include "views/viewerwindow.h"
+#include "views/viewer/filepreviewpane.h"
+#include "views/viewer/imagepreview.h"
+#include "views/viewer/monotextview.h"
+#include "views/viewer/pdfpreview.h"
+#include "views/viewer/viewerwindow.h"
 
 #include "transfers/previewfetch.h"
 #include "widgetlookup.h"

@@ -7,10 +7,10 @@
 #include "shellfixture.h"
 #include "viewbench.h"
 
-#include "views/dashboardview.h"
-#include "views/dashboardwindow.h"
-#include "views/nodelistview.h"
-#include "views/viewerwindow.h"
+#include "views/dashboard/dashboardview.h"
+#include "views/dashboard/dashboardwindow.h"
+#include "views/dashboard/nodelistview.h"
+#include "views/viewer/viewerwindow.h"
 #include "widgetlookup.h"
 
 #include <QApplication>

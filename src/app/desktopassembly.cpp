@@ -7,12 +7,12 @@
 #include "common/clock.h"
 #include "session/authservice.h"
 #include "transfers/uploadcoordinator.h"
-#include "views/dashboardview.h"
-#include "views/dashboardwindow.h"
-#include "views/loginview.h"
-#include "views/mainmenu.h"
-#include "views/textuploadwindow.h"
-#include "views/viewerwindow.h"
+#include "views/dashboard/dashboardview.h"
+#include "views/dashboard/dashboardwindow.h"
+#include "views/dashboard/loginview.h"
+#include "views/shell/mainmenu.h"
+#include "views/upload/textuploadwindow.h"
+#include "views/viewer/viewerwindow.h"
 
 DesktopAssembly::DesktopAssembly(Outside outside)
     : session(AuthService(outside.client, outside.settings), outside.settings, outside.quickLogin),

@@ -6,11 +6,11 @@
 #include "transfers/clipboardimagefolder.h"
 #include "transfers/downloadmodel.h"
 #include "transfers/uploadqueuemodel.h"
-#include "views/desktoppreferences.h"
-#include "views/desktopshortcuts.h"
-#include "views/screenshotupload.h"
-#include "views/shellcontroller.h"
-#include "views/updatepresenter.h"
+#include "views/shell/desktoppreferences.h"
+#include "views/shell/desktopshortcuts.h"
+#include "views/capture/screenshotupload.h"
+#include "views/shell/shellcontroller.h"
+#include "views/shell/updatepresenter.h"
 
 #include <QString>
 #include <QUrl>

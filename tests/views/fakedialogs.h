@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/dialogs.h"
+#include "views/shell/dialogs.h"
 
 #include <QList>
 #include <QUrl>

@@ -8,10 +8,10 @@
 
 #include "app/desktopassembly.h"
 #include "platform/autostartentry.h"
-#include "views/dashboardwindow.h"
-#include "views/loginview.h"
-#include "views/mainmenu.h"
-#include "views/pinfield.h"
+#include "views/dashboard/dashboardwindow.h"
+#include "views/dashboard/loginview.h"
+#include "views/shell/mainmenu.h"
+#include "views/design/pinfield.h"
 
 #include <QLineEdit>
 #include <QMimeData>

@@ -1,9 +1,9 @@
 #include "shellfixture.h"
 
-#include "views/actionpresenters.h"
-#include "views/nodeeditform.h"
-#include "views/pinconfirmsheet.h"
-#include "views/pinfield.h"
+#include "views/cards/actionpresenters.h"
+#include "views/cards/nodeeditform.h"
+#include "views/cards/pinconfirmsheet.h"
+#include "views/design/pinfield.h"
 
 #include "board/nodeactionmodel.h"
 #include "board/pinconfirmresult.h"

@@ -1,10 +1,10 @@
 #include "shellfixture.h"
 
-#include "views/dashboardview.h"
-#include "views/dashboardwindow.h"
+#include "views/dashboard/dashboardview.h"
+#include "views/dashboard/dashboardwindow.h"
 #include "views/design/accentbutton.h"
-#include "views/loginview.h"
-#include "views/pinfield.h"
+#include "views/dashboard/loginview.h"
+#include "views/design/pinfield.h"
 #include "widgetlookup.h"
 
 #include <QLabel>

@@ -2,10 +2,10 @@
 #include "shellfixture.h"
 
 #include "platform/globalshortcutsportal.h"
-#include "views/desktopshortcuts.h"
+#include "views/shell/desktopshortcuts.h"
 
-#include "views/mainmenu.h"
-#include "views/trayicon.h"
+#include "views/shell/mainmenu.h"
+#include "views/shell/trayicon.h"
 
 #include <QDBusConnection>
 #include <QIcon>

@@ -1,6 +1,6 @@
 #include "shellfixture.h"
 
-#include "views/nodelistmodel.h"
+#include "views/dashboard/nodelistmodel.h"
 
 #include "board/displaytext.h"
 

@@ -1,4 +1,4 @@
-#include "views/qtdialogs.h"
+#include "views/shell/qtdialogs.h"
 
 #include <QApplication>
 #include <QLabel>

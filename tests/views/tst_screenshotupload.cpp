@@ -3,10 +3,10 @@
 
 #include "platform/globalshortcutsportal.h"
 #include "platform/screenshotportal.h"
-#include "views/areapicker.h"
-#include "views/areapickerwindow.h"
-#include "views/desktopshortcuts.h"
-#include "views/screenshotupload.h"
+#include "views/capture/areapicker.h"
+#include "views/capture/areapickerwindow.h"
+#include "views/shell/desktopshortcuts.h"
+#include "views/capture/screenshotupload.h"
 
 #include <QApplication>
 #include <QDBusConnection>

@@ -1,13 +1,13 @@
 #include "shellfixture.h"
 
-#include "views/dashboardview.h"
-#include "views/dashboardwindow.h"
-#include "views/gearbutton.h"
-#include "views/loginview.h"
-#include "views/mainmenu.h"
-#include "views/textuploadwindow.h"
-#include "views/traylessexit.h"
-#include "views/windowactivation.h"
+#include "views/dashboard/dashboardview.h"
+#include "views/dashboard/dashboardwindow.h"
+#include "views/design/gearbutton.h"
+#include "views/dashboard/loginview.h"
+#include "views/shell/mainmenu.h"
+#include "views/upload/textuploadwindow.h"
+#include "views/shell/traylessexit.h"
+#include "views/shell/windowactivation.h"
 #include "widgetlookup.h"
 
 #include <QDialog>

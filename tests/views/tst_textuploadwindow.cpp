@@ -1,6 +1,6 @@
 #include "shellfixture.h"
 
-#include "views/textuploadwindow.h"
+#include "views/upload/textuploadwindow.h"
 #include "widgetlookup.h"
 
 #include <QLabel>

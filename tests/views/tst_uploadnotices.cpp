@@ -4,11 +4,11 @@
 
 #include "platform/desktopnotifications.h"
 #include "platform/systemtextclipboard.h"
-#include "views/dashboardview.h"
-#include "views/dashboardwindow.h"
-#include "views/uploadnotices.h"
-#include "views/uploadsheet.h"
-#include "views/viewerwindow.h"
+#include "views/dashboard/dashboardview.h"
+#include "views/dashboard/dashboardwindow.h"
+#include "views/shell/uploadnotices.h"
+#include "views/upload/uploadsheet.h"
+#include "views/viewer/viewerwindow.h"
 #include "widgetlookup.h"
 
 #include <QClipboard>

@@ -1,12 +1,12 @@
 #include "shellfixture.h"
 
-#include "views/imagepreview.h"
-#include "views/nodeeditform.h"
-#include "views/viewerwindow.h"
+#include "views/viewer/imagepreview.h"
+#include "views/cards/nodeeditform.h"
+#include "views/viewer/viewerwindow.h"
 
 #include "board/nodeactionmodel.h"
 
-#include "views/busyindicator.h"
+#include "views/design/busyindicator.h"
 
 #include "board/displaytext.h"
 #include "common/previewtext.h"

@@ -1,6 +1,6 @@
 #include "platform/x11keygrab.h"
-#include "views/desktoppreferences.h"
-#include "views/desktopshortcuts.h"
+#include "views/shell/desktoppreferences.h"
+#include "views/shell/desktopshortcuts.h"
 #include "platform/autostartentry.h"
 
 #include <QDir>

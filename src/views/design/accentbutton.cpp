@@ -1,4 +1,4 @@
-#include "accentbutton.h"
+#include "views/design/accentbutton.h"
 
 #include <QPainter>
 #include <QPainterPath>

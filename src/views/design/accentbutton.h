@@ -1,6 +1,6 @@
 #pragma once
 
-#include "snapbutton.h"
+#include "views/design/snapbutton.h"
 
 // The filled call-to-action button: an optional symbol and the title in white
 // on the accent colour, a rounded rectangle as wide as its row and 54 high.

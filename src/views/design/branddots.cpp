@@ -1,4 +1,4 @@
-#include "branddots.h"
+#include "views/design/branddots.h"
 
 #include <QPainter>
 

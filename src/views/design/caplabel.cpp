@@ -1,8 +1,8 @@
-#include "caplabel.h"
+#include "views/design/caplabel.h"
 
 #include <QFontDatabase>
 
-#include "rolecolour.h"
+#include "views/design/rolecolour.h"
 
 CapLabel::CapLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
 {

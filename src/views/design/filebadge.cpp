@@ -1,4 +1,4 @@
-#include "filebadge.h"
+#include "views/design/filebadge.h"
 
 #include <QFontDatabase>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "labels.h"
+#include "views/design/labels.h"
 
-#include "rolecolour.h"
+#include "views/design/rolecolour.h"
 
 #include <QFontDatabase>
 #include <QFrame>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "palette.h"
+#include "views/design/palette.h"
 
 #include <QFont>
 #include <QString>

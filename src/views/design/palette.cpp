@@ -1,4 +1,4 @@
-#include "palette.h"
+#include "views/design/palette.h"
 
 #include <QWidget>
 

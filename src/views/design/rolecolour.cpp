@@ -1,4 +1,4 @@
-#include "rolecolour.h"
+#include "views/design/rolecolour.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "snapbutton.h"
+#include "views/design/snapbutton.h"
 
-#include "motion.h"
+#include "views/design/motion.h"
 
 #include <QPainter>
 #include <QStyleOptionFocusRect>

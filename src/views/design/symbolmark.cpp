@@ -1,4 +1,4 @@
-#include "symbolmark.h"
+#include "views/design/symbolmark.h"
 
 #include <QPainter>
 

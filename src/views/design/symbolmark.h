@@ -1,7 +1,7 @@
 #pragma once
 
-#include "palette.h"
-#include "symbols.h"
+#include "views/design/palette.h"
+#include "views/design/symbols.h"
 
 #include <QLabel>
 

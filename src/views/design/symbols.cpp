@@ -1,4 +1,4 @@
-#include "symbols.h"
+#include "views/design/symbols.h"
 
 #include <QApplication>
 #include <QHash>
