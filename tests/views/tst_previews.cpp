@@ -11,7 +11,6 @@
 #include "views/viewer/monotextview.h"
 #include "views/viewer/pdfpagerenderer.h"
 #include "views/viewer/pdfpreview.h"
-#include "views/viewer/qrcodeimage.h"
 #include "views/viewer/qrcodewindow.h"
 #include "views/viewer/sealedtextdocument.h"
 #include "views/viewer/viewerwindow.h"

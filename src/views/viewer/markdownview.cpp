@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QThread>
 
 MarkdownView::MarkdownView(QWidget *parent) : QTextBrowser(parent), m_empty(new SealedTextDocument(this))
 {
