@@ -8,10 +8,10 @@
 #include "../transfers/benchsupport.h"
 #include "shellfixture.h"
 #include "viewbench.h"
+#include "widgetlookup.h"
 
 #include "views/viewer/imagepreview.h"
 #include "views/viewer/viewerwindow.h"
-#include "widgetlookup.h"
 
 #include <QApplication>
 #include <QImageWriter>

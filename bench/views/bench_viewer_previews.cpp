@@ -13,6 +13,7 @@
 #include "hostilefiles.h"
 #include "shellfixture.h"
 #include "viewbench.h"
+#include "widgetlookup.h"
 
 #include "views/viewer/filepreviewpane.h"
 #include "views/viewer/imagepreview.h"
@@ -21,7 +22,6 @@
 #include "views/viewer/viewerwindow.h"
 
 #include "transfers/previewfetch.h"
-#include "widgetlookup.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -6,15 +6,14 @@
 // ("note", "title" or "row"), so each peak is its own.
 #include "shellfixture.h"
 #include "viewbench.h"
+#include "widgetlookup.h"
 
 #include "views/dashboard/dashboardview.h"
 #include "views/dashboard/dashboardwindow.h"
 #include "views/dashboard/nodelistview.h"
 #include "views/viewer/viewerwindow.h"
-#include "widgetlookup.h"
 
 #include <QApplication>
-#include <QPlainTextEdit>
 
 #include <cstdio>
 

@@ -1,25 +1,25 @@
 #include "hostilefiles.h"
 #include "shellfixture.h"
+#include "widgetlookup.h"
 
 #include "views/dashboard/dashboardview.h"
 #include "views/dashboard/dashboardwindow.h"
+#include "views/dashboard/nodelistview.h"
 #include "views/viewer/filepreviewpane.h"
 #include "views/viewer/imagepreview.h"
 #include "views/viewer/markdownview.h"
 #include "views/viewer/monotextview.h"
-#include "views/dashboard/nodelistview.h"
+#include "views/viewer/pdfpagerenderer.h"
 #include "views/viewer/pdfpreview.h"
-#include "views/viewer/qrcodeimage.h"
 #include "views/viewer/qrcodewindow.h"
 #include "views/viewer/sealedtextdocument.h"
 #include "views/viewer/viewerwindow.h"
 
 #include "board/filepreview.h"
 #include "common/pdfpagewire.h"
-#include "common/qrcode.h"
 #include "common/previewtext.h"
+#include "common/qrcode.h"
 #include "common/textfiledecoder.h"
-#include "widgetlookup.h"
 
 #include <QBuffer>
 #include <QLabel>
@@ -456,7 +456,7 @@ private Q_SLOTS:
                QStringLiteral("slow"));
         QCOMPARE(f.pane()->state(), FilePreviewPane::State::Loading);
         QTRY_VERIFY(f.up.backend.server.heldCount() > 0);
-        f.viewer->move(+1);
+        QTest::mouseClick(child<QPushButton>(f.viewer, "nextButton"), Qt::LeftButton);
         QTRY_COMPARE(f.pane()->state(), FilePreviewPane::State::Shown);
         QVERIFY(f.up.backend.server.release());
         QTest::qWait(50);
@@ -559,7 +559,7 @@ private Q_SLOTS:
         QCOMPARE(preview.state(), PdfPreview::State::Loading);
         QTRY_COMPARE(preview.state(), PdfPreview::State::Failed);
         QVERIFY(preview.image().isNull());
-        QCOMPARE(preview.renderer()->helperId(), 0);
+        QCOMPARE(child<PdfPageRenderer>(&preview, "pageRenderer")->helperId(), 0);
     }
 
     // A helper whose page is no longer wanted is killed: when the viewer
@@ -571,14 +571,14 @@ private Q_SLOTS:
         PdfPreview preview(fakeHelper(dir, "exec sleep 600"));
         preview.resize(400, 400);
         preview.show(twoPagePdf());
-        const qint64 first = preview.renderer()->helperId();
+        const qint64 first = child<PdfPageRenderer>(&preview, "pageRenderer")->helperId();
         QVERIFY(first > 0);
         preview.clear();
         QTRY_VERIFY(!processExists(first));
         QCOMPARE(preview.state(), PdfPreview::State::Empty);
 
         preview.show(twoPagePdf());
-        const qint64 second = preview.renderer()->helperId();
+        const qint64 second = child<PdfPageRenderer>(&preview, "pageRenderer")->helperId();
         QTRY_VERIFY(processExists(second));
         QVERIFY(::kill(pid_t(second), SIGKILL) == 0);
         QTRY_COMPARE(preview.state(), PdfPreview::State::Failed);
@@ -760,7 +760,8 @@ private Q_SLOTS:
         qr->trigger();
         auto *window = f.shell->dashboard()->findChild<QrCodeWindow *>();
         QVERIFY(window);
-        QCOMPARE(window->address(), QUrl(QStringLiteral("https://files.example/q.txt")));
+        QCOMPARE(child<QPlainTextEdit>(window, "addressText")->toPlainText(),
+                 QStringLiteral("https://files.example/q.txt"));
     }
 };
 

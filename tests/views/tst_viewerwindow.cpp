@@ -1,25 +1,24 @@
 #include "shellfixture.h"
+#include "widgetlookup.h"
 
-#include "views/viewer/imagepreview.h"
 #include "views/cards/nodeeditform.h"
+#include "views/design/busyindicator.h"
+#include "views/viewer/imagepreview.h"
 #include "views/viewer/viewerwindow.h"
 
-#include "board/nodeactionmodel.h"
-
-#include "views/design/busyindicator.h"
-
 #include "board/displaytext.h"
+#include "board/nodeactionmodel.h"
 #include "common/previewtext.h"
-#include "widgetlookup.h"
+#include "transfers/previewfetch.h"
 
 #include <QBuffer>
 #include <QLabel>
-#include <QStackedWidget>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStackedWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTextBlock>
 
 namespace {
@@ -156,17 +155,17 @@ private Q_SLOTS:
         f.open(threeNotes(), QStringLiteral("a"));
         f.nodes.setErrorMessage(QStringLiteral("old"));
         QTest::mouseClick(child<QPushButton>(f.viewer, "editButton"), Qt::LeftButton);
-        QVERIFY(f.viewer->actions()->pinRequest().has_value());
-        f.viewer->actions()->handlePinResult(PinConfirmResult::confirmed());
-        QTRY_VERIFY(f.viewer->actions()->editing().has_value());
+        QVERIFY(child<NodeActionModel>(f.viewer, "cardActionModel")->pinRequest().has_value());
+        child<NodeActionModel>(f.viewer, "cardActionModel")->handlePinResult(PinConfirmResult::confirmed());
+        QTRY_VERIFY(child<NodeActionModel>(f.viewer, "cardActionModel")->editing().has_value());
         QVERIFY(f.viewer->findChild<NodeEditForm *>(QStringLiteral("editForm")));
         QCOMPARE(child<QStackedWidget>(f.viewer, "pages")->currentWidget(),
                  f.viewer->findChild<NodeEditForm *>(QStringLiteral("editForm"))->parentWidget());
         f.viewer->findChild<NodeEditForm *>(QStringLiteral("editForm"))
             ->titleField()
             ->setText(QStringLiteral("unsaved"));
-        f.viewer->move(+1);
-        QVERIFY(!f.viewer->actions()->editing());
+        f.shell->openViewer(QStringLiteral("b"));
+        QVERIFY(!child<NodeActionModel>(f.viewer, "cardActionModel")->editing());
         QCOMPARE(child<QStackedWidget>(f.viewer, "pages")->currentWidget(), child<QWidget>(f.viewer, "nodePage"));
         QCOMPARE(f.up.backend.server.countOf("PATCH", QStringLiteral("/rest/v1/cards")), 0);
         QVERIFY(!f.nodes.errorMessage());
@@ -222,12 +221,12 @@ private Q_SLOTS:
         int fetches = 0;
         connect(child<ImagePreview>(f.viewer, "imageBody"), &ImagePreview::stateChanged, this,
                 [&fetches](ImagePreview::State state) { fetches += state == ImagePreview::State::Loading; });
-        f.viewer->move(+1);
+        QTest::mouseClick(child<QPushButton>(f.viewer, "nextButton"), Qt::LeftButton);
         QTRY_COMPARE(child<ImagePreview>(f.viewer, "imageBody")->state(), ImagePreview::State::Failed);
         QCOMPARE(fetches, 1);
         // A card whose address is not on the web has no preview at all: its
         // type in place of the picture, and nothing fetched.
-        f.viewer->move(+1);
+        QTest::mouseClick(child<QPushButton>(f.viewer, "nextButton"), Qt::LeftButton);
         QVERIFY(child<QLabel>(f.viewer, "placeholderBody")->isVisibleTo(f.viewer));
         QVERIFY(child<ImagePreview>(f.viewer, "imageBody")->state() != ImagePreview::State::Loading);
         QCOMPARE(f.up.backend.server.requestsTo(QStringLiteral("/etc/hostname")).size(), 0);
@@ -250,9 +249,9 @@ private Q_SLOTS:
         QCOMPARE(child<QPushButton>(f.viewer, "linkButton")->toolTip(), QStringLiteral("링크를 복사했어요."));
         f.up.clock.advance(1500);
         QCOMPARE(child<QPushButton>(f.viewer, "linkButton")->toolTip(), QStringLiteral("링크 복사"));
-        f.viewer->move(+1);
+        QTest::mouseClick(child<QPushButton>(f.viewer, "nextButton"), Qt::LeftButton);
         QVERIFY(!child<QPushButton>(f.viewer, "linkButton")->isVisibleTo(f.viewer));  // a text card
-        f.viewer->move(+1);
+        QTest::mouseClick(child<QPushButton>(f.viewer, "nextButton"), Qt::LeftButton);
         QVERIFY(!child<QPushButton>(f.viewer, "linkButton")->isVisibleTo(f.viewer));  // an expired card
     }
 
@@ -305,7 +304,7 @@ private Q_SLOTS:
         QTest::mouseClick(child<QPushButton>(f.viewer, "copyButton"), Qt::LeftButton);
         QCOMPARE(f.textClipboard.written, QStringList {note});
         // A note that fits is shown whole, without the notice.
-        f.viewer->move(+1);
+        QTest::mouseClick(child<QPushButton>(f.viewer, "nextButton"), Qt::LeftButton);
         QCOMPARE(child<QPlainTextEdit>(f.viewer, "textBody")->toPlainText(), QStringLiteral("note a"));
         QVERIFY(!child<QLabel>(f.viewer, "textCutNotice")->isVisibleTo(f.viewer));
     }
@@ -346,7 +345,7 @@ private Q_SLOTS:
         ShellFixture f;
         StallingServer images(100'000, QByteArray(100, 'x'));
         ImagePreview preview(f.up.backend.network);
-        preview.setIdleLimit(300);
+        child<PreviewFetch>(&preview, "imageFetch")->setIdleLimit(300);
         preview.show(QUrl(images.url(QStringLiteral("/p.jpg"))), QStringLiteral("[ 이미지 ]"));
         QCOMPARE(preview.state(), ImagePreview::State::Loading);
         QTRY_COMPARE_WITH_TIMEOUT(preview.state(), ImagePreview::State::Failed, 10'000);

@@ -1,11 +1,12 @@
 #include "views/viewer/filepreviewpane.h"
 
 #include "views/design/busyindicator.h"
+#include "views/design/labels.h"
+#include "views/design/metrics.h"
 #include "views/viewer/markdownview.h"
 #include "views/viewer/monotextview.h"
 #include "views/viewer/pdfpreview.h"
 #include "views/viewer/sealedtextdocument.h"
-#include "views/design/labels.h"
 
 #include "common/offthread.h"
 #include "common/previewtext.h"
@@ -38,16 +39,17 @@ FilePreviewPane::FilePreviewPane(QNetworkAccessManager *network, const QString &
       m_loading(new QWidget),
       m_busy(new BusyIndicator(20)),
       m_text(new MonoTextView),
-      m_cut(
-          Labels::text(tr("파일이 길어 앞부분 256 KiB만 보여 줍니다."), 11, QFont::Normal, PaletteRole::SecondaryText)),
+      m_cut(Labels::text(tr("파일이 길어 앞부분 256 KiB만 보여 줍니다."), Metrics::kCaptionText, QFont::Normal,
+                         PaletteRole::SecondaryText)),
       m_markdown(new MarkdownView),
       m_pdf(new PdfPreview(pdfRenderer)),
-      m_placeholder(Labels::text(QString(), 12, QFont::Normal, PaletteRole::SecondaryText, Labels::Face::Fixed))
+      m_placeholder(
+          Labels::text(QString(), Metrics::kSmallText, QFont::Normal, PaletteRole::SecondaryText, Labels::Face::Fixed))
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    m_cut->setContentsMargins(16, 0, 16, 4);
+    m_cut->setContentsMargins(Metrics::kEdge, 0, Metrics::kEdge, Metrics::kTightGap);
     m_cut->setAccessibleName(m_cut->text());
     m_cut->hide();
     outer->addWidget(m_cut);

@@ -1,20 +1,22 @@
 #include "views/viewer/imagepreview.h"
 
 #include "views/design/busyindicator.h"
+#include "views/design/metrics.h"
 #include "views/design/palette.h"
 
 #include "common/offthread.h"
 #include "transfers/previewfetch.h"
 
-#include <QFontDatabase>
 #include <QBuffer>
+#include <QFontDatabase>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace {
 
-constexpr int kPadding = 16;
+// The picture stands as far in as the header's text.
+constexpr int kPadding = Metrics::kEdge;
 constexpr qreal kRadius = 18;
 
 }  // namespace
@@ -24,6 +26,9 @@ ImagePreview::ImagePreview(QNetworkAccessManager *network, QWidget *parent)
 {
     m_busy->hide();
     setMinimumSize(80, 80);
+    // By name, as tools that look the window over (its tests among them)
+    // find it.
+    m_fetch->setObjectName(QStringLiteral("imageFetch"));
     connect(m_fetch, &PreviewFetch::fetched, this, &ImagePreview::onFetched);
     connect(m_fetch, &PreviewFetch::failed, this, [this] { setState(State::Failed); });
 }
@@ -59,11 +64,6 @@ void ImagePreview::show(const QUrl &url, const QString &placeholderText)
         return;
     }
     setState(State::Loading);
-}
-
-void ImagePreview::setIdleLimit(int ms)
-{
-    m_fetch->setIdleLimit(ms);
 }
 
 void ImagePreview::onFetched(const QByteArray &bytes)
@@ -161,7 +161,7 @@ void ImagePreview::paintEvent(QPaintEvent *)
     const QRect area = rect().adjusted(kPadding, kPadding, -kPadding, -kPadding);
     if (m_state == State::Failed) {
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        mono.setPixelSize(12);
+        mono.setPixelSize(Metrics::kSmallText);
         painter.setFont(mono);
         painter.setPen(Palette::color(PaletteRole::SecondaryText, this));
         painter.drawText(area, Qt::AlignCenter, m_placeholder);

@@ -38,10 +38,6 @@ public:
     void show(const QUrl &url, const QString &placeholderText);
     void clear();
 
-    // How long a fetch may go without a byte before it gives up; the
-    // downloads' limit unless changed.
-    void setIdleLimit(int ms);
-
     State state() const { return m_state; }
     const QImage &image() const { return m_image; }
 

@@ -1,10 +1,10 @@
 #include "views/viewer/markdownview.h"
 
+#include "views/design/metrics.h"
 #include "views/viewer/sealedtextdocument.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QThread>
 
 MarkdownView::MarkdownView(QWidget *parent) : QTextBrowser(parent), m_empty(new SealedTextDocument(this))
 {
@@ -16,7 +16,6 @@ MarkdownView::MarkdownView(QWidget *parent) : QTextBrowser(parent), m_empty(new 
     setDocument(m_empty);
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
         if (opens(url)) {
-            Q_EMIT linkOpened(url);
             QDesktopServices::openUrl(url);
         }
     });
@@ -36,7 +35,7 @@ bool MarkdownView::opens(const QUrl &url)
 std::unique_ptr<SealedTextDocument> MarkdownView::parse(const QString &markdown)
 {
     auto document = std::make_unique<SealedTextDocument>();
-    document->setDocumentMargin(16);
+    document->setDocumentMargin(Metrics::kEdge);
     // HTML in the file stays text: a file is shown, never laid out as a page of its own.
     document->setMarkdown(
         markdown,

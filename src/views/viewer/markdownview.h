@@ -24,10 +24,6 @@ public:
     // Whether a clicked link is opened.
     static bool opens(const QUrl &url);
 
-Q_SIGNALS:
-    // A link the user clicked that leads to the web.
-    void linkOpened(const QUrl &url);
-
 private:
     std::unique_ptr<SealedTextDocument> m_document;
     SealedTextDocument *m_empty;

@@ -1,5 +1,6 @@
 #include "views/viewer/pdfpreview.h"
 
+#include "views/design/metrics.h"
 #include "views/design/palette.h"
 
 #include <QEvent>
@@ -12,7 +13,8 @@
 
 namespace {
 
-constexpr int kPadding = 16;
+// The page stands as far in as the header's text.
+constexpr int kPadding = Metrics::kEdge;
 
 }  // namespace
 
@@ -26,7 +28,7 @@ PdfPreview::PdfPreview(const QString &renderer, QWidget *parent)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    column->setSpacing(Metrics::kTightGap);
     column->addWidget(m_canvas, 1);
     auto *controls = new QHBoxLayout;
     controls->setContentsMargins(kPadding, 0, kPadding, 0);
@@ -62,6 +64,7 @@ PdfPreview::PdfPreview(const QString &renderer, QWidget *parent)
     m_previous->setObjectName(QStringLiteral("previousPageButton"));
     m_next->setObjectName(QStringLiteral("nextPageButton"));
     m_indicator->setObjectName(QStringLiteral("indicator"));
+    m_renderer->setObjectName(QStringLiteral("pageRenderer"));
     m_canvas->setObjectName(QStringLiteral("canvas"));
 }
 
@@ -137,7 +140,6 @@ void PdfPreview::accept(const Page &page)
     setState(State::Shown);
     refreshControls();
     m_canvas->update();
-    Q_EMIT pageShown(m_page);
 }
 
 void PdfPreview::refreshControls()

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "views/viewer/pdfpagerenderer.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QWidget>
-
-#include "views/viewer/pdfpagerenderer.h"
 
 class QLabel;
 class QPushButton;
@@ -27,22 +27,18 @@ public:
 
     void show(const QByteArray &bytes);
     void clear();
-    void step(int offset);
 
     State state() const { return m_state; }
-    int page() const { return m_page; }
-    int pageCount() const { return m_pageCount; }
     const QImage &image() const { return m_image; }
-    PdfPageRenderer *renderer() const { return m_renderer; }
 
 Q_SIGNALS:
     void stateChanged(State state);
-    void pageShown(int page);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void step(int offset);
     void renderPage();
     void accept(const Page &page);
     void setState(State state);

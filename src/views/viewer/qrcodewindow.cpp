@@ -1,5 +1,6 @@
 #include "views/viewer/qrcodewindow.h"
 
+#include "views/design/metrics.h"
 #include "views/viewer/qrcodeimage.h"
 
 #include <QHBoxLayout>
@@ -9,6 +10,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// Above and below the address's three lines: the text view's own margins and
+// a little air.
+constexpr int kAddressRoom = 12;
+
+}  // namespace
+
 QrCodeWindow::QrCodeWindow(QWidget *parent)
     : QDialog(parent), m_code(new QLabel), m_text(new QPlainTextEdit), m_close(new QPushButton(tr("닫기")))
 {
@@ -16,8 +25,8 @@ QrCodeWindow::QrCodeWindow(QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 16);
-    column->setSpacing(12);
+    column->setContentsMargins(Metrics::kWindowMargins);
+    column->setSpacing(Metrics::kSectionGap);
     m_code->setAlignment(Qt::AlignCenter);
     m_code->setTextFormat(Qt::PlainText);
     m_code->setWordWrap(true);
@@ -35,9 +44,9 @@ QrCodeWindow::QrCodeWindow(QWidget *parent)
     m_text->viewport()->setAutoFillBackground(false);
     m_text->setAccessibleName(tr("주소"));
     QFont caption = m_text->font();
-    caption.setPixelSize(12);
+    caption.setPixelSize(Metrics::kSmallText);
     m_text->setFont(caption);
-    m_text->setFixedHeight(m_text->fontMetrics().lineSpacing() * 3 + 12);
+    m_text->setFixedHeight(m_text->fontMetrics().lineSpacing() * 3 + kAddressRoom);
     column->addWidget(m_text);
 
     auto *buttons = new QHBoxLayout;
@@ -73,7 +82,6 @@ QrCodeWindow *QrCodeWindow::present(QWidget *from, const QUrl &address)
 
 void QrCodeWindow::setAddress(const QUrl &address)
 {
-    m_address = address;
     const QString text = address.toString(QUrl::FullyEncoded);
     const qreal ratio = devicePixelRatioF();
     QImage code = QrCodeImage::render(text, qCeil(kCodePixels * ratio));

@@ -19,13 +19,10 @@ public:
     // Shows `address` in the QR window of `from`'s window, made or reused.
     static QrCodeWindow *present(QWidget *from, const QUrl &address);
 
-    QUrl address() const { return m_address; }
-
 private:
     explicit QrCodeWindow(QWidget *parent);
     void setAddress(const QUrl &address);
 
-    QUrl m_address;
     QLabel *m_code;
     QPlainTextEdit *m_text;
     QPushButton *m_close;

@@ -1,19 +1,20 @@
 #include "views/viewer/viewerwindow.h"
 
 #include "views/cards/actionpresenters.h"
-#include "views/design/busyindicator.h"
 #include "views/cards/cardactions.h"
 #include "views/cards/downloadpresenter.h"
-#include "views/viewer/filepreviewpane.h"
-#include "views/viewer/imagepreview.h"
-#include "views/viewer/monotextview.h"
 #include "views/cards/nodeeditform.h"
-#include "views/shell/windowplace.h"
+#include "views/design/busyindicator.h"
 #include "views/design/labels.h"
+#include "views/design/metrics.h"
 #include "views/design/palette.h"
 #include "views/design/rolecolour.h"
 #include "views/design/symbolmark.h"
 #include "views/design/symbols.h"
+#include "views/shell/windowplace.h"
+#include "views/viewer/filepreviewpane.h"
+#include "views/viewer/imagepreview.h"
+#include "views/viewer/monotextview.h"
 
 #include "board/displaytext.h"
 #include "board/filepreview.h"
@@ -23,28 +24,32 @@
 #include "board/textcopymodel.h"
 
 #include "common/previewtext.h"
-#include "session/sessionstore.h"
 #include "transfers/downloadmodel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
-#include <QSettings>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+// The mark over a lone notice (the card deleted, its content locked).
+constexpr int kNoticeMarkSize = 22;
+// A title squeezed by the header's buttons keeps this much, elided.
+constexpr int kTitleMinimumWidth = 40;
+
+}  // namespace
 
 ViewerWindow::ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadModel *downloads, Dialogs *dialogs,
                            TextClipboard *textClipboard, Clock *clock, QNetworkAccessManager *network,
                            QSettings *settings, const QString &pdfRenderer, QWidget *parent)
     : QWidget(parent),
-      m_session(session),
       m_nodes(nodes),
       m_downloads(downloads),
       m_settings(settings),
@@ -52,8 +57,8 @@ ViewerWindow::ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadMode
       m_copy(new TextCopyModel(textClipboard, clock, this))
 {
     setWindowTitle(tr("미리보기"));
-    resize(720, 560);
-    setMinimumSize(560, 420);
+    resize(Metrics::kDocumentWindow);
+    setMinimumSize(Metrics::kDocumentWindowMinimum);
     setAutoFillBackground(true);
     m_presenters = new ActionPresenters(m_actions, session, dialogs, this, ActionPresenters::Editing::InHost);
     m_cardActions = new CardActions(nodes, session, downloads, m_copy, m_actions, dialogs, this);
@@ -62,50 +67,69 @@ ViewerWindow::ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadMode
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_pages);
+    m_pages->addWidget(buildDeletedPage());
+    m_pages->addWidget(buildNodePage(network, pdfRenderer));
+    m_pages->addWidget(buildEditPage());
+    connectButtons();
+    connectStores();
+    nameParts();
 
+    // The arrow keys step through the cards wherever the focus is, the text
+    // view included (it would otherwise take them for its cursor).
+    qApp->installEventFilter(this);
+    refresh();
+}
+
+QWidget *ViewerWindow::buildDeletedPage()
+{
     // The card no longer exists.
     m_deletedPage = new QWidget;
-    auto *deleted = new QVBoxLayout(m_deletedPage);
-    deleted->setSpacing(12);
-    deleted->addStretch();
-    auto *trash = new SymbolMark(Symbol::Trash, PaletteRole::SecondaryText, 22);
-    deleted->addWidget(trash, 0, Qt::AlignHCenter);
-    deleted->addWidget(Labels::text(tr("이 파일은 삭제되었습니다"), 14, QFont::DemiBold, PaletteRole::PrimaryText), 0,
-                       Qt::AlignHCenter);
-    auto *closeDeleted = new QPushButton(tr("닫기"));
-    closeDeleted->setAccessibleName(tr("닫기"));
-    deleted->addWidget(closeDeleted, 0, Qt::AlignHCenter);
-    deleted->addStretch();
-    m_pages->addWidget(m_deletedPage);
+    auto *column = new QVBoxLayout(m_deletedPage);
+    column->setSpacing(Metrics::kSectionGap);
+    column->addStretch();
+    auto *trash = new SymbolMark(Symbol::Trash, PaletteRole::SecondaryText, kNoticeMarkSize);
+    column->addWidget(trash, 0, Qt::AlignHCenter);
+    column->addWidget(
+        Labels::text(tr("이 파일은 삭제되었습니다"), Metrics::kSectionText, QFont::DemiBold, PaletteRole::PrimaryText),
+        0, Qt::AlignHCenter);
+    auto *close = new QPushButton(tr("닫기"));
+    close->setAccessibleName(tr("닫기"));
+    column->addWidget(close, 0, Qt::AlignHCenter);
+    column->addStretch();
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    return m_deletedPage;
+}
 
-    // The card.
+QWidget *ViewerWindow::buildNodePage(QNetworkAccessManager *network, const QString &pdfRenderer)
+{
+    // The card: an error line, the header, the body and the footer.
     m_nodePage = new QWidget;
     auto *page = new QVBoxLayout(m_nodePage);
-    page->setContentsMargins(0, 12, 0, 0);
-    page->setSpacing(8);
-    m_error = Labels::text(QString(), 11, QFont::Normal, PaletteRole::Danger);
-    m_error->setContentsMargins(16, 0, 16, 8);
+    page->setContentsMargins(0, Metrics::kSectionGap, 0, 0);
+    page->setSpacing(Metrics::kGap);
+    m_error = Labels::text(QString(), Metrics::kCaptionText, QFont::Normal, PaletteRole::Danger);
+    m_error->setContentsMargins(Metrics::kEdge, 0, Metrics::kEdge, Metrics::kGap);
     m_error->setWordWrap(true);
     page->addWidget(m_error);
+    page->addLayout(buildHeader());
+    page->addWidget(Labels::divider());
+    m_textCut = Labels::caption(tr("내용이 길어 앞부분만 보여 드립니다. 복사하면 전체가 복사됩니다."),
+                                PaletteRole::SecondaryText);
+    m_textCut->setContentsMargins(Metrics::kEdge, 0, Metrics::kEdge, 0);
+    m_textCut->hide();
+    page->addWidget(m_textCut);
+    page->addWidget(buildBodies(network, pdfRenderer), 1);
+    page->addLayout(buildFooter());
+    return m_nodePage;
+}
 
+QLayout *ViewerWindow::buildHeader()
+{
+    // The card's title and times, then its buttons in a row.
     auto *header = new QHBoxLayout;
-    header->setContentsMargins(16, 0, 16, 0);
-    header->setSpacing(8);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    m_title = Labels::text(QString(), 13, QFont::DemiBold, PaletteRole::PrimaryText);
-    m_title->setMinimumWidth(40);
-    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_expiry = Labels::text(QString(), 11, QFont::Normal, PaletteRole::SecondaryText);
-    m_size = Labels::text(QString(), 11, QFont::Normal, PaletteRole::SecondaryText);
-    // While a copy's feedback lasts it stands where the times are, as in the list.
-    m_copyFeedback = Labels::text(QString(), 11, QFont::Normal, PaletteRole::Success);
-    m_copyFeedback->hide();
-    titles->addWidget(m_title);
-    titles->addWidget(m_expiry);
-    titles->addWidget(m_size);
-    titles->addWidget(m_copyFeedback);
-    header->addLayout(titles, 1);
+    header->setContentsMargins(Metrics::kEdge, 0, Metrics::kEdge, 0);
+    header->setSpacing(Metrics::kGap);
+    header->addLayout(buildTitles(), 1);
     m_busy = new BusyIndicator;
     header->addWidget(m_busy);
     m_copyButton = symbolButton(tr("복사"), tr("본문 전체를 클립보드에 복사"));
@@ -123,59 +147,92 @@ ViewerWindow::ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadMode
           static_cast<QWidget *>(m_qr), static_cast<QWidget *>(m_previous), static_cast<QWidget *>(m_next)}) {
         header->addWidget(w);
     }
-    page->addLayout(header);
-    page->addWidget(Labels::divider());
-    m_textCut = Labels::caption(tr("내용이 길어 앞부분만 보여 드립니다. 복사하면 전체가 복사됩니다."),
-                                PaletteRole::SecondaryText);
-    m_textCut->setContentsMargins(16, 0, 16, 0);
-    m_textCut->hide();
-    page->addWidget(m_textCut);
+    return header;
+}
 
+QLayout *ViewerWindow::buildTitles()
+{
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(Metrics::kHairGap);
+    m_title = Labels::text(QString(), Metrics::kBodyText, QFont::DemiBold, PaletteRole::PrimaryText);
+    m_title->setMinimumWidth(kTitleMinimumWidth);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_expiry = Labels::text(QString(), Metrics::kCaptionText, QFont::Normal, PaletteRole::SecondaryText);
+    m_size = Labels::text(QString(), Metrics::kCaptionText, QFont::Normal, PaletteRole::SecondaryText);
+    // While a copy's feedback lasts it stands where the times are, as in the list.
+    m_copyFeedback = Labels::text(QString(), Metrics::kCaptionText, QFont::Normal, PaletteRole::Success);
+    m_copyFeedback->hide();
+    titles->addWidget(m_title);
+    titles->addWidget(m_expiry);
+    titles->addWidget(m_size);
+    titles->addWidget(m_copyFeedback);
+    return titles;
+}
+
+QWidget *ViewerWindow::buildBodies(QNetworkAccessManager *network, const QString &pdfRenderer)
+{
+    // One of them at a time: a note's text, an image, a file's content, the
+    // lock of an expired card or the card's type.
     m_bodies = new QStackedWidget;
     m_text = new MonoTextView;
     m_image = new ImagePreview(network);
     m_file = new FilePreviewPane(network, pdfRenderer);
-    m_lockPage = new QWidget;
-    auto *lock = new QVBoxLayout(m_lockPage);
-    lock->setSpacing(8);
-    lock->addStretch();
-    auto *lockIcon = new SymbolMark(Symbol::Lock, PaletteRole::SecondaryText, 22);
-    lock->addWidget(lockIcon, 0, Qt::AlignHCenter);
-    m_lockTitle = Labels::text(tr("만료된 파일"), 14, QFont::DemiBold, PaletteRole::PrimaryText);
-    lock->addWidget(m_lockTitle, 0, Qt::AlignHCenter);
-    lock->addWidget(Labels::text(tr("내용은 재활성화 후 다시 볼 수 있습니다."), 11, QFont::Normal,
-                                 PaletteRole::SecondaryText, Labels::Face::Fixed),
-                    0, Qt::AlignHCenter);
-    m_reactivate = new QPushButton(tr("재활성화"));
-    m_reactivate->setAccessibleName(tr("재활성화"));
-    lock->addWidget(m_reactivate, 0, Qt::AlignHCenter);
-    lock->addStretch();
-    m_placeholder = Labels::text(QString(), 12, QFont::Normal, PaletteRole::SecondaryText, Labels::Face::Fixed);
+    QWidget *lock = buildLockPage();
+    m_placeholder
+        = Labels::text(QString(), Metrics::kSmallText, QFont::Normal, PaletteRole::SecondaryText, Labels::Face::Fixed);
     m_placeholder->setAlignment(Qt::AlignCenter);
     m_bodies->addWidget(m_text);
     m_bodies->addWidget(m_image);
     m_bodies->addWidget(m_file);
-    m_bodies->addWidget(m_lockPage);
+    m_bodies->addWidget(lock);
     m_bodies->addWidget(m_placeholder);
-    page->addWidget(m_bodies, 1);
+    return m_bodies;
+}
 
+QWidget *ViewerWindow::buildLockPage()
+{
+    // An expired card: its content stays locked until it is reactivated.
+    m_lockPage = new QWidget;
+    auto *column = new QVBoxLayout(m_lockPage);
+    column->setSpacing(Metrics::kGap);
+    column->addStretch();
+    auto *lockIcon = new SymbolMark(Symbol::Lock, PaletteRole::SecondaryText, kNoticeMarkSize);
+    column->addWidget(lockIcon, 0, Qt::AlignHCenter);
+    m_lockTitle = Labels::text(tr("만료된 파일"), Metrics::kSectionText, QFont::DemiBold, PaletteRole::PrimaryText);
+    column->addWidget(m_lockTitle, 0, Qt::AlignHCenter);
+    column->addWidget(Labels::text(tr("내용은 재활성화 후 다시 볼 수 있습니다."), Metrics::kCaptionText, QFont::Normal,
+                                   PaletteRole::SecondaryText, Labels::Face::Fixed),
+                      0, Qt::AlignHCenter);
+    m_reactivate = new QPushButton(tr("재활성화"));
+    m_reactivate->setAccessibleName(tr("재활성화"));
+    column->addWidget(m_reactivate, 0, Qt::AlignHCenter);
+    column->addStretch();
+    return m_lockPage;
+}
+
+QLayout *ViewerWindow::buildFooter()
+{
     auto *bottom = new QHBoxLayout;
-    bottom->setContentsMargins(16, 8, 16, 12);
+    bottom->setContentsMargins(Metrics::kEdge, Metrics::kGap, Metrics::kEdge, Metrics::kSectionGap);
     auto *close = new QPushButton(tr("닫기"));
     close->setAccessibleName(tr("닫기"));
     bottom->addStretch();
     bottom->addWidget(close);
-    page->addLayout(bottom);
-    m_pages->addWidget(m_nodePage);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    return bottom;
+}
 
+QWidget *ViewerWindow::buildEditPage()
+{
     // The card being edited fills the window.
     m_editPage = new QWidget;
-    auto *editLayout = new QVBoxLayout(m_editPage);
-    editLayout->setContentsMargins(0, 0, 0, 0);
-    m_pages->addWidget(m_editPage);
+    auto *column = new QVBoxLayout(m_editPage);
+    column->setContentsMargins(0, 0, 0, 0);
+    return m_editPage;
+}
 
-    connect(closeDeleted, &QPushButton::clicked, this, &QWidget::close);
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
+void ViewerWindow::connectButtons()
+{
     connect(m_previous, &QPushButton::clicked, this, [this] { move(-1); });
     connect(m_next, &QPushButton::clicked, this, [this] { move(+1); });
     const QList<std::pair<QPushButton *, CardActions::Action>> buttons {
@@ -189,10 +246,13 @@ ViewerWindow::ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadMode
     for (const auto &[button, action] : buttons) {
         connect(button, &QPushButton::clicked, this, [this, action] { m_cardActions->trigger(action, m_currentId); });
     }
+}
 
-    connect(nodes, &NodeStore::nodesChanged, this, &ViewerWindow::refresh);
-    connect(nodes, &NodeStore::errorMessageChanged, this, &ViewerWindow::refresh);
-    connect(downloads, &DownloadModel::stateChanged, this, [this](const QString &cardId) {
+void ViewerWindow::connectStores()
+{
+    connect(m_nodes, &NodeStore::nodesChanged, this, &ViewerWindow::refresh);
+    connect(m_nodes, &NodeStore::errorMessageChanged, this, &ViewerWindow::refresh);
+    connect(m_downloads, &DownloadModel::stateChanged, this, [this](const QString &cardId) {
         if (cardId == m_currentId) {
             refresh();
         }
@@ -200,9 +260,13 @@ ViewerWindow::ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadMode
     connect(m_actions, &NodeActionModel::isBusyChanged, this, &ViewerWindow::refresh);
     connect(m_actions, &NodeActionModel::editingChanged, this, &ViewerWindow::refreshEditing);
     connect(m_copy, &TextCopyModel::copiedNodeIdChanged, this, &ViewerWindow::refresh);
+}
 
+void ViewerWindow::nameParts()
+{
     // The parts by name, as tools that look the window over (its tests
     // among them) find them.
+    m_actions->setObjectName(QStringLiteral("cardActionModel"));
     m_pages->setObjectName(QStringLiteral("pages"));
     m_previous->setObjectName(QStringLiteral("previousButton"));
     m_next->setObjectName(QStringLiteral("nextButton"));
@@ -223,11 +287,6 @@ ViewerWindow::ViewerWindow(SessionStore *session, NodeStore *nodes, DownloadMode
     m_downloading->setObjectName(QStringLiteral("downloadProgress"));
     m_deletedPage->setObjectName(QStringLiteral("deletedPage"));
     m_nodePage->setObjectName(QStringLiteral("nodePage"));
-
-    // The arrow keys step through the cards wherever the focus is, the text
-    // view included (it would otherwise take them for its cursor).
-    qApp->installEventFilter(this);
-    refresh();
 }
 
 ViewerWindow::~ViewerWindow() = default;
@@ -318,7 +377,8 @@ void ViewerWindow::refresh()
 void ViewerWindow::refreshHeader(const NodeVM &node)
 {
     const QString title = DisplayText::line(node.title);
-    m_title->setText(m_title->fontMetrics().elidedText(title, Qt::ElideMiddle, qMax(40, m_title->width())));
+    m_title->setText(
+        m_title->fontMetrics().elidedText(title, Qt::ElideMiddle, qMax(kTitleMinimumWidth, m_title->width())));
     m_title->setAccessibleName(title);
     const bool copied = m_copy->isShowingFeedback(node.id());
     const bool linkCopied = m_copy->isShowingLinkFeedback(node.id());

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -11,19 +10,20 @@ class Clock;
 class Dialogs;
 class DownloadModel;
 class FilePreviewPane;
-class NodeStore;
-class QNetworkAccessManager;
-class QSettings;
-class SessionStore;
-class TextClipboard;
 class ImagePreview;
 class NodeActionModel;
 class NodeEditForm;
+class NodeStore;
 class NodeVM;
 class QLabel;
+class QLayout;
+class QNetworkAccessManager;
 class QPlainTextEdit;
 class QPushButton;
+class QSettings;
 class QStackedWidget;
+class SessionStore;
+class TextClipboard;
 class TextCopyModel;
 
 // One card at a time in its own resizable window: the title, expiry and
@@ -48,16 +48,6 @@ public:
     // Shows the card and brings the window to the front.
     void showNode(const QString &cardId);
     QString currentNodeId() const { return m_currentId; }
-    // The card shown, looked up in the board now; none once it is gone.
-    const NodeVM *currentNode() const;
-    // The card id `offset` places away in the board's order, or empty.
-    QString neighbour(int offset) const;
-    // Steps by `offset` when there is a card there.
-    void move(int offset);
-
-    NodeActionModel *actions() const { return m_actions; }
-    TextCopyModel *copyModel() const { return m_copy; }
-    CardActions *cardActions() const { return m_cardActions; }
 
 Q_SIGNALS:
     // The window was closed (hidden).
@@ -68,6 +58,24 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QWidget *buildDeletedPage();
+    QWidget *buildNodePage(QNetworkAccessManager *network, const QString &pdfRenderer);
+    QLayout *buildHeader();
+    QLayout *buildTitles();
+    QWidget *buildBodies(QNetworkAccessManager *network, const QString &pdfRenderer);
+    QWidget *buildLockPage();
+    QLayout *buildFooter();
+    QWidget *buildEditPage();
+    void connectButtons();
+    void connectStores();
+    void nameParts();
+
+    // The card shown, looked up in the board now; none once it is gone.
+    const NodeVM *currentNode() const;
+    // The card id `offset` places away in the board's order, or empty.
+    QString neighbour(int offset) const;
+    // Steps by `offset` when there is a card there.
+    void move(int offset);
     void setCurrent(const QString &cardId);
     void refresh();
     void refreshHeader(const NodeVM &node);
@@ -76,7 +84,6 @@ private:
     void refreshEditing();
     QPushButton *symbolButton(const QString &label, const QString &toolTip);
 
-    SessionStore *m_session;
     NodeStore *m_nodes;
     DownloadModel *m_downloads;
     QSettings *m_settings;
