@@ -4,10 +4,12 @@
 
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QVBoxLayout;
 
 // The title and memo (file cards) or title and text (text cards) of one
 // card, as the user edits them. The title never holds more than 20 UTF-16
@@ -26,11 +28,7 @@ public:
     NodeEditForm(Content content, Placement placement, const QString &title, const QString &text,
                  QWidget *parent = nullptr);
 
-    bool isFileMode() const { return m_fileMode; }
-    bool canSave() const;
-    // "n/20" in UTF-16 units.
-    QString counterText() const;
-
+    // The title's field, which the viewer focuses when it shows the form.
     QLineEdit *titleField() const { return m_title; }
 
 Q_SIGNALS:
@@ -41,6 +39,17 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The form's parts, top to bottom.
+    void addHeading(QVBoxLayout *column);
+    void addTitle(QVBoxLayout *column);
+    void addEditor(QVBoxLayout *column, bool fillsWindow);
+    QHBoxLayout *buildButtons();
+    void connectParts();
+    void nameParts();
+
+    bool canSave() const;
+    // "n/20" in UTF-16 units.
+    QString counterText() const;
     void cutTitle();
     void refresh();
 

@@ -37,6 +37,14 @@ public Q_SLOTS:
     void reject() override;
 
 private:
+    // The stacked pages: the form, the upload under way, done and failed.
+    QWidget *buildFormPage();
+    QWidget *buildProgressPage();
+    QWidget *buildDonePage();
+    QWidget *buildFailedPage();
+    void connectParts();
+    void nameParts();
+
     void refresh();
     void refreshQueue();
 
