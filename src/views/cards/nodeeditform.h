@@ -18,8 +18,6 @@ class QVBoxLayout;
 class NodeEditForm : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kTitleLimit = int(NodeFormatting::kTitleLimit);
-
     // A file card's title and memo, or a text card's title and body.
     enum class Content { File, Text };
     // Inside a sheet of its own, or filling the window it is shown in (the viewer).
@@ -39,6 +37,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    static constexpr int kTitleLimit = int(NodeFormatting::kTitleLimit);
+
     // The form's parts, top to bottom.
     void addHeading(QVBoxLayout *column);
     void addTitle(QVBoxLayout *column);

@@ -37,8 +37,6 @@ public:
     // "n / 65,536" with both numbers grouped.
     static QString counterText(qsizetype count);
 
-    QCoro::Task<void> upload();
-
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -56,6 +54,7 @@ private:
     void reset(const QString &text);
     void refresh();
     void cutTitle();
+    QCoro::Task<void> upload();
 
     NodeStore *m_nodes;
     QSettings *m_settings;
