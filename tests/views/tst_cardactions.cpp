@@ -53,7 +53,6 @@ private Q_SLOTS:
         QTest::keyClick(child<PinField>(f.sheet.get(), "pinField"), Qt::Key_Return);  // three digits: nothing
         QTest::keyClicks(child<PinField>(f.sheet.get(), "pinField"), QStringLiteral("4"));
         QTRY_COMPARE(f.up.backend.server.countOf("POST", kVerify), 1);
-        QVERIFY(f.sheet->isVerifying());
         QVERIFY(!child<PinField>(f.sheet.get(), "pinField")->isEnabled()
                 && !child<QPushButton>(f.sheet.get(), "cancelButton")->isEnabled());
         QTest::keyClick(child<PinField>(f.sheet.get(), "pinField"), Qt::Key_Return);
@@ -64,7 +63,7 @@ private Q_SLOTS:
         QTest::qWait(0);
         QCOMPARE(f.up.backend.server.countOf("POST", kVerify), 1);
         f.releaseHeld();
-        QTRY_VERIFY(!f.sheet->isVerifying());
+        QTRY_VERIFY(child<PinField>(f.sheet.get(), "pinField")->isEnabled());
     }
 
     void outcomes_data()
@@ -94,7 +93,7 @@ private Q_SLOTS:
         SheetFixture f;
         f.up.backend.server.on("POST", kVerify, FakeResponse::json(200, answer));
         QTest::keyClicks(child<PinField>(f.sheet.get(), "pinField"), QStringLiteral("1234"));
-        QTRY_VERIFY(!f.sheet->isVerifying());
+        QTRY_VERIFY(child<PinField>(f.sheet.get(), "pinField")->isEnabled());
         if (result < 0) {
             QVERIFY(f.results.isEmpty());
             QVERIFY(child<PinField>(f.sheet.get(), "pinField")->text().isEmpty());
@@ -129,7 +128,7 @@ private Q_SLOTS:
         f.nodes.setLimits(full);
         const NodeVM node(BoardFixtures::card(BoardFixtures::cardRow("e")), f.up.clock.now());
         actions.requestReactivate(node);
-        QVERIFY(!presenters.pinSheet());
+        QVERIFY(!host.findChild<PinConfirmSheet *>(QStringLiteral("pinSheet")));
         QCOMPARE(f.dialogs.questions.size(), 1);
         QCOMPARE(f.dialogs.questions[0].title, QStringLiteral("재활성화할 수 없어요"));
         QCOMPARE(f.dialogs.questions[0].text,
@@ -148,19 +147,22 @@ private Q_SLOTS:
         ActionPresenters presenters(&actions, &f.session, &f.dialogs, &host, ActionPresenters::Editing::InSheet);
         const NodeVM node(BoardFixtures::card(BoardFixtures::cardRow("t")), f.up.clock.now());
         actions.requestEdit(node);
-        QVERIFY(presenters.pinSheet() && presenters.pinSheet()->isVisible());
-        QTest::keyClick(presenters.pinSheet(), Qt::Key_Escape);
+        QVERIFY(child<PinConfirmSheet>(&host, "pinSheet")->isVisible());
+        QTest::keyClick(child<PinConfirmSheet>(&host, "pinSheet"), Qt::Key_Escape);
         QVERIFY(!actions.pinRequest());
         QVERIFY(!actions.editing() && !actions.notice() && !actions.isBusy());
-        QTRY_VERIFY(!presenters.pinSheet());
+        QTRY_VERIFY(!host.findChild<PinConfirmSheet *>(QStringLiteral("pinSheet")));
 
         f.up.backend.server.on("POST", kVerify, FakeResponse::json(200, QByteArray(R"({"success":true})")));
         actions.requestEdit(node);
-        QTest::keyClicks(child<PinField>(presenters.pinSheet(), "pinField"), QStringLiteral("1234"));
+        QTest::keyClicks(child<PinField>(child<PinConfirmSheet>(&host, "pinSheet"), "pinField"),
+                         QStringLiteral("1234"));
         QTRY_VERIFY(actions.editing().has_value());
-        QVERIFY(presenters.editSheet() && presenters.editSheet()->isVisible());
-        auto *form = presenters.editSheet()->findChild<NodeEditForm *>();
-        QVERIFY(form && !form->isFileMode());
+        QVERIFY(child<QDialog>(&host, "editSheet")->isVisible());
+        auto *form = child<QDialog>(&host, "editSheet")->findChild<NodeEditForm *>();
+        QVERIFY(form);
+        QCOMPARE(child<QPlainTextEdit>(form, "textEdit")->accessibleName(),
+                 QStringLiteral("내용"));  // a text card's form
         QCOMPARE(child<QPlainTextEdit>(form, "textEdit")->toPlainText(), QStringLiteral("note t"));
     }
 
@@ -181,7 +183,7 @@ private Q_SLOTS:
         NodeEditForm form(NodeEditForm::Content::File, NodeEditForm::Placement::Sheet, QString(), QString());
         form.titleField()->setText(typed);
         QCOMPARE(form.titleField()->text(), kept);
-        QCOMPARE(form.counterText(), QStringLiteral("%1/20").arg(kept.size()));
+        QCOMPARE(child<QLabel>(&form, "counterLabel")->text(), QStringLiteral("%1/20").arg(kept.size()));
     }
 
     void editFormSaveRules()

@@ -1,6 +1,5 @@
 #include "shellfixture.h"
 
-#include "views/design/busyindicator.h"
 #include "views/cards/cardactions.h"
 #include "views/dashboard/dashboardview.h"
 #include "views/dashboard/dashboardwindow.h"
@@ -9,6 +8,7 @@
 #include "views/dashboard/nodelistview.h"
 #include "views/dashboard/noderowdelegate.h"
 #include "views/dashboard/noderowlayout.h"
+#include "views/design/busyindicator.h"
 #include "views/upload/uploadsheet.h"
 
 #include "board/nodeactionpolicy.h"
@@ -107,7 +107,7 @@ private Q_SLOTS:
         DashboardFixture f;
         f.open(QJsonArray {fileRow("a", QString()), fileRow("b", QString()), expiredRow("c", true)});
         QCOMPARE(child<QLabel>(f.view, "usageLabel")->text(), QStringLiteral("2/3"));
-        QCOMPARE(f.view->listModel()->rowCount(), 3);
+        QCOMPARE(child<NodeListModel>(f.view, "listModel")->rowCount(), 3);
         QVERIFY(!f.shown(child<QLabel>(f.view, "emptyLabel")));
     }
 
@@ -170,7 +170,7 @@ private Q_SLOTS:
         DashboardFixture f;
         f.open(QJsonArray {row});
         NodeListView *list = f.view->listView();
-        const NodeListModel *model = f.view->listModel();
+        const NodeListModel *model = child<NodeListModel>(f.view, "listModel");
         QCOMPARE(NodeActionPolicy::offers(model->node(0), NodeActionPolicy::Action::Download), download);
         const QRect rect = list->visualRect(model->index(0));
         const NodeRowLayout layout
@@ -190,7 +190,7 @@ private Q_SLOTS:
         f.open(QJsonArray {fileRow("web", QStringLiteral("https://files.example/a.png")),
                            fileRow("local", QStringLiteral("file:///etc/passwd"))});
         NodeListView *list = f.view->listView();
-        const NodeListModel *model = f.view->listModel();
+        const NodeListModel *model = child<NodeListModel>(f.view, "listModel");
         const int web = model->rowOf(QStringLiteral("web"));
         std::unique_ptr<QMenu> localMenu(list->menuFor(model->rowOf(QStringLiteral("local"))));
         QVERIFY(!menuTexts(localMenu.get()).contains(QStringLiteral("링크 복사")));
@@ -216,7 +216,7 @@ private Q_SLOTS:
     {
         DashboardFixture f;
         f.open(QJsonArray {fileRow("soon", QString(), 1800), fileRow("later", QString(), 3 * 86400)});
-        const NodeListModel *model = f.view->listModel();
+        const NodeListModel *model = child<NodeListModel>(f.view, "listModel");
         QVERIFY(model->index(model->rowOf("soon")).data(NodeListModel::ExpiryUrgentRole).toBool());
         QVERIFY(!model->index(model->rowOf("later")).data(NodeListModel::ExpiryUrgentRole).toBool());
     }
@@ -231,7 +231,7 @@ private Q_SLOTS:
         f.up.backend.server.on("GET", QStringLiteral("/files/gone.png"), FakeResponse::json(404, QByteArray("{}")));
         f.open(QJsonArray {fileRow("ok", base + "/files/ok.png"), fileRow("held", base + "/files/held.png"),
                            fileRow("gone", base + "/files/gone.png")});
-        const NodeListModel *model = f.view->listModel();
+        const NodeListModel *model = child<NodeListModel>(f.view, "listModel");
         auto tip = [&](const char *id) {
             return NodeRowDelegate::toolTipOf(model->index(model->rowOf(id)), NodeRowDelegate::Part::Download);
         };
@@ -241,7 +241,7 @@ private Q_SLOTS:
         QCOMPARE(tip("ok"), QStringLiteral("Downloads 폴더에 저장"));
         QCOMPARE(kind("ok"), -1);
 
-        CardActions *actions = f.view->cardActions();
+        CardActions *actions = child<CardActions>(f.view, "cardActions");
         for (const char *id : {"ok", "held", "gone"})
             actions->trigger(CardActions::Action::Download, QString::fromLatin1(id));
         QTRY_COMPARE(kind("ok"), int(DownloadState::Kind::Done));
@@ -268,14 +268,14 @@ private Q_SLOTS:
         f.up.backend.server.on("DELETE", QStringLiteral("/rest/v1/cards"), FakeResponse::empty(204));
         f.open(QJsonArray {BoardFixtures::cardRow("t")});
         f.dialogs.nextAnswers = {1};  // "취소"
-        f.view->cardActions()->trigger(CardActions::Action::Delete, QStringLiteral("t"));
+        child<CardActions>(f.view, "cardActions")->trigger(CardActions::Action::Delete, QStringLiteral("t"));
         QCOMPARE(f.dialogs.questions.last().title, QStringLiteral("이 파일을 삭제할까요?"));
         QCOMPARE(f.dialogs.questions.last().buttons, (QStringList {"삭제", "취소"}));
         QCOMPARE(f.up.backend.server.countOf("DELETE", QStringLiteral("/rest/v1/cards")), 0);
         QCOMPARE(f.nodes.nodes().size(), 1);
 
         f.dialogs.nextAnswers = {0};  // "삭제"
-        f.view->cardActions()->trigger(CardActions::Action::Delete, QStringLiteral("t"));
+        child<CardActions>(f.view, "cardActions")->trigger(CardActions::Action::Delete, QStringLiteral("t"));
         QTRY_COMPARE(f.up.backend.server.countOf("DELETE", QStringLiteral("/rest/v1/cards")), 1);
     }
 
@@ -287,7 +287,7 @@ private Q_SLOTS:
         const QString cards = QStringLiteral("/rest/v1/cards");
         f.up.backend.server.on("DELETE", cards, FakeResponse::empty(204));
         f.open(QJsonArray {BoardFixtures::cardRow("a", "text", 100), BoardFixtures::cardRow("b", "text", 200)});
-        const NodeListModel *model = f.view->listModel();
+        const NodeListModel *model = child<NodeListModel>(f.view, "listModel");
         QCOMPARE(model->rowOf(QStringLiteral("a")), 0);
         std::unique_ptr<QMenu> menuOfA(f.view->listView()->menuFor(0));
         std::unique_ptr<QMenu> menuOfB(f.view->listView()->menuFor(1));

@@ -6,18 +6,18 @@
 
 #include "common/language.h"
 #include "views/cards/cardactions.h"
+#include "views/cards/nodeeditform.h"
+#include "views/cards/pinconfirmsheet.h"
 #include "views/dashboard/dashboardview.h"
 #include "views/dashboard/dashboardwindow.h"
 #include "views/dashboard/loginview.h"
-#include "views/shell/mainmenu.h"
-#include "views/cards/nodeeditform.h"
 #include "views/dashboard/nodelistmodel.h"
 #include "views/dashboard/nodelistview.h"
-#include "views/cards/pinconfirmsheet.h"
 #include "views/design/pinfield.h"
-#include "views/viewer/qrcodewindow.h"
+#include "views/shell/mainmenu.h"
 #include "views/upload/textuploadwindow.h"
 #include "views/upload/uploadsheet.h"
+#include "views/viewer/qrcodewindow.h"
 #include "views/viewer/viewerwindow.h"
 #include "widgetlookup.h"
 
@@ -165,7 +165,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!f.nodes.isLoading());
         expectEnglish(f.shell->dashboard(), "dashboard");
         NodeListView *list = child<DashboardView>(f.shell->dashboard(), "dashboardView")->listView();
-        for (int row = 0; row < list->nodeModel()->rowCount(); ++row) {
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
             std::unique_ptr<QMenu> menu(list->menuFor(row));
             expectEnglish(menu.get(), "row menu");
         }

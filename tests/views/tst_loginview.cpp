@@ -2,8 +2,8 @@
 
 #include "views/dashboard/dashboardview.h"
 #include "views/dashboard/dashboardwindow.h"
-#include "views/design/accentbutton.h"
 #include "views/dashboard/loginview.h"
+#include "views/design/accentbutton.h"
 #include "views/design/pinfield.h"
 #include "widgetlookup.h"
 
@@ -112,7 +112,6 @@ private Q_SLOTS:
         child<QLineEdit>(f.view, "usernameField")->setText(username);
         child<PinField>(f.view, "pinField")->setText(pin);
         QCOMPARE(child<AccentButton>(f.view, "submitButton")->isEnabled(), enabled);
-        QCOMPARE(f.view->canSubmit(), enabled);
     }
 
     void returnInUsernameMovesToPin()

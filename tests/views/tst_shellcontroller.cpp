@@ -2,12 +2,12 @@
 
 #include "views/dashboard/dashboardview.h"
 #include "views/dashboard/dashboardwindow.h"
-#include "views/design/gearbutton.h"
 #include "views/dashboard/loginview.h"
+#include "views/design/gearbutton.h"
 #include "views/shell/mainmenu.h"
-#include "views/upload/textuploadwindow.h"
 #include "views/shell/traylessexit.h"
 #include "views/shell/windowactivation.h"
+#include "views/upload/textuploadwindow.h"
 #include "widgetlookup.h"
 
 #include <QDialog>
@@ -391,7 +391,7 @@ private Q_SLOTS:
         f.signIn();
         f.shell->openDashboard();
         QTRY_COMPARE(f.nodes.nodes().size(), 1);
-        QCOMPARE(child<DashboardView>(f.shell->dashboard(), "dashboardView")->usageText(), QStringLiteral("1/3"));
+        QCOMPARE(child<QLabel>(f.shell->dashboard(), "usageLabel")->text(), QStringLiteral("1/3"));
         QCoro::waitFor(child<DashboardView>(f.shell->dashboard(), "dashboardView")->signOut());
         QVERIFY(f.nodes.nodes().isEmpty());
         QCOMPARE(child<QStackedWidget>(f.shell->dashboard(), "content")->currentWidget(),

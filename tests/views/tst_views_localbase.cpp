@@ -21,19 +21,19 @@
 #include "transfers/downloadmodel.h"
 #include "transfers/uploadqueuemodel.h"
 #include "views/cards/cardactions.h"
+#include "views/cards/nodeeditform.h"
+#include "views/cards/pinconfirmsheet.h"
 #include "views/dashboard/dashboardview.h"
 #include "views/dashboard/dashboardwindow.h"
-#include "views/shell/desktoppreferences.h"
 #include "views/dashboard/dropzone.h"
 #include "views/dashboard/loginview.h"
-#include "views/cards/nodeeditform.h"
 #include "views/dashboard/nodelistmodel.h"
 #include "views/dashboard/nodelistview.h"
-#include "views/cards/pinconfirmsheet.h"
 #include "views/design/pinfield.h"
+#include "views/shell/desktoppreferences.h"
 #include "views/shell/shellcontroller.h"
-#include "views/upload/textuploadwindow.h"
 #include "views/shell/updatepresenter.h"
+#include "views/upload/textuploadwindow.h"
 #include "views/upload/uploadsheet.h"
 #include "views/viewer/viewerwindow.h"
 
@@ -119,7 +119,7 @@ struct LocalShell {
     DashboardView *dashboard() const { return child<DashboardView>(shell->dashboard(), "dashboardView"); }
     int rowOfTitle(const QString &title) const
     {
-        const NodeListModel *model = dashboard()->listModel();
+        const NodeListModel *model = child<NodeListModel>(dashboard(), "listModel");
         for (int row = 0; row < model->rowCount(); ++row)
             if (model->node(row).title == title)
                 return row;
@@ -165,9 +165,9 @@ private Q_SLOTS:
         QTest::mouseClick(child<QPushButton>(sheet, "closeDoneButton"), Qt::LeftButton);
 
         // Downloaded into the Downloads folder; the row shows the check mark.
-        const NodeListModel *model = s.dashboard()->listModel();
+        const NodeListModel *model = child<NodeListModel>(s.dashboard(), "listModel");
         const QString reportId = model->node(s.rowOfTitle(QStringLiteral("보고서.txt"))).id();
-        s.dashboard()->cardActions()->trigger(CardActions::Action::Download, reportId);
+        child<CardActions>(s.dashboard(), "cardActions")->trigger(CardActions::Action::Download, reportId);
         QTRY_COMPARE_WITH_TIMEOUT(
             model->index(s.rowOfTitle(QStringLiteral("보고서.txt"))).data(NodeListModel::DownloadKindRole).toInt(),
             int(DownloadState::Kind::Done), 20000);
@@ -177,7 +177,7 @@ private Q_SLOTS:
 
         // Deleted after the confirmation.
         s.dialogs.nextAnswers = {0};
-        s.dashboard()->cardActions()->trigger(CardActions::Action::Delete, reportId);
+        child<CardActions>(s.dashboard(), "cardActions")->trigger(CardActions::Action::Delete, reportId);
         QTRY_COMPARE_WITH_TIMEOUT(s.rowOfTitle(QStringLiteral("보고서.txt")), -1, 20000);
         QVERIFY(!s.nodes.errorMessage());
     }
@@ -198,7 +198,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(s.rowOfTitle(QStringLiteral("장보기")) >= 0, 20000);
 
         // Opened in the viewer and edited behind the PIN, a wrong one first.
-        const QString cardId = s.dashboard()->listModel()->node(s.rowOfTitle(QStringLiteral("장보기"))).id();
+        const QString cardId
+            = child<NodeListModel>(s.dashboard(), "listModel")->node(s.rowOfTitle(QStringLiteral("장보기"))).id();
         s.shell->openViewer(cardId);
         ViewerWindow *viewer = s.shell->viewer();
         QCOMPARE(child<QPlainTextEdit>(viewer, "textBody")->toPlainText(), QStringLiteral("우유\n달걀"));
@@ -207,7 +208,8 @@ private Q_SLOTS:
         QVERIFY(pinSheet && pinSheet->isVisible());
         const QString wrong = s.pin == QLatin1String("0000") ? QStringLiteral("1111") : QStringLiteral("0000");
         s.enterPin(pinSheet, wrong);
-        QTRY_VERIFY_WITH_TIMEOUT(!pinSheet->isVerifying() && !child<QLabel>(pinSheet, "statusLabel")->text().isEmpty(),
+        QTRY_VERIFY_WITH_TIMEOUT(child<PinField>(pinSheet, "pinField")->isEnabled()
+                                     && !child<QLabel>(pinSheet, "statusLabel")->text().isEmpty(),
                                  20000);
         QVERIFY(child<QLabel>(pinSheet, "statusLabel")->text().startsWith(QStringLiteral("잘못된 PIN입니다.")));
         s.enterPin(pinSheet, s.pin);
@@ -238,16 +240,18 @@ private Q_SLOTS:
         QCoro::waitFor(s.nodes.load(s.session.user()->id, QStringLiteral("free")));
         const int row = s.rowOfTitle(QStringLiteral("지난 메모"));
         QVERIFY(row >= 0);
-        QVERIFY(s.dashboard()->listModel()->node(row).canReactivate);
-        s.dashboard()->cardActions()->trigger(CardActions::Action::Reactivate,
-                                              s.dashboard()->listModel()->node(row).id());
+        QVERIFY(child<NodeListModel>(s.dashboard(), "listModel")->node(row).canReactivate);
+        child<CardActions>(s.dashboard(), "cardActions")
+            ->trigger(CardActions::Action::Reactivate,
+                      child<NodeListModel>(s.dashboard(), "listModel")->node(row).id());
         auto *sheet = s.shell->dashboard()->findChild<PinConfirmSheet *>();
         QVERIFY(sheet && sheet->isVisible());
         s.enterPin(sheet, s.pin);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            s.rowOfTitle(QStringLiteral("지난 메모")) >= 0
-                && s.dashboard()->listModel()->node(s.rowOfTitle(QStringLiteral("지난 메모"))).isActive,
-            20000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.rowOfTitle(QStringLiteral("지난 메모")) >= 0
+                                     && child<NodeListModel>(s.dashboard(), "listModel")
+                                            ->node(s.rowOfTitle(QStringLiteral("지난 메모")))
+                                            .isActive,
+                                 20000);
         QVERIFY(!s.nodes.errorMessage());
     }
 };

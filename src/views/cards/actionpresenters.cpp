@@ -1,12 +1,10 @@
 #include "views/cards/actionpresenters.h"
 
-#include "views/shell/dialogs.h"
 #include "views/cards/nodeeditform.h"
 #include "views/cards/pinconfirmsheet.h"
+#include "views/shell/dialogs.h"
 
 #include "board/nodeactionmodel.h"
-#include "board/pinconfirmresult.h"
-
 #include "session/sessionstore.h"
 
 #include <QDialog>
@@ -32,16 +30,6 @@ ActionPresenters::~ActionPresenters()
     delete m_editSheet.data();
 }
 
-PinConfirmSheet *ActionPresenters::pinSheet() const
-{
-    return m_pinSheet;
-}
-
-QDialog *ActionPresenters::editSheet() const
-{
-    return m_editSheet;
-}
-
 void ActionPresenters::followPinRequest()
 {
     const auto &request = m_actions->pinRequest();
@@ -55,6 +43,7 @@ void ActionPresenters::followPinRequest()
     }
     m_pinRequestId = request->id;
     m_pinSheet = new PinConfirmSheet(m_session->auth(), m_host->window());
+    m_pinSheet->setObjectName(QStringLiteral("pinSheet"));
     connect(m_pinSheet, &PinConfirmSheet::resultReady, m_actions, &NodeActionModel::handlePinResult);
     m_pinSheet->open();
 }
@@ -75,6 +64,7 @@ void ActionPresenters::followEditing()
     }
     const NodeVM node = *editing;
     auto *sheet = new QDialog(m_host->window());
+    sheet->setObjectName(QStringLiteral("editSheet"));
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setWindowTitle(node.isText ? tr("텍스트 편집") : tr("파일 정보 수정"));
     auto *layout = new QVBoxLayout(sheet);

@@ -14,7 +14,8 @@ class SessionStore;
 // Shows what the action model asks for over a host window: the PIN sheet
 // while a PIN request waits (a new request replaces an unanswered one), the
 // edit sheet while a card is edited (unless the host shows the form itself,
-// as the viewer does), and a notice with its one "확인".
+// as the viewer does), and a notice with its one "확인". The sheets are the
+// host window's children named "pinSheet" and "editSheet".
 class ActionPresenters : public QObject {
     Q_OBJECT
 public:
@@ -23,9 +24,6 @@ public:
 
     ActionPresenters(NodeActionModel *actions, SessionStore *session, Dialogs *dialogs, QWidget *host, Editing editing);
     ~ActionPresenters() override;
-
-    PinConfirmSheet *pinSheet() const;
-    QDialog *editSheet() const;
 
 private:
     void followPinRequest();

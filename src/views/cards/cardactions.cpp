@@ -1,7 +1,7 @@
 #include "views/cards/cardactions.h"
 
-#include "views/shell/dialogs.h"
 #include "views/cards/downloadpresenter.h"
+#include "views/shell/dialogs.h"
 #include "views/viewer/qrcodewindow.h"
 
 #include "board/displaytext.h"

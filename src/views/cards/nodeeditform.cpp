@@ -2,6 +2,7 @@
 
 #include "views/design/caplabel.h"
 #include "views/design/labels.h"
+#include "views/design/metrics.h"
 #include "views/design/palette.h"
 #include "views/design/rolecolour.h"
 
@@ -15,26 +16,53 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// The editor's least height: a few lines for a memo, more for a note.
+constexpr int kMemoMinimumHeight = 120;
+constexpr int kNoteMinimumHeight = 220;
+// The text's inset from the editor's frame.
+constexpr int kEditorInset = 6;
+
+}  // namespace
+
 NodeEditForm::NodeEditForm(Content content, Placement placement, const QString &title, const QString &text,
                            QWidget *parent)
     : QWidget(parent), m_fileMode(content == Content::File)
 {
-    const bool fileMode = m_fileMode;
     const bool fillsWindow = placement == Placement::FillsWindow;
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(12);
+    column->setContentsMargins(Metrics::kSheetMargins);
+    column->setSpacing(Metrics::kSectionGap);
     if (!fillsWindow) {
-        setFixedWidth(360);
+        setFixedWidth(Metrics::kWideSheetWidth);
     }
-    column->addWidget(Labels::text(fileMode ? tr("파일 정보 수정") : tr("텍스트 편집"), 16, QFont::DemiBold,
-                                   PaletteRole::PrimaryText));
-    column->addWidget(Labels::text(fileMode ? tr("타이틀과 메모를 수정하세요") : tr("타이틀과 내용을 수정하세요"), 12,
-                                   QFont::Bold, PaletteRole::MutedText));
+    addHeading(column);
+    addTitle(column);
+    addEditor(column, fillsWindow);
+    column->addLayout(buildButtons());
 
+    connectParts();
+    m_title->setText(title);
+    m_text->setPlainText(text);
+    refresh();
+    nameParts();
+}
+
+void NodeEditForm::addHeading(QVBoxLayout *column)
+{
+    column->addWidget(Labels::text(m_fileMode ? tr("파일 정보 수정") : tr("텍스트 편집"), Metrics::kHeadingText,
+                                   QFont::DemiBold, PaletteRole::PrimaryText));
+    column->addWidget(Labels::text(m_fileMode ? tr("타이틀과 메모를 수정하세요") : tr("타이틀과 내용을 수정하세요"),
+                                   Metrics::kSmallText, QFont::Bold, PaletteRole::MutedText));
+}
+
+void NodeEditForm::addTitle(QVBoxLayout *column)
+{
     auto *titleRow = new QHBoxLayout;
     auto *titleCaption = new CapLabel(tr("제목"));
-    m_counter = Labels::text(QString(), 11, QFont::Normal, PaletteRole::MutedText, Labels::Face::Fixed);
+    m_counter
+        = Labels::text(QString(), Metrics::kCaptionText, QFont::Normal, PaletteRole::MutedText, Labels::Face::Fixed);
     titleRow->addWidget(titleCaption);
     titleRow->addStretch();
     titleRow->addWidget(m_counter);
@@ -44,22 +72,28 @@ NodeEditForm::NodeEditForm(Content content, Placement placement, const QString &
     m_title->setAccessibleName(tr("제목"));
     titleCaption->setBuddy(m_title);
     column->addWidget(m_title);
+}
 
-    const QString editorLabel = fileMode ? tr("메모 (선택사항)") : tr("내용");
+void NodeEditForm::addEditor(QVBoxLayout *column, bool fillsWindow)
+{
+    const QString editorLabel = m_fileMode ? tr("메모 (선택사항)") : tr("내용");
     auto *editorCaption = new CapLabel(editorLabel);
     column->addWidget(editorCaption);
     m_text = new QPlainTextEdit;
     m_text->setAccessibleName(editorLabel);
     m_text->setTabChangesFocus(true);
-    m_text->setMinimumHeight(fileMode ? 120 : 220);
-    if (fileMode) {
+    m_text->setMinimumHeight(m_fileMode ? kMemoMinimumHeight : kNoteMinimumHeight);
+    if (m_fileMode) {
         m_text->setPlaceholderText(tr("파일에 대한 간단한 설명을 작성하세요"));
     }
-    m_text->document()->setDocumentMargin(6);
+    m_text->document()->setDocumentMargin(kEditorInset);
     RoleColour::background(m_text, PaletteRole::CardSurface);
     editorCaption->setBuddy(m_text);
     column->addWidget(m_text, fillsWindow ? 1 : 0);
+}
 
+QHBoxLayout *NodeEditForm::buildButtons()
+{
     auto *buttons = new QHBoxLayout;
     m_cancel = new QPushButton(tr("취소"));
     m_cancel->setAccessibleName(tr("취소"));
@@ -70,8 +104,11 @@ NodeEditForm::NodeEditForm(Content content, Placement placement, const QString &
     buttons->addWidget(m_cancel);
     buttons->addStretch();
     buttons->addWidget(m_save);
-    column->addLayout(buttons);
+    return buttons;
+}
 
+void NodeEditForm::connectParts()
+{
     connect(m_title, &QLineEdit::textChanged, this, &NodeEditForm::cutTitle);
     connect(m_text, &QPlainTextEdit::textChanged, this, &NodeEditForm::refresh);
     connect(m_title, &QLineEdit::returnPressed, this, [this] {
@@ -85,15 +122,15 @@ NodeEditForm::NodeEditForm(Content content, Placement placement, const QString &
             Q_EMIT saved(m_title->text().trimmed(), m_text->toPlainText().trimmed());
         }
     });
+}
 
-    m_title->setText(title);
-    m_text->setPlainText(text);
-    refresh();
-
+void NodeEditForm::nameParts()
+{
     // The parts by name, as tools that look the window over (its tests
     // among them) find them.
     m_text->setObjectName(QStringLiteral("textEdit"));
     m_save->setObjectName(QStringLiteral("saveButton"));
+    m_counter->setObjectName(QStringLiteral("counterLabel"));
 }
 
 QString NodeEditForm::counterText() const

@@ -4,10 +4,12 @@
 
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QVBoxLayout;
 
 // The title and memo (file cards) or title and text (text cards) of one
 // card, as the user edits them. The title never holds more than 20 UTF-16
@@ -16,8 +18,6 @@ class QPushButton;
 class NodeEditForm : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kTitleLimit = int(NodeFormatting::kTitleLimit);
-
     // A file card's title and memo, or a text card's title and body.
     enum class Content { File, Text };
     // Inside a sheet of its own, or filling the window it is shown in (the viewer).
@@ -26,11 +26,7 @@ public:
     NodeEditForm(Content content, Placement placement, const QString &title, const QString &text,
                  QWidget *parent = nullptr);
 
-    bool isFileMode() const { return m_fileMode; }
-    bool canSave() const;
-    // "n/20" in UTF-16 units.
-    QString counterText() const;
-
+    // The title's field, which the viewer focuses when it shows the form.
     QLineEdit *titleField() const { return m_title; }
 
 Q_SIGNALS:
@@ -41,6 +37,19 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    static constexpr int kTitleLimit = int(NodeFormatting::kTitleLimit);
+
+    // The form's parts, top to bottom.
+    void addHeading(QVBoxLayout *column);
+    void addTitle(QVBoxLayout *column);
+    void addEditor(QVBoxLayout *column, bool fillsWindow);
+    QHBoxLayout *buildButtons();
+    void connectParts();
+    void nameParts();
+
+    bool canSave() const;
+    // "n/20" in UTF-16 units.
+    QString counterText() const;
     void cutTitle();
     void refresh();
 

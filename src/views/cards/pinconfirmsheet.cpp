@@ -1,9 +1,10 @@
 #include "views/cards/pinconfirmsheet.h"
 
 #include "views/design/busyindicator.h"
-#include "views/design/pinfield.h"
-#include "views/design/palette.h"
 #include "views/design/labels.h"
+#include "views/design/metrics.h"
+#include "views/design/palette.h"
+#include "views/design/pinfield.h"
 #include "views/design/symbols.h"
 
 #include "board/pinconfirmresult.h"
@@ -41,42 +42,62 @@ protected:
     }
 };
 
+// The status row keeps its height whether it shows progress, a message or
+// nothing, so the sheet does not jump.
+constexpr int kStatusRowHeight = 20;
+
 }  // namespace
 
 PinConfirmSheet::PinConfirmSheet(AuthService auth, QWidget *parent) : QDialog(parent), m_auth(std::move(auth))
 {
     setWindowTitle(tr("PIN 확인"));
     setWindowModality(Qt::WindowModal);
-    setFixedWidth(320);
+    setFixedWidth(Metrics::kSheetWidth);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(12);
+    column->setContentsMargins(Metrics::kSheetMargins);
+    column->setSpacing(Metrics::kSectionGap);
+    column->addLayout(buildHeader());
+    m_pin = new PinField(tr("PIN (4자리)"));
+    column->addWidget(m_pin);
+    column->addWidget(buildStatusRow());
+    column->addLayout(buildButtons());
 
+    connectParts();
+    refresh();
+    nameParts();
+}
+
+QHBoxLayout *PinConfirmSheet::buildHeader()
+{
     auto *header = new QHBoxLayout;
-    header->setSpacing(10);
+    header->setSpacing(Metrics::kWideGap);
     header->addWidget(new LockTile);
     auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    auto *title = Labels::text(tr("PIN 확인"), 16, QFont::DemiBold, PaletteRole::PrimaryText);
-    auto *hint = Labels::text(tr("보안을 위해 PIN을 다시 입력해주세요"), 12, QFont::Normal, PaletteRole::SecondaryText);
+    titles->setSpacing(Metrics::kHairGap);
+    auto *title = Labels::text(tr("PIN 확인"), Metrics::kHeadingText, QFont::DemiBold, PaletteRole::PrimaryText);
+    auto *hint = Labels::text(tr("보안을 위해 PIN을 다시 입력해주세요"), Metrics::kSmallText, QFont::Normal,
+                              PaletteRole::SecondaryText);
     titles->addWidget(title);
     titles->addWidget(hint);
     header->addLayout(titles, 1);
-    column->addLayout(header);
+    return header;
+}
 
-    m_pin = new PinField(tr("PIN (4자리)"));
-    column->addWidget(m_pin);
-
+QWidget *PinConfirmSheet::buildStatusRow()
+{
     auto *statusRow = new QWidget;
-    statusRow->setFixedHeight(20);
+    statusRow->setFixedHeight(kStatusRowHeight);
     auto *statusLayout = new QHBoxLayout(statusRow);
     statusLayout->setContentsMargins(0, 0, 0, 0);
     m_busy = new BusyIndicator(14);
-    m_status = Labels::text(QString(), 12, QFont::Medium, PaletteRole::Danger);
+    m_status = Labels::text(QString(), Metrics::kSmallText, QFont::Medium, PaletteRole::Danger);
     statusLayout->addWidget(m_busy);
     statusLayout->addWidget(m_status, 1);
-    column->addWidget(statusRow);
+    return statusRow;
+}
 
+QHBoxLayout *PinConfirmSheet::buildButtons()
+{
     auto *buttons = new QHBoxLayout;
     m_cancel = new QPushButton(tr("취소"));
     m_cancel->setAccessibleName(tr("취소"));
@@ -87,8 +108,11 @@ PinConfirmSheet::PinConfirmSheet(AuthService auth, QWidget *parent) : QDialog(pa
     buttons->addWidget(m_cancel);
     buttons->addStretch();
     buttons->addWidget(m_confirm);
-    column->addLayout(buttons);
+    return buttons;
+}
 
+void PinConfirmSheet::connectParts()
+{
     connect(m_cancel, &QPushButton::clicked, this, &PinConfirmSheet::reject);
     connect(m_confirm, &QPushButton::clicked, this, &PinConfirmSheet::submit);
     connect(m_pin, &PinField::submitted, this, &PinConfirmSheet::submit);
@@ -99,8 +123,10 @@ PinConfirmSheet::PinConfirmSheet(AuthService auth, QWidget *parent) : QDialog(pa
             submit();
         }
     });
-    refresh();
+}
 
+void PinConfirmSheet::nameParts()
+{
     // The parts by name, as tools that look the window over (its tests
     // among them) find them.
     m_pin->setObjectName(QStringLiteral("pinField"));

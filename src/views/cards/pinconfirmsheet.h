@@ -8,6 +8,7 @@
 
 class BusyIndicator;
 class PinField;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 struct PinConfirmResult;
@@ -19,8 +20,6 @@ class PinConfirmSheet : public QDialog {
     Q_OBJECT
 public:
     PinConfirmSheet(AuthService auth, QWidget *parent);
-
-    bool isVerifying() const { return m_verifying; }
 
     QCoro::Task<void> submit();
 
@@ -35,6 +34,13 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The sheet's parts, top to bottom (the PIN field between the header and the status).
+    QHBoxLayout *buildHeader();
+    QWidget *buildStatusRow();
+    QHBoxLayout *buildButtons();
+    void connectParts();
+    void nameParts();
+
     void refresh();
 
     AuthService m_auth;

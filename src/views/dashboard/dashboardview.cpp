@@ -1,26 +1,24 @@
 #include "views/dashboard/dashboardview.h"
 
 #include "views/cards/actionpresenters.h"
-#include "views/design/busyindicator.h"
 #include "views/cards/cardactions.h"
-#include "views/shell/dialogs.h"
 #include "views/dashboard/dropzone.h"
-#include "views/design/gearbutton.h"
-#include "views/shell/mainmenu.h"
 #include "views/dashboard/nodelistmodel.h"
 #include "views/dashboard/nodelistview.h"
-#include "views/upload/uploadsheet.h"
+#include "views/design/busyindicator.h"
+#include "views/design/gearbutton.h"
 #include "views/design/labels.h"
+#include "views/design/metrics.h"
 #include "views/design/snapbutton.h"
-#include "views/design/symbols.h"
+#include "views/shell/dialogs.h"
+#include "views/upload/uploadsheet.h"
 
 #include "board/displaytext.h"
 #include "board/nodeactionmodel.h"
 #include "board/nodestore.h"
 #include "board/textcopymodel.h"
-#include "common/clock.h"
 #include "board/tierlimits.h"
-
+#include "common/clock.h"
 #include "session/sessionstore.h"
 #include "transfers/downloadmodel.h"
 #include "transfers/dropitem.h"
@@ -62,25 +60,54 @@ DashboardView::DashboardView(SessionStore *session, NodeStore *nodes, UploadQueu
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->addLayout(buildHeader());
+    column->addLayout(buildDropRow());
+    column->addLayout(buildQuickButtons());
+    column->addWidget(Labels::divider());
+    buildBoard(column);
+    column->addWidget(Labels::divider());
+    column->addLayout(buildFooter(gearMenu));
 
+    connect(m_cardActions, &CardActions::openRequested, this, &DashboardView::cardOpenRequested);
+    connectStores();
+    prepareMinuteTimer();
+    // PIN, edit sheet and notices of this view's actions, over the dashboard window.
+    new ActionPresenters(m_actions, session, dialogs, this, ActionPresenters::Editing::InSheet);
+    refreshHeader();
+    refreshStates();
+    nameParts();
+}
+
+QHBoxLayout *DashboardView::buildHeader()
+{
     auto *header = new QHBoxLayout;
-    header->setContentsMargins(16, 12, 16, 12);
-    m_username = Labels::text(QString(), 15, QFont::DemiBold, PaletteRole::PrimaryText);
-    m_usage = Labels::text(QString(), 12, QFont::Normal, PaletteRole::SecondaryText, Labels::Face::Fixed);
+    header->setContentsMargins(Metrics::kEdge, Metrics::kSectionGap, Metrics::kEdge, Metrics::kSectionGap);
+    m_username = Labels::text(QString(), Metrics::kNameText, QFont::DemiBold, PaletteRole::PrimaryText);
+    m_usage
+        = Labels::text(QString(), Metrics::kSmallText, QFont::Normal, PaletteRole::SecondaryText, Labels::Face::Fixed);
     header->addWidget(m_username);
     header->addStretch();
     header->addWidget(m_usage);
-    column->addLayout(header);
+    return header;
+}
 
+QHBoxLayout *DashboardView::buildDropRow()
+{
     auto *zoneRow = new QHBoxLayout;
-    zoneRow->setContentsMargins(16, 0, 16, 8);
+    zoneRow->setContentsMargins(Metrics::kEdge, 0, Metrics::kEdge, Metrics::kGap);
     m_dropZone = new DropZone;
     zoneRow->addWidget(m_dropZone);
-    column->addLayout(zoneRow);
+    connect(m_dropZone, &DropZone::clicked, this, &DashboardView::filePickRequested);
+    connect(m_dropZone, &DropZone::filesDropped, this,
+            [this](const QList<QUrl> &files) { m_uploads->enqueue(dropItems(files)); });
+    return zoneRow;
+}
 
+QHBoxLayout *DashboardView::buildQuickButtons()
+{
     auto *quick = new QHBoxLayout;
-    quick->setContentsMargins(16, 0, 16, 12);
-    quick->setSpacing(10);
+    quick->setContentsMargins(Metrics::kEdge, 0, Metrics::kEdge, Metrics::kSectionGap);
+    quick->setSpacing(Metrics::kWideGap);
     auto *textButton = new QPushButton(tr("텍스트 업로드"));
     textButton->setAccessibleName(tr("텍스트 업로드"));
     auto *clipboardButton = new QPushButton(tr("클립보드"));
@@ -89,22 +116,26 @@ DashboardView::DashboardView(SessionStore *session, NodeStore *nodes, UploadQueu
     quick->addWidget(textButton);
     quick->addWidget(clipboardButton);
     quick->addStretch();
-    column->addLayout(quick);
-    column->addWidget(Labels::divider());
+    connect(textButton, &QPushButton::clicked, this, &DashboardView::textUploadRequested);
+    connect(clipboardButton, &QPushButton::clicked, this, &DashboardView::clipboardUploadRequested);
+    return quick;
+}
 
+void DashboardView::buildBoard(QVBoxLayout *column)
+{
     m_loadError = centredCaption(PaletteRole::Danger);
-    m_loadError->setContentsMargins(0, 8, 0, 8);
+    m_loadError->setContentsMargins(0, Metrics::kGap, 0, Metrics::kGap);
     m_error = centredCaption(PaletteRole::Danger);
-    m_error->setContentsMargins(16, 8, 16, 8);
+    m_error->setContentsMargins(Metrics::kEdge, Metrics::kGap, Metrics::kEdge, Metrics::kGap);
     m_busy = new BusyIndicator;
     m_list = new NodeListView(m_model, m_cardActions);
     m_empty = centredCaption(PaletteRole::SecondaryText);
     m_empty->setText(tr("아직 파일이 없습니다"));
-    m_empty->setContentsMargins(0, 24, 0, 24);
+    m_empty->setContentsMargins(0, Metrics::kRoomyGap, 0, Metrics::kRoomyGap);
     column->addWidget(m_loadError);
     column->addWidget(m_error);
     auto *busyRow = new QHBoxLayout;
-    busyRow->setContentsMargins(0, 12, 0, 12);
+    busyRow->setContentsMargins(0, Metrics::kSectionGap, 0, Metrics::kSectionGap);
     busyRow->addWidget(m_busy, 0, Qt::AlignCenter);
     auto *busyBox = new QWidget;
     busyBox->setLayout(busyRow);
@@ -112,41 +143,42 @@ DashboardView::DashboardView(SessionStore *session, NodeStore *nodes, UploadQueu
     column->addWidget(busyBox);
     column->addWidget(m_list, 1);
     column->addWidget(m_empty, 1, Qt::AlignTop);
+}
 
-    column->addWidget(Labels::divider());
+QHBoxLayout *DashboardView::buildFooter(QMenu *gearMenu)
+{
     auto *footer = new QHBoxLayout;
-    footer->setContentsMargins(16, 10, 16, 10);
+    footer->setContentsMargins(Metrics::kEdge, Metrics::kWideGap, Metrics::kEdge, Metrics::kWideGap);
     auto *signOutLink = new SnapButton(tr("로그아웃"));
     QFont captionFont = signOutLink->font();
-    captionFont.setPixelSize(12);
+    captionFont.setPixelSize(Metrics::kSmallText);
     signOutLink->setFont(captionFont);
     footer->addWidget(signOutLink);
     footer->addStretch();
     if (gearMenu) {
         footer->addWidget(new GearButton(gearMenu));
     }
-    column->addLayout(footer);
-
-    connect(m_cardActions, &CardActions::openRequested, this, &DashboardView::cardOpenRequested);
     connect(signOutLink, &QPushButton::clicked, this, &DashboardView::signOut);
-    connect(textButton, &QPushButton::clicked, this, &DashboardView::textUploadRequested);
-    connect(clipboardButton, &QPushButton::clicked, this, &DashboardView::clipboardUploadRequested);
-    connect(m_dropZone, &DropZone::clicked, this, &DashboardView::filePickRequested);
-    connect(m_dropZone, &DropZone::filesDropped, this,
-            [this](const QList<QUrl> &files) { m_uploads->enqueue(dropItems(files)); });
+    return footer;
+}
 
-    connect(session, &SessionStore::userChanged, this, &DashboardView::refreshHeader);
-    connect(session, &SessionStore::userChanged, this, &DashboardView::loadIfNewUser);
-    connect(nodes, &NodeStore::nodesChanged, this, &DashboardView::refreshHeader);
-    connect(nodes, &NodeStore::limitsChanged, this, &DashboardView::refreshHeader);
+void DashboardView::connectStores()
+{
+    connect(m_session, &SessionStore::userChanged, this, &DashboardView::refreshHeader);
+    connect(m_session, &SessionStore::userChanged, this, &DashboardView::loadIfNewUser);
+    connect(m_nodes, &NodeStore::nodesChanged, this, &DashboardView::refreshHeader);
+    connect(m_nodes, &NodeStore::limitsChanged, this, &DashboardView::refreshHeader);
     for (auto signal : {&NodeStore::nodesChanged, &NodeStore::isLoadingChanged, &NodeStore::errorMessageChanged,
                         &NodeStore::loadErrorMessageChanged}) {
-        connect(nodes, signal, this, &DashboardView::refreshStates);
+        connect(m_nodes, signal, this, &DashboardView::refreshStates);
     }
     connect(m_actions, &NodeActionModel::isBusyChanged, this, &DashboardView::refreshStates);
-    connect(uploads, &UploadQueueModel::phaseChanged, this, &DashboardView::followUploads);
-    connect(uploads, &UploadQueueModel::backgroundedChanged, this, &DashboardView::followUploads);
+    connect(m_uploads, &UploadQueueModel::phaseChanged, this, &DashboardView::followUploads);
+    connect(m_uploads, &UploadQueueModel::backgroundedChanged, this, &DashboardView::followUploads);
+}
 
+void DashboardView::prepareMinuteTimer()
+{
     // Remaining times are worked out again when the shown minute changes,
     // by one timer for the whole list, and only while the list is seen.
     m_minute->setSingleShot(true);
@@ -155,11 +187,10 @@ DashboardView::DashboardView(SessionStore *session, NodeStore *nodes, UploadQueu
         m_model->refreshTimes(m_clock->now());
         armMinuteTimer();
     });
-    // PIN, edit sheet and notices of this view's actions, over the dashboard window.
-    new ActionPresenters(m_actions, session, dialogs, this, ActionPresenters::Editing::InSheet);
-    refreshHeader();
-    refreshStates();
+}
 
+void DashboardView::nameParts()
+{
     // The parts by name, as tools that look the window over (its tests
     // among them) find them.
     m_username->setObjectName(QStringLiteral("usernameLabel"));
@@ -169,6 +200,8 @@ DashboardView::DashboardView(SessionStore *session, NodeStore *nodes, UploadQueu
     m_error->setObjectName(QStringLiteral("errorLabel"));
     m_busy->setObjectName(QStringLiteral("busyIndicator"));
     m_empty->setObjectName(QStringLiteral("emptyLabel"));
+    m_model->setObjectName(QStringLiteral("listModel"));
+    m_cardActions->setObjectName(QStringLiteral("cardActions"));
 }
 
 DashboardView::~DashboardView()

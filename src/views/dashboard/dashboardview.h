@@ -10,19 +10,20 @@ class CardActions;
 class Clock;
 class Dialogs;
 class DownloadModel;
-class NodeStore;
-class QMenu;
-class SessionStore;
-class TextClipboard;
-class UploadQueueModel;
 class DropZone;
 class NodeActionModel;
 class NodeListModel;
 class NodeListView;
+class NodeStore;
+class QHBoxLayout;
 class QLabel;
-class QPushButton;
+class QMenu;
 class QTimer;
+class QVBoxLayout;
+class SessionStore;
+class TextClipboard;
 class TextCopyModel;
+class UploadQueueModel;
 class UploadSheet;
 
 // The signed-in content of the dashboard window: the header with the
@@ -40,14 +41,8 @@ public:
                   QWidget *parent = nullptr);
     ~DashboardView() override;
 
+    // The board's list, which takes the keyboard when the board is shown.
     NodeListView *listView() const { return m_list; }
-    NodeListModel *listModel() const { return m_model; }
-    NodeActionModel *actions() const { return m_actions; }
-    TextCopyModel *copyModel() const { return m_copy; }
-    CardActions *cardActions() const { return m_cardActions; }
-
-    // "active/limit" from the node store as it is now.
-    QString usageText() const;
 
     // Signs out, then empties the board.
     QCoro::Task<void> signOut();
@@ -64,6 +59,19 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // The parts, top to bottom, each built and wired once.
+    QHBoxLayout *buildHeader();
+    QHBoxLayout *buildDropRow();
+    QHBoxLayout *buildQuickButtons();
+    // The board's messages, its progress, the list and the empty text.
+    void buildBoard(QVBoxLayout *column);
+    QHBoxLayout *buildFooter(QMenu *gearMenu);
+    void connectStores();
+    void prepareMinuteTimer();
+    void nameParts();
+
+    // "active/limit" from the node store as it is now.
+    QString usageText() const;
     void refreshHeader();
     void refreshStates();
     void followUploads();

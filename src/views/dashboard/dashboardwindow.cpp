@@ -1,19 +1,16 @@
 #include "views/dashboard/dashboardwindow.h"
 
-#include "views/design/busyindicator.h"
 #include "views/dashboard/dashboardview.h"
-#include "views/dashboard/nodelistview.h"
 #include "views/dashboard/loginview.h"
+#include "views/dashboard/nodelistview.h"
+#include "views/design/busyindicator.h"
 #include "views/shell/windowplace.h"
-#include "views/design/palette.h"
 
 #include "session/sessionstore.h"
 
 #include <QCloseEvent>
 #include <QDialog>
-#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QVBoxLayout>

@@ -16,8 +16,6 @@ class SessionStore;
 class DashboardWindow : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kWidth = 360;
-    static constexpr int kHeight = 480;
     static constexpr const char *kPlaceKey = "CVDashboardWindow";
 
     // Shows `login` or `board` as `session` says; remembers its place in `settings`.
@@ -41,6 +39,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Its fixed size (the design's measures have no other window this size).
+    static constexpr int kWidth = 360;
+    static constexpr int kHeight = 480;
+
     void showContent();
     void onPendingBiometricOffer();
 

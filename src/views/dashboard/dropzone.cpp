@@ -1,5 +1,6 @@
 #include "views/dashboard/dropzone.h"
 
+#include "views/design/metrics.h"
 #include "views/design/palette.h"
 #include "views/design/symbols.h"
 
@@ -8,10 +9,17 @@
 #include <QPainter>
 #include <QPainterPath>
 
+namespace {
+
+// As wide as the dashboard between its edges (360 - 2 x 16), and this high.
+constexpr QSize kPreferredSize {328, 88};
+
+}  // namespace
+
 DropZone::DropZone(QWidget *parent) : QWidget(parent)
 {
     setAcceptDrops(true);
-    setFixedHeight(88);
+    setFixedHeight(kPreferredSize.height());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(tr("파일을 끌어다 놓거나 클릭해서 선택"));
@@ -20,7 +28,7 @@ DropZone::DropZone(QWidget *parent) : QWidget(parent)
 
 QSize DropZone::sizeHint() const
 {
-    return QSize(328, 88);
+    return kPreferredSize;
 }
 
 QList<QUrl> DropZone::localFiles(const QMimeData *data)
@@ -66,7 +74,7 @@ void DropZone::paintEvent(QPaintEvent *)
 
     const QColor secondary = Palette::color(PaletteRole::SecondaryText, this);
     QFont caption = font();
-    caption.setPixelSize(12);
+    caption.setPixelSize(Metrics::kSmallText);
     const QFontMetrics metrics(caption);
     const int iconSide = 20;
     const int block = iconSide + 4 + metrics.height();

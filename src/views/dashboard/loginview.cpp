@@ -1,14 +1,14 @@
 #include "views/dashboard/loginview.h"
 
-#include "views/design/busyindicator.h"
-#include "views/shell/dialogs.h"
-#include "views/design/gearbutton.h"
-#include "views/design/pinfield.h"
 #include "views/design/accentbutton.h"
 #include "views/design/branddots.h"
+#include "views/design/busyindicator.h"
 #include "views/design/caplabel.h"
+#include "views/design/gearbutton.h"
 #include "views/design/labels.h"
-#include "views/design/rolecolour.h"
+#include "views/design/metrics.h"
+#include "views/design/pinfield.h"
+#include "views/shell/dialogs.h"
 
 #include "session/sessionstore.h"
 
@@ -34,6 +34,13 @@ SnapButton *link(const QString &text, int pixelSize, PaletteRole role)
     return b;
 }
 
+// The form sits a little lower than a sheet's padding, under the window's
+// title bar, and its gear close to the foot.
+constexpr QMargins kFormMargins {Metrics::kSheetPadding, 22, Metrics::kSheetPadding, Metrics::kWideGap};
+// The status row keeps its height whether it shows progress, a message or nothing,
+// so the form does not jump.
+constexpr int kStatusRowHeight = 28;
+
 }  // namespace
 
 LoginView::LoginView(SessionStore *session, QSettings *settings, Dialogs *dialogs, QUrl siteUrl, QMenu *gearMenu,
@@ -41,76 +48,111 @@ LoginView::LoginView(SessionStore *session, QSettings *settings, Dialogs *dialog
     : QWidget(parent), m_session(session), m_settings(settings), m_dialogs(dialogs), m_siteUrl(std::move(siteUrl))
 {
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 22, 20, 10);
-    column->setSpacing(12);
+    column->setContentsMargins(kFormMargins);
+    column->setSpacing(Metrics::kSectionGap);
+    column->addWidget(buildBrandDots(), 0, Qt::AlignHCenter);
+    column->addWidget(buildWordMark(), 0, Qt::AlignHCenter);
+    column->addLayout(buildUsernameBlock());
+    column->addLayout(buildPinBlock());
+    column->addWidget(buildStatusRow());
+    m_submit = new AccentButton(tr("로그인"));
+    m_submit->setDefault(true);
+    column->addWidget(m_submit);
+    column->addWidget(Labels::divider());
+    column->addLayout(buildSignupRow());
+    column->addWidget(buildForgotLink(), 0, Qt::AlignHCenter);
+    auto *gearRow = new QHBoxLayout;
+    gearRow->addStretch();
+    gearRow->addWidget(new GearButton(gearMenu));
+    column->addLayout(gearRow);
 
+    connectParts();
+    refresh();
+    nameParts();
+}
+
+QWidget *LoginView::buildBrandDots()
+{
     auto *dots = new BrandDots(
         13, 7, {PaletteRole::Accent, PaletteRole::PrimaryText, PaletteRole::PrimaryText, PaletteRole::Accent});
     dots->setAccessibleName(QStringLiteral("Corvane"));
-    column->addWidget(dots, 0, Qt::AlignHCenter);
+    return dots;
+}
 
-    QLabel *logo = Labels::text(QStringLiteral("corvane"), 24, QFont::Bold, PaletteRole::PrimaryText);
+QWidget *LoginView::buildWordMark()
+{
+    QLabel *logo = Labels::text(QStringLiteral("corvane"), Metrics::kLogoText, QFont::Bold, PaletteRole::PrimaryText);
     QFont logoFont = logo->font();
     logoFont.setLetterSpacing(QFont::AbsoluteSpacing, -1);
     logo->setFont(logoFont);
-    column->addWidget(logo, 0, Qt::AlignHCenter);
+    return logo;
+}
 
+QVBoxLayout *LoginView::buildUsernameBlock()
+{
     auto *usernameCaption = new CapLabel(tr("아이디"));
     m_username = new QLineEdit;
     m_username->setPlaceholderText(tr("아이디 입력"));
     m_username->setAccessibleName(tr("아이디"));
     usernameCaption->setBuddy(m_username);
     auto *usernameBlock = new QVBoxLayout;
-    usernameBlock->setSpacing(8);
+    usernameBlock->setSpacing(Metrics::kGap);
     usernameBlock->addWidget(usernameCaption);
     usernameBlock->addWidget(m_username);
-    column->addLayout(usernameBlock);
+    return usernameBlock;
+}
 
+QVBoxLayout *LoginView::buildPinBlock()
+{
     auto *pinCaption = new CapLabel(tr("PIN (4자리)"));
     m_pin = new PinField(tr("PIN (4자리)"));
     pinCaption->setBuddy(m_pin);
     auto *pinBlock = new QVBoxLayout;
-    pinBlock->setSpacing(8);
+    pinBlock->setSpacing(Metrics::kGap);
     pinBlock->addWidget(pinCaption);
     pinBlock->addWidget(m_pin);
-    column->addLayout(pinBlock);
+    return pinBlock;
+}
 
-    // Status row: progress while signing in, otherwise the store's message.
+QWidget *LoginView::buildStatusRow()
+{
+    // Progress while signing in, otherwise the store's message.
     auto *statusRow = new QWidget;
-    statusRow->setFixedHeight(28);
+    statusRow->setFixedHeight(kStatusRowHeight);
     auto *statusLayout = new QHBoxLayout(statusRow);
     statusLayout->setContentsMargins(0, 0, 0, 0);
     m_busy = new BusyIndicator;
-    m_status = Labels::text(QString(), 12, QFont::Medium, PaletteRole::Danger);
+    m_status = Labels::text(QString(), Metrics::kSmallText, QFont::Medium, PaletteRole::Danger);
     m_status->setAlignment(Qt::AlignCenter);
     m_status->setWordWrap(true);
     statusLayout->addWidget(m_busy, 0, Qt::AlignCenter);
     statusLayout->addWidget(m_status, 1);
-    column->addWidget(statusRow);
+    return statusRow;
+}
 
-    m_submit = new AccentButton(tr("로그인"));
-    m_submit->setDefault(true);
-    column->addWidget(m_submit);
-
-    column->addWidget(Labels::divider());
-
+QHBoxLayout *LoginView::buildSignupRow()
+{
     auto *signupRow = new QHBoxLayout;
-    signupRow->setSpacing(4);
+    signupRow->setSpacing(Metrics::kTightGap);
     signupRow->addStretch();
-    signupRow->addWidget(Labels::text(tr("아직 계정이 없으세요?"), 13, QFont::Normal, PaletteRole::MutedText));
-    SnapButton *signup = link(tr("가입하기 →"), 13, PaletteRole::Accent);
+    signupRow->addWidget(
+        Labels::text(tr("아직 계정이 없으세요?"), Metrics::kBodyText, QFont::Normal, PaletteRole::MutedText));
+    SnapButton *signup = link(tr("가입하기 →"), Metrics::kBodyText, PaletteRole::Accent);
     signupRow->addWidget(signup);
     signupRow->addStretch();
-    column->addLayout(signupRow);
+    connect(signup, &QPushButton::clicked, this, [this] { m_dialogs->openUrl(signupUrl()); });
+    return signupRow;
+}
 
-    SnapButton *forgot = link(tr("PIN을 잊으셨나요?"), 12, PaletteRole::TertiaryText);
-    column->addWidget(forgot, 0, Qt::AlignHCenter);
+QWidget *LoginView::buildForgotLink()
+{
+    SnapButton *forgot = link(tr("PIN을 잊으셨나요?"), Metrics::kSmallText, PaletteRole::TertiaryText);
+    connect(forgot, &QPushButton::clicked, this, &LoginView::showResetInfo);
+    return forgot;
+}
 
-    auto *gearRow = new QHBoxLayout;
-    gearRow->addStretch();
-    gearRow->addWidget(new GearButton(gearMenu));
-    column->addLayout(gearRow);
-
+void LoginView::connectParts()
+{
     connect(m_username, &QLineEdit::textChanged, this, [this] {
         // Editing the username (not the PIN) takes the old message away.
         m_session->clearErrorMessage();
@@ -120,12 +162,12 @@ LoginView::LoginView(SessionStore *session, QSettings *settings, Dialogs *dialog
     connect(m_pin, &PinField::pinChanged, this, &LoginView::refresh);
     connect(m_pin, &PinField::submitted, this, &LoginView::submit);
     connect(m_submit, &QPushButton::clicked, this, &LoginView::submit);
-    connect(signup, &QPushButton::clicked, this, [this] { m_dialogs->openUrl(signupUrl()); });
-    connect(forgot, &QPushButton::clicked, this, &LoginView::showResetInfo);
     connect(m_session, &SessionStore::isLoadingChanged, this, &LoginView::refresh);
     connect(m_session, &SessionStore::errorMessageChanged, this, &LoginView::refresh);
-    refresh();
+}
 
+void LoginView::nameParts()
+{
     // The parts by name, as tools that look the window over (its tests
     // among them) find them.
     m_username->setObjectName(QStringLiteral("usernameField"));

@@ -18,9 +18,6 @@ public:
     // Every row's click, key and menu entry runs one of `actions` on its card.
     NodeListView(NodeListModel *model, CardActions *actions, QWidget *parent = nullptr);
 
-    NodeListModel *nodeModel() const { return m_model; }
-    NodeRowDelegate *rowDelegate() const { return m_delegate; }
-
     // The row's context menu as it would show now (the caller owns it); its
     // entries act on the row's card, wherever a reload moves it.
     QMenu *menuFor(int row);

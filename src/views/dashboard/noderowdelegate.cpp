@@ -1,15 +1,14 @@
 #include "views/dashboard/noderowdelegate.h"
 
+#include "views/cards/downloadpresenter.h"
 #include "views/dashboard/nodelistmodel.h"
 #include "views/dashboard/noderowlayout.h"
 #include "views/design/filebadge.h"
+#include "views/design/metrics.h"
 #include "views/design/palette.h"
 #include "views/design/symbols.h"
 
-#include "views/cards/downloadpresenter.h"
-
 #include "board/filekind.h"
-#include "transfers/downloadstate.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -19,6 +18,11 @@
 #include <QToolTip>
 
 namespace {
+
+// Between the captions under the title (remaining time, size).
+constexpr int kCaptionGap = 6;
+// The reactivate capsule's padding, both sides together.
+constexpr int kCapsulePadding = 16;
 
 NodeRowLayout layoutOf(const QModelIndex &index, const QRect &rect, const QFont &font)
 {
@@ -54,12 +58,12 @@ NodeRowDelegate::NodeRowDelegate(QObject *parent) : QStyledItemDelegate(parent) 
 
 QFont NodeRowDelegate::capsuleFont(const QFont &base)
 {
-    return sized(base, 11, QFont::DemiBold);
+    return sized(base, Metrics::kCaptionText, QFont::DemiBold);
 }
 
 int NodeRowDelegate::capsuleWidth(const QFont &font)
 {
-    return QFontMetrics(capsuleFont(font)).horizontalAdvance(tr("재활성화")) + 16;
+    return QFontMetrics(capsuleFont(font)).horizontalAdvance(tr("재활성화")) + kCapsulePadding;
 }
 
 QSize NodeRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
@@ -90,11 +94,11 @@ void NodeRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     FileBadge::paint(*painter, QRectF(l.badge), FileKind(index.data(NodeListModel::FileKindRole).toInt()), 10, 10);
 
     // Title on its line; remaining time and size below.
-    const QFont titleFont = sized(option.font, 13);
-    const QFont captionFont = sized(option.font, 11);
+    const QFont titleFont = sized(option.font, Metrics::kBodyText);
+    const QFont captionFont = sized(option.font, Metrics::kCaptionText);
     const QFontMetrics titleMetrics(titleFont);
     const QFontMetrics captionMetrics(captionFont);
-    const int lineGap = 2;
+    const int lineGap = Metrics::kHairGap;
     const int block = titleMetrics.height() + lineGap + captionMetrics.height();
     const int top = l.texts.top() + (l.texts.height() - block) / 2;
     painter->setFont(titleFont);
@@ -124,7 +128,7 @@ void NodeRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         painter->setPen(colour(role));
         painter->drawText(QRect(x, captionTop, width, captionMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                           captionMetrics.elidedText(text, Qt::ElideRight, width));
-        x += width + 6;
+        x += width + kCaptionGap;
     }
 
     if (!l.download.isEmpty()) {

@@ -29,7 +29,6 @@ public:
     static QString toolTipOf(const QModelIndex &index, Part part);
     // The reactivate capsule's width (label and padding).
     static int capsuleWidth(const QFont &font);
-    static QFont capsuleFont(const QFont &base);
 
     // The spinner's angle for indeterminate downloads; the view advances it.
     void setSpinnerAngle(int angle) { m_spinnerAngle = angle; }
@@ -39,5 +38,7 @@ Q_SIGNALS:
     void actionRequested(CardActions::Action action, const QString &cardId);
 
 private:
+    static QFont capsuleFont(const QFont &base);
+
     int m_spinnerAngle = 0;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/design/metrics.h"
+
 #include <QRect>
 
 // Where the parts of one dashboard row go, worked out once for painting and
@@ -7,8 +9,8 @@
 // the right the download control, the reactivate capsule and the trash.
 struct NodeRowLayout {
     static constexpr int kHeight = 48;  // 6 + 36 + 6
-    static constexpr int kSidePadding = 16;
-    static constexpr int kGap = 10;
+    static constexpr int kSidePadding = Metrics::kEdge;
+    static constexpr int kGap = Metrics::kWideGap;
     static constexpr int kBadge = 36;
     static constexpr int kControl = 28;
 

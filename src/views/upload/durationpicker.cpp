@@ -1,5 +1,6 @@
 #include "views/upload/durationpicker.h"
 
+#include "views/design/metrics.h"
 #include "views/design/palette.h"
 
 #include "board/nodeformatting.h"
@@ -61,7 +62,7 @@ DurationPicker::DurationPicker(QWidget *parent)
     : QWidget(parent), m_layout(new QHBoxLayout(this)), m_group(new QButtonGroup(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(4);
+    m_layout->setSpacing(Metrics::kTightGap);
     m_group->setExclusive(true);
     connect(m_group, &QButtonGroup::idClicked, this, [this](int id) {
         const int hours = int(m_durations.value(id));

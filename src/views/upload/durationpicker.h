@@ -17,7 +17,6 @@ public:
     // first choice.
     void setDurations(const QList<qint64> &durations, int hours);
     int hours() const { return m_hours; }
-    QList<qint64> durations() const { return m_durations; }
 
 Q_SIGNALS:
     void hoursChanged(int hours);

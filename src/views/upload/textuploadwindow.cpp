@@ -1,28 +1,25 @@
 #include "views/upload/textuploadwindow.h"
 
 #include "views/design/busyindicator.h"
-#include "views/upload/durationpicker.h"
-#include "views/shell/windowplace.h"
 #include "views/design/caplabel.h"
+#include "views/design/metrics.h"
 #include "views/design/rolecolour.h"
+#include "views/shell/windowplace.h"
+#include "views/upload/durationpicker.h"
 
 #include "board/nodeformatting.h"
 #include "board/nodestore.h"
 #include "session/sessionstore.h"
 #include "transfers/textuploadmodel.h"
 
-#include <QFontDatabase>
 #include <QCloseEvent>
-#include <QGuiApplication>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
-#include <QScreen>
-#include <QSettings>
 #include <QVBoxLayout>
 
 namespace {
@@ -45,14 +42,26 @@ TextUploadWindow::TextUploadWindow(SessionStore *session, NodeStore *nodes, cons
       m_model(new TextUploadModel(nodes, coordinator, session, this))
 {
     setWindowTitle(tr("텍스트 업로드"));
-    resize(720, 560);
-    setMinimumSize(560, 420);
+    resize(Metrics::kDocumentWindow);
+    setMinimumSize(Metrics::kDocumentWindowMinimum);
     setAutoFillBackground(true);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 16);
-    column->setSpacing(8);
+    column->setContentsMargins(Metrics::kWindowMargins);
+    column->setSpacing(Metrics::kGap);
+    addTitle(column);
+    addText(column);
+    column->addLayout(buildExpiryRow());
+    column->addWidget(buildError());
+    column->addLayout(buildButtons());
 
+    connectParts();
+    reset(QString());
+    nameParts();
+}
+
+void TextUploadWindow::addTitle(QVBoxLayout *column)
+{
     auto *titleCaption = new CapLabel(tr("제목 (선택)"));
     m_title = new QLineEdit;
     m_title->setPlaceholderText(tr("텍스트"));
@@ -60,22 +69,28 @@ TextUploadWindow::TextUploadWindow(SessionStore *session, NodeStore *nodes, cons
     titleCaption->setBuddy(m_title);
     column->addWidget(titleCaption);
     column->addWidget(m_title);
+}
 
+void TextUploadWindow::addText(QVBoxLayout *column)
+{
     auto *textCaption = new CapLabel(tr("내용"));
     m_text = new QPlainTextEdit;
     m_text->setAccessibleName(tr("내용"));
     m_text->setTabChangesFocus(true);
     textCaption->setBuddy(m_text);
-    column->addSpacing(4);
+    column->addSpacing(Metrics::kTightGap);
     column->addWidget(textCaption);
     column->addWidget(m_text, 1);
     m_counter = new QLabel;
     m_counter->setTextFormat(Qt::PlainText);
     QFont counterFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    counterFont.setPixelSize(11);
+    counterFont.setPixelSize(Metrics::kCaptionText);
     m_counter->setFont(counterFont);
     column->addWidget(m_counter, 0, Qt::AlignRight);
+}
 
+QHBoxLayout *TextUploadWindow::buildExpiryRow()
+{
     auto *expiryRow = new QHBoxLayout;
     auto *expiryCaption = new CapLabel(tr("만료"));
     m_durations = new DurationPicker;
@@ -83,14 +98,20 @@ TextUploadWindow::TextUploadWindow(SessionStore *session, NodeStore *nodes, cons
     expiryRow->addWidget(expiryCaption);
     expiryRow->addWidget(m_durations);
     expiryRow->addStretch();
-    column->addLayout(expiryRow);
+    return expiryRow;
+}
 
+QLabel *TextUploadWindow::buildError()
+{
     m_error = new QLabel;
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
     RoleColour::text(m_error, PaletteRole::Danger);
-    column->addWidget(m_error);
+    return m_error;
+}
 
+QHBoxLayout *TextUploadWindow::buildButtons()
+{
     auto *buttons = new QHBoxLayout;
     m_cancel = new QPushButton(tr("취소"));
     m_cancel->setAccessibleName(tr("취소"));
@@ -102,8 +123,11 @@ TextUploadWindow::TextUploadWindow(SessionStore *session, NodeStore *nodes, cons
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_busy);
     buttons->addWidget(m_upload);
-    column->addLayout(buttons);
+    return buttons;
+}
 
+void TextUploadWindow::connectParts()
+{
     connect(m_title, &QLineEdit::textChanged, this, &TextUploadWindow::cutTitle);
     connect(m_text, &QPlainTextEdit::textChanged, this, &TextUploadWindow::refresh);
     connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
@@ -111,8 +135,10 @@ TextUploadWindow::TextUploadWindow(SessionStore *session, NodeStore *nodes, cons
     connect(m_model, &TextUploadModel::isUploadingChanged, this, &TextUploadWindow::refresh);
     connect(m_model, &TextUploadModel::errorMessageChanged, this, &TextUploadWindow::refresh);
     connect(m_model, &TextUploadModel::uploaded, this, &QWidget::close);
-    reset(QString());
+}
 
+void TextUploadWindow::nameParts()
+{
     // The parts by name, as tools that look the window over (its tests
     // among them) find them.
     m_title->setObjectName(QStringLiteral("titleField"));

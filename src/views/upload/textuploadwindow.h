@@ -7,11 +7,13 @@
 class BusyIndicator;
 class DurationPicker;
 class NodeStore;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QSettings;
+class QVBoxLayout;
 class SessionStore;
 class TextUploadModel;
 class UploadCoordinator;
@@ -32,21 +34,27 @@ public:
     // `text`. Either way it comes to the front.
     void present(const QString &text);
 
-    TextUploadModel *model() const { return m_model; }
-
     // "n / 65,536" with both numbers grouped.
     static QString counterText(qsizetype count);
-
-    QCoro::Task<void> upload();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The window's parts, top to bottom.
+    void addTitle(QVBoxLayout *column);
+    void addText(QVBoxLayout *column);
+    QHBoxLayout *buildExpiryRow();
+    QLabel *buildError();
+    QHBoxLayout *buildButtons();
+    void connectParts();
+    void nameParts();
+
     void reset(const QString &text);
     void refresh();
     void cutTitle();
+    QCoro::Task<void> upload();
 
     NodeStore *m_nodes;
     QSettings *m_settings;

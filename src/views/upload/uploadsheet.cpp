@@ -1,16 +1,16 @@
 #include "views/upload/uploadsheet.h"
 
-#include "views/upload/durationpicker.h"
-#include "views/design/symbolmark.h"
 #include "views/design/labels.h"
+#include "views/design/metrics.h"
 #include "views/design/palette.h"
+#include "views/design/symbolmark.h"
 #include "views/design/symbols.h"
+#include "views/upload/durationpicker.h"
 
 #include "board/displaytext.h"
 #include "board/nodeformatting.h"
 #include "board/nodestore.h"
 #include "board/tierlimits.h"
-
 #include "session/sessionstore.h"
 #include "transfers/uploadcoordinator.h"
 #include "transfers/uploadqueuemodel.h"
@@ -47,6 +47,17 @@ QVBoxLayout *edgeColumn(QWidget *widget, int spacing)
     return layout;
 }
 
+// The queue's rows: a file's name over its size, the rows a little apart,
+// and at most this high before the list scrolls.
+constexpr int kQueueRowGap = 6;
+constexpr int kQueueNameGap = 1;
+constexpr int kQueueMaxHeight = 140;
+// A queued file's name is cut in the middle to this width, inside the
+// sheet's content with room for the list's scroll bar.
+constexpr int kQueueNameWidth = 270;
+// The done page's mark.
+constexpr int kDoneMarkSize = 28;
+
 }  // namespace
 
 UploadSheet::UploadSheet(SessionStore *session, NodeStore *nodes, UploadQueueModel *uploads, QWidget *parent)
@@ -54,26 +65,37 @@ UploadSheet::UploadSheet(SessionStore *session, NodeStore *nodes, UploadQueueMod
 {
     setWindowTitle(tr("업로드"));
     setWindowModality(Qt::WindowModal);
-    setFixedWidth(320);
+    setFixedWidth(Metrics::kSheetWidth);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(12);
-    auto *heading = Labels::text(tr("업로드"), 16, QFont::DemiBold, PaletteRole::PrimaryText);
+    column->setContentsMargins(Metrics::kSheetMargins);
+    column->setSpacing(Metrics::kSectionGap);
+    auto *heading = Labels::text(tr("업로드"), Metrics::kHeadingText, QFont::DemiBold, PaletteRole::PrimaryText);
     column->addWidget(heading);
 
     m_pages = new QStackedWidget;
     column->addWidget(m_pages);
+    m_pages->addWidget(buildFormPage());
+    m_pages->addWidget(buildProgressPage());
+    m_pages->addWidget(buildDonePage());
+    m_pages->addWidget(buildFailedPage());
 
-    // The form.
+    connectParts();
+    refreshQueue();
+    refresh();
+    nameParts();
+}
+
+QWidget *UploadSheet::buildFormPage()
+{
     m_form = new QWidget;
-    auto *form = edgeColumn(m_form, 12);
+    auto *form = edgeColumn(m_form, Metrics::kSectionGap);
     auto *queueBox = new QWidget;
-    m_queueRows = edgeColumn(queueBox, 6);
+    m_queueRows = edgeColumn(queueBox, kQueueRowGap);
     auto *queueScroll = new QScrollArea;
     queueScroll->setWidget(queueBox);
     queueScroll->setWidgetResizable(true);
     queueScroll->setFrameShape(QFrame::NoFrame);
-    queueScroll->setMaximumHeight(140);
+    queueScroll->setMaximumHeight(kQueueMaxHeight);
     queueScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     form->addWidget(queueScroll);
     auto *expiry = new QHBoxLayout;
@@ -97,11 +119,13 @@ UploadSheet::UploadSheet(SessionStore *session, NodeStore *nodes, UploadQueueMod
     formButtons->addWidget(m_cancel);
     formButtons->addWidget(m_upload);
     form->addLayout(formButtons);
-    m_pages->addWidget(m_form);
+    return m_form;
+}
 
-    // The upload under way.
+QWidget *UploadSheet::buildProgressPage()
+{
     m_progressPage = new QWidget;
-    auto *progress = edgeColumn(m_progressPage, 8);
+    auto *progress = edgeColumn(m_progressPage, Metrics::kGap);
     m_progress = new QProgressBar;
     m_progress->setRange(0, 1000);
     m_progress->setTextVisible(false);
@@ -109,7 +133,7 @@ UploadSheet::UploadSheet(SessionStore *session, NodeStore *nodes, UploadQueueMod
     m_percent = new QLabel;
     m_percent->setTextFormat(Qt::PlainText);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(12);
+    mono.setPixelSize(Metrics::kSmallText);
     m_percent->setFont(mono);
     m_background = button(tr("백그라운드에서 계속"));
     progress->addWidget(m_progress);
@@ -118,23 +142,27 @@ UploadSheet::UploadSheet(SessionStore *session, NodeStore *nodes, UploadQueueMod
     m_waiting->setObjectName(QStringLiteral("waitingFiles"));
     progress->addWidget(m_waiting);
     progress->addWidget(m_background, 0, Qt::AlignRight);
-    m_pages->addWidget(m_progressPage);
+    return m_progressPage;
+}
 
-    // Done.
+QWidget *UploadSheet::buildDonePage()
+{
     m_done = new QWidget;
-    auto *done = edgeColumn(m_done, 8);
-    auto *doneMark = new SymbolMark(Symbol::DownloadDone, PaletteRole::Success, 28);
+    auto *done = edgeColumn(m_done, Metrics::kGap);
+    auto *doneMark = new SymbolMark(Symbol::DownloadDone, PaletteRole::Success, kDoneMarkSize);
     doneMark->setAccessibleName(tr("업로드 완료"));
     auto *doneText = new QLabel(tr("업로드 완료"));
     m_closeDone = button(tr("닫기"));
     done->addWidget(doneMark, 0, Qt::AlignHCenter);
     done->addWidget(doneText, 0, Qt::AlignHCenter);
     done->addWidget(m_closeDone, 0, Qt::AlignHCenter);
-    m_pages->addWidget(m_done);
+    return m_done;
+}
 
-    // Failed.
+QWidget *UploadSheet::buildFailedPage()
+{
     m_failed = new QWidget;
-    auto *failed = edgeColumn(m_failed, 8);
+    auto *failed = edgeColumn(m_failed, Metrics::kGap);
     m_failure = Labels::caption(QString(), PaletteRole::Danger);
     m_failure->setAlignment(Qt::AlignCenter);
     auto *failedButtons = new QHBoxLayout;
@@ -146,8 +174,11 @@ UploadSheet::UploadSheet(SessionStore *session, NodeStore *nodes, UploadQueueMod
     failedButtons->addStretch();
     failed->addWidget(m_failure);
     failed->addLayout(failedButtons);
-    m_pages->addWidget(m_failed);
+    return m_failed;
+}
 
+void UploadSheet::connectParts()
+{
     connect(m_durations, &DurationPicker::hoursChanged, m_uploads, &UploadQueueModel::setHours);
     connect(m_memo, &QLineEdit::textChanged, m_uploads, &UploadQueueModel::setMemo);
     connect(m_cancel, &QPushButton::clicked, m_uploads, &UploadQueueModel::reset);
@@ -158,9 +189,10 @@ UploadSheet::UploadSheet(SessionStore *session, NodeStore *nodes, UploadQueueMod
     connect(m_retry, &QPushButton::clicked, this, &UploadSheet::startUpload);
     connect(m_uploads, &UploadQueueModel::changed, this, &UploadSheet::refresh);
     connect(m_uploads, &UploadQueueModel::queueChanged, this, &UploadSheet::refreshQueue);
-    refreshQueue();
-    refresh();
+}
 
+void UploadSheet::nameParts()
+{
     // The parts by name, as tools that look the window over (its tests
     // among them) find them.
     m_upload->setObjectName(QStringLiteral("uploadButton"));
@@ -196,11 +228,11 @@ void UploadSheet::refreshQueue()
     }
     for (const DropItem &item : m_uploads->queue()) {
         auto *row = new QWidget;
-        auto *rowLayout = edgeColumn(row, 1);
+        auto *rowLayout = edgeColumn(row, kQueueNameGap);
         auto *name = new QLabel;
         name->setTextFormat(Qt::PlainText);
         const QString fileName = DisplayText::line(item.fileName);
-        name->setText(name->fontMetrics().elidedText(fileName, Qt::ElideMiddle, 270));
+        name->setText(name->fontMetrics().elidedText(fileName, Qt::ElideMiddle, kQueueNameWidth));
         name->setAccessibleName(fileName);
         rowLayout->addWidget(name);
         rowLayout->addWidget(Labels::caption(NodeFormatting::sizeText(item.fileSize), PaletteRole::SecondaryText));

@@ -30,15 +30,23 @@ public:
     // "99%" for 0.999: the fraction in whole percent, truncated.
     static QString percentText(double progress);
 
-    QCoro::Task<void> startUpload();
-
 public Q_SLOTS:
     // Escape, the window manager or the dashboard closing the sheet.
     void reject() override;
 
 private:
+    // The stacked pages: the form, the upload under way, done and failed.
+    QWidget *buildFormPage();
+    QWidget *buildProgressPage();
+    QWidget *buildDonePage();
+    QWidget *buildFailedPage();
+    void connectParts();
+    void nameParts();
+
     void refresh();
     void refreshQueue();
+    // Sends the queue; the board is loaded again once it is stored.
+    QCoro::Task<void> startUpload();
 
     SessionStore *m_session;
     NodeStore *m_nodes;

@@ -6,23 +6,23 @@
 #include "../shellfixture.h"
 
 #include "common/language.h"
-#include "views/design/appearance.h"
-#include "views/design/palette.h"
-#include "views/viewer/imagepreview.h"
 #include "views/cards/cardactions.h"
+#include "views/cards/nodeeditform.h"
+#include "views/cards/pinconfirmsheet.h"
 #include "views/dashboard/dashboardview.h"
 #include "views/dashboard/dashboardwindow.h"
-#include "views/viewer/filepreviewpane.h"
 #include "views/dashboard/loginview.h"
-#include "views/shell/mainmenu.h"
-#include "views/cards/nodeeditform.h"
 #include "views/dashboard/nodelistmodel.h"
 #include "views/dashboard/nodelistview.h"
-#include "views/cards/pinconfirmsheet.h"
+#include "views/design/appearance.h"
+#include "views/design/palette.h"
 #include "views/design/pinfield.h"
-#include "views/viewer/qrcodewindow.h"
+#include "views/shell/mainmenu.h"
 #include "views/upload/textuploadwindow.h"
 #include "views/upload/uploadsheet.h"
+#include "views/viewer/filepreviewpane.h"
+#include "views/viewer/imagepreview.h"
+#include "views/viewer/qrcodewindow.h"
 #include "views/viewer/viewerwindow.h"
 #include "../widgetlookup.h"
 
@@ -176,9 +176,9 @@ private Q_SLOTS:
             s.board(dozen(base));
             NodeListView *list = child<DashboardView>(s.shell->dashboard(), "dashboardView")->listView();
             for (int row : {1, 2, 3})
-                child<DashboardView>(s.shell->dashboard(), "dashboardView")
-                    ->cardActions()
-                    ->trigger(CardActions::Action::Download, list->nodeModel()->node(row).id());
+                child<CardActions>(s.shell->dashboard(), "cardActions")
+                    ->trigger(CardActions::Action::Download,
+                              child<NodeListModel>(s.shell->dashboard(), "listModel")->node(row).id());
             QTRY_VERIFY(s.downloads->state(QStringLiteral("a1"))
                         && s.downloads->state(QStringLiteral("a1"))->isFailed());
             QTRY_VERIFY(s.downloads->state(QStringLiteral("i1")) && s.downloads->state(QStringLiteral("i1"))->isDone());
@@ -219,7 +219,7 @@ private Q_SLOTS:
                                    QByteArray(R"({"success":false,"code":"invalid_pin","remaining_attempts":2})")));
             wrong.open();
             child<PinField>(&wrong, "pinField")->setText(QStringLiteral("1111"));
-            QTRY_VERIFY(!wrong.isVerifying());
+            QTRY_VERIFY(child<PinField>(&wrong, "pinField")->isEnabled());
             save(&wrong, "pin-wrong");
 
             NodeEditForm fileEdit(NodeEditForm::Content::File, NodeEditForm::Placement::Sheet,
