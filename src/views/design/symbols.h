@@ -33,10 +33,6 @@ enum class Symbol {
 
 namespace Symbols {
 
-// The freedesktop icon name tried first; empty when only our drawing fits.
-QString themeName(Symbol symbol);
-// The resource path of our drawing.
-QString resourcePath(Symbol symbol);
 QIcon icon(Symbol symbol, const QColor &tint);
 // Our drawing alone, tinted; for places whose look must not vary by theme.
 QIcon bundled(Symbol symbol, const QColor &tint);
@@ -46,6 +42,5 @@ QIcon bundled(Symbol symbol, const QColor &tint);
 // drawing, where the theme has nothing, in a grey that reads on light and
 // dark menus alike.
 QIcon forPanel(Symbol symbol);
-QColor panelGrey();
 
 }  // namespace Symbols
