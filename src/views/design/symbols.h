@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QIcon>
-#include <QString>
 
 // Every symbol the windows and menus show, each with one fixed icon: the
 // desktop icon theme's icon of that name when the theme has one, otherwise

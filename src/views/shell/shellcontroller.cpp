@@ -19,7 +19,6 @@
 
 #include <QGuiApplication>
 #include <QPixmapCache>
-#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 

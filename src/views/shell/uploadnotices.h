@@ -59,6 +59,10 @@ private:
     static constexpr const char *kOpenAction = "open";
     // The link of the last card went to the clipboard.
     static QString linkCopiedBody(int files);
+    // What the constructor follows: the queue's phase and its step into the
+    // background, and the answers of the desktop's notices.
+    void connectUploads();
+    void connectNotifications();
     void followPhase();
     void tellDone(bool background);
     void tell(const QString &title, const QString &body, bool failed, bool withButtons = false);
