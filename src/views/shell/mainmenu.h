@@ -41,6 +41,7 @@ private:
     void buildSettingsMenu();
     void connectBoardItems(ShellController *shell);
     void buildProgramItems(ShellController *shell);
+    // An entry chosen closes the menu, however it was chosen.
     void closeWhenTriggered();
     // An entry named `name` (tests find it by that name) showing `text`.
     QAction *add(QMenu *menu, const char *name, const QString &text);
