@@ -171,7 +171,7 @@ private Q_SLOTS:
         }
         MainMenu tray(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, &f.screenshots, &f.shortcuts,
                       MainMenu::Kind::Full);
-        tray.refresh();
+        Q_EMIT tray.menu()->aboutToShow();
         expectEnglish(tray.menu(), "tray menu, signed in");
 
         for (const QString &id : {QStringLiteral("t1"), QStringLiteral("f1"), QStringLiteral("u1"),

@@ -1,17 +1,19 @@
 #include "fakeportal.h"
 #include "shellfixture.h"
+#include "widgetlookup.h"
 
-#include "platform/globalshortcutsportal.h"
 #include "views/shell/desktopshortcuts.h"
-
 #include "views/shell/mainmenu.h"
 #include "views/shell/trayicon.h"
+#include "views/shell/trayicons.h"
+
+#include "platform/globalshortcutsportal.h"
 
 #include <QDBusConnection>
 #include <QIcon>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -27,6 +29,23 @@ QStringList texts(const QMenu *menu)
         out << (a->isSeparator() ? QStringLiteral("-") : a->text());
     }
     return out;
+}
+
+// The entry `name` of `menu`, found by its name as tools find it.
+QAction *entry(const MainMenu &menu, const char *name)
+{
+    return child<QAction>(menu.menu(), name);
+}
+
+MainMenu &trayMenu(const TrayIcon &tray)
+{
+    return *child<MainMenu>(&tray, "trayMenu");
+}
+
+// The tray shows `face`: the same picture at a panel's size.
+bool shows(const TrayIcon &tray, const QIcon &face)
+{
+    return tray.icon()->icon().pixmap(22).toImage() == face.pixmap(22).toImage();
 }
 
 // What a panel does before it shows the menu.
@@ -51,11 +70,11 @@ private Q_SLOTS:
                  (QStringList {"로그인이 필요합니다", "-", "로그인…", "-", "파일 업로드…", "클립보드에서 업로드",
                                "스크린샷 업로드…", "텍스트 업로드…", "-", "웹에서 보기", "설정", "업데이트 확인", "-",
                                "Corvane 종료"}));
-        QVERIFY(!menu.header()->isEnabled());
-        for (QAction *off : {menu.pickFiles(), menu.clipboard(), menu.screenshot(), menu.textUpload(), menu.webPage()})
-            QVERIFY2(!off->isEnabled(), qPrintable(off->text()));
-        for (QAction *on : {menu.dashboard(), menu.settings(), menu.checkUpdates(), menu.quit()})
-            QVERIFY2(on->isEnabled(), qPrintable(on->text()));
+        QVERIFY(!entry(menu, "header")->isEnabled());
+        for (const char *off : {"pickFiles", "clipboard", "screenshot", "textUpload", "webPage"})
+            QVERIFY2(!entry(menu, off)->isEnabled(), off);
+        for (const char *on : {"dashboard", "settings", "checkUpdates", "quit"})
+            QVERIFY2(entry(menu, on)->isEnabled(), on);
         QCOMPARE(f.boardLoads(), 0);
     }
 
@@ -72,17 +91,17 @@ private Q_SLOTS:
 
         f.nodes.forgetUser();  // the board unknown again
         aboutToShow(menu);
-        QCOMPARE(menu.header()->text(), QStringLiteral("demo"));
+        QCOMPARE(entry(menu, "header")->text(), QStringLiteral("demo"));
         QVERIFY(f.nodes.isLoading());
         aboutToShow(menu);  // a load is running: no second one
         QTRY_VERIFY(!f.nodes.isLoading());
         const int loads = f.boardLoads();
         aboutToShow(menu);
-        QCOMPARE(menu.header()->text(), QStringLiteral("\u2068demo\u2069 \u00B7 0/3"));
-        QCOMPARE(menu.dashboard()->text(), QStringLiteral("대시보드 열기"));
+        QCOMPARE(entry(menu, "header")->text(), QStringLiteral("\u2068demo\u2069 \u00B7 0/3"));
+        QCOMPARE(entry(menu, "dashboard")->text(), QStringLiteral("대시보드 열기"));
         QCOMPARE(f.boardLoads(), loads);
-        for (QAction *on : {menu.pickFiles(), menu.clipboard(), menu.screenshot(), menu.textUpload(), menu.webPage()})
-            QVERIFY2(on->isEnabled(), qPrintable(on->text()));
+        for (const char *on : {"pickFiles", "clipboard", "screenshot", "textUpload", "webPage"})
+            QVERIFY2(entry(menu, on)->isEnabled(), on);
     }
 
     void settingsChecksFollowTheTruth()
@@ -91,28 +110,28 @@ private Q_SLOTS:
         MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, &f.screenshots, &f.shortcuts,
                       MainMenu::Kind::Full);
         aboutToShow(menu);
-        QVERIFY(!menu.launchAtLogin()->isChecked());
-        QVERIFY(!menu.showInTaskbar()->isChecked());
-        QVERIFY(!menu.betaUpdates()->isChecked());
-        QVERIFY(!menu.copyLinkAfterUpload()->isChecked());
+        QVERIFY(!entry(menu, "launchAtLogin")->isChecked());
+        QVERIFY(!entry(menu, "showInTaskbar")->isChecked());
+        QVERIFY(!entry(menu, "betaUpdates")->isChecked());
+        QVERIFY(!entry(menu, "copyLinkAfterUpload")->isChecked());
 
-        menu.launchAtLogin()->trigger();
-        menu.showInTaskbar()->trigger();
-        menu.betaUpdates()->trigger();
-        menu.copyLinkAfterUpload()->trigger();
+        entry(menu, "launchAtLogin")->trigger();
+        entry(menu, "showInTaskbar")->trigger();
+        entry(menu, "betaUpdates")->trigger();
+        entry(menu, "copyLinkAfterUpload")->trigger();
         QVERIFY(f.autostart.isEnabled());
         QCOMPARE(f.up.backend.settings->standard().value("cv.mac.showDock").toBool(), true);
         QCOMPARE(f.up.backend.settings->standard().value("cv.mac.betaUpdates").toBool(), true);
         QCOMPARE(f.up.backend.settings->standard().value("cv.copyLinkAfterUpload").toBool(), true);
         aboutToShow(menu);
-        QVERIFY(menu.launchAtLogin()->isChecked() && menu.showInTaskbar()->isChecked()
-                && menu.betaUpdates()->isChecked());
-        QVERIFY(menu.copyLinkAfterUpload()->isChecked());
+        QVERIFY(entry(menu, "launchAtLogin")->isChecked() && entry(menu, "showInTaskbar")->isChecked()
+                && entry(menu, "betaUpdates")->isChecked());
+        QVERIFY(entry(menu, "copyLinkAfterUpload")->isChecked());
 
         // The entry removed behind the program's back: the check mark says so.
         QFile::remove(f.autostart.filePath());
         aboutToShow(menu);
-        QVERIFY(!menu.launchAtLogin()->isChecked());
+        QVERIFY(!entry(menu, "launchAtLogin")->isChecked());
     }
 
     void globalShortcutsSwitchAndTexts()
@@ -130,21 +149,21 @@ private Q_SLOTS:
                       MainMenu::Kind::Full);
         shortcuts.apply();
         QTRY_COMPARE(shortcuts.mode(), DesktopShortcuts::Mode::Portal);
-        Q_EMIT menu.settings()->menu()->aboutToShow();
+        Q_EMIT entry(menu, "settings")->menu()->aboutToShow();
         // On unless switched off; nothing stored until then.
-        QVERIFY(menu.globalShortcuts()->isChecked());
-        QVERIFY(menu.globalShortcuts()->isEnabled());
+        QVERIFY(entry(menu, "globalShortcuts")->isChecked());
+        QVERIFY(entry(menu, "globalShortcuts")->isEnabled());
         QVERIFY(!f.up.backend.settings->standard().contains("cv.globalShortcuts"));
-        QCOMPARE(menu.clipboardChord()->text(), QStringLiteral("단축키: Meta+V (클립보드에서 업로드)"));
-        QCOMPARE(menu.screenshotChord()->text(), QStringLiteral("단축키: 지정되지 않음 (스크린샷 업로드)"));
+        QCOMPARE(entry(menu, "clipboardChord")->text(), QStringLiteral("단축키: Meta+V (클립보드에서 업로드)"));
+        QCOMPARE(entry(menu, "screenshotChord")->text(), QStringLiteral("단축키: 지정되지 않음 (스크린샷 업로드)"));
 
-        menu.globalShortcuts()->trigger();
+        entry(menu, "globalShortcuts")->trigger();
         QCOMPARE(f.up.backend.settings->standard().value("cv.globalShortcuts").toBool(), false);
-        Q_EMIT menu.settings()->menu()->aboutToShow();
-        QVERIFY(!menu.globalShortcuts()->isChecked());
-        QCOMPARE(menu.clipboardChord()->text(), QStringLiteral("단축키: 꺼짐 (클립보드에서 업로드)"));
-        QCOMPARE(menu.screenshotChord()->text(), QStringLiteral("단축키: 꺼짐 (스크린샷 업로드)"));
-        QVERIFY(!menu.clipboardChord()->isEnabled());
+        Q_EMIT entry(menu, "settings")->menu()->aboutToShow();
+        QVERIFY(!entry(menu, "globalShortcuts")->isChecked());
+        QCOMPARE(entry(menu, "clipboardChord")->text(), QStringLiteral("단축키: 꺼짐 (클립보드에서 업로드)"));
+        QCOMPARE(entry(menu, "screenshotChord")->text(), QStringLiteral("단축키: 꺼짐 (스크린샷 업로드)"));
+        QVERIFY(!entry(menu, "clipboardChord")->isEnabled());
     }
 
     void nothingToSwitchWithoutPortalOrX11()
@@ -155,13 +174,13 @@ private Q_SLOTS:
         MainMenu menu(f.shell, &f.session, &f.nodes, &f.uploads, &f.preferences, &f.screenshots, &f.shortcuts,
                       MainMenu::Kind::Full);
         f.shortcuts.apply();
-        Q_EMIT menu.settings()->menu()->aboutToShow();
-        QVERIFY(!menu.globalShortcuts()->isEnabled());
-        QCOMPARE(menu.clipboardChord()->text(),
+        Q_EMIT entry(menu, "settings")->menu()->aboutToShow();
+        QVERIFY(!entry(menu, "globalShortcuts")->isEnabled());
+        QCOMPARE(entry(menu, "clipboardChord")->text(),
                  QStringLiteral("단축키: 이 데스크톱은 전역 단축키를 제공하지 않습니다"));
-        QVERIFY(!menu.screenshotChord()->isVisible());
+        QVERIFY(!entry(menu, "screenshotChord")->isVisible());
         // Assistive tools list hidden entries too.
-        const QStringList lines = texts(menu.settings()->menu()).filter(QStringLiteral("단축키:"));
+        const QStringList lines = texts(entry(menu, "settings")->menu()).filter(QStringLiteral("단축키:"));
         QCOMPARE(lines, QStringList {QStringLiteral("단축키: 이 데스크톱은 전역 단축키를 제공하지 않습니다")});
     }
 
@@ -172,7 +191,7 @@ private Q_SLOTS:
                       MainMenu::Kind::Compact);
         QCOMPARE(texts(menu.menu()), (QStringList {"업데이트 확인", "-", "Corvane 종료"}));
         QSignalSpy quit(f.shell, &ShellController::quitRequested);
-        menu.quit()->trigger();
+        entry(menu, "quit")->trigger();
         QCOMPARE(quit.count(), 1);
     }
 
@@ -203,9 +222,9 @@ private Q_SLOTS:
             // where the theme has them, our grey drawing where it does not.
             TrayIcon tray(f.shell, &f.uploads, /*panelDrawn=*/true);
             QCOMPARE(tray.icon()->icon().name(), QStringLiteral("corvane-tray-symbolic"));
-            QCOMPARE(tray.menu()->dashboard()->icon().name(), QStringLiteral("view-grid-symbolic"));
-            QVERIFY(tray.menu()->textUpload()->icon().name().isEmpty());
-            QVERIFY(!tray.menu()->textUpload()->icon().isNull());
+            QCOMPARE(entry(trayMenu(tray), "dashboard")->icon().name(), QStringLiteral("view-grid-symbolic"));
+            QVERIFY(entry(trayMenu(tray), "textUpload")->icon().name().isEmpty());
+            QVERIFY(!entry(trayMenu(tray), "textUpload")->icon().isNull());
         }
         {
             // Drawn by us (an XEmbed tray): the coloured marks, never null.
@@ -222,24 +241,25 @@ private Q_SLOTS:
         ShellFixture f;
         f.signIn();
         TrayIcon tray(f.shell, &f.uploads);
+        const bool byName = TrayIcon::panelDrawsItems();
         QVERIFY(!tray.icon()->icon().isNull());
-        QVERIFY(!tray.showsUploading());
-        QCOMPARE(tray.icon()->contextMenu(), tray.menu()->menu());
+        QVERIFY(shows(tray, TrayIcons::idle(byName)));
+        QCOMPARE(tray.icon()->contextMenu(), trayMenu(tray).menu());
 
         // The storage upload is held: the phase stays "uploading" until the test lets go.
         f.startHeldUpload();
-        QVERIFY(tray.showsUploading());
+        QVERIFY(shows(tray, TrayIcons::uploading(byName)));
         QVERIFY(!tray.icon()->icon().isNull());
-        aboutToShow(*tray.menu());
-        QVERIFY(!tray.menu()->pickFiles()->isEnabled());
-        QVERIFY(!tray.menu()->clipboard()->isEnabled());
-        QVERIFY(!tray.menu()->screenshot()->isEnabled());
-        QVERIFY(tray.menu()->textUpload()->isEnabled());
+        aboutToShow(trayMenu(tray));
+        QVERIFY(!entry(trayMenu(tray), "pickFiles")->isEnabled());
+        QVERIFY(!entry(trayMenu(tray), "clipboard")->isEnabled());
+        QVERIFY(!entry(trayMenu(tray), "screenshot")->isEnabled());
+        QVERIFY(entry(trayMenu(tray), "textUpload")->isEnabled());
 
         // The upload ends: the four dots come back.
         f.releaseHeld();
         QTRY_COMPARE(f.uploads.phase(), UploadQueueModel::Phase::Done);
-        QVERIFY(!tray.showsUploading());
+        QVERIFY(shows(tray, TrayIcons::idle(byName)));
     }
 };
 

@@ -1,12 +1,14 @@
 #include "fakeportal.h"
 #include "shellfixture.h"
+#include "widgetlookup.h"
+
+#include "views/capture/areapicker.h"
+#include "views/capture/areapickerwindow.h"
+#include "views/capture/screenshotupload.h"
+#include "views/shell/desktopshortcuts.h"
 
 #include "platform/globalshortcutsportal.h"
 #include "platform/screenshotportal.h"
-#include "views/capture/areapicker.h"
-#include "views/capture/areapickerwindow.h"
-#include "views/shell/desktopshortcuts.h"
-#include "views/capture/screenshotupload.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -43,6 +45,18 @@ void drag(QWidget *window, QPoint from, QPoint to)
     QTest::mouseMove(window, (from + to) / 2);
     QTest::mouseMove(window, to);
     QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+}
+
+// The picker `shot` shows, once it shows one.
+AreaPicker *pickerOf(const ScreenshotUpload &shot)
+{
+    return shot.findChild<AreaPicker *>(QStringLiteral("areaPicker"));
+}
+
+// The picker's window on the screen that holds `point`.
+AreaPickerWindow *pickerWindowAt(QPoint point)
+{
+    return shownWindowAt<AreaPickerWindow>("areaPickerWindow", point);
 }
 
 QStringList folderEntries(const ClipboardImageFolder &folder)
@@ -252,9 +266,9 @@ private Q_SLOTS:
             &f.images, &f.up.clock, &f.session, &f.uploads, &f.dialogs);
         QSignalSpy captured(&shot, &ScreenshotUpload::captured);
         shot.start();
-        QTRY_VERIFY(shot.picker());
-        AreaPickerWindow *window = shot.picker()->windows().first();
-        QTRY_VERIFY(window->isVisible());
+        QTRY_VERIFY(pickerOf(shot));
+        QPointer<AreaPickerWindow> window;
+        QTRY_VERIFY((window = pickerWindowAt(QPoint(0, 0))));
 
         if (gesture == QLatin1String("drag")) {
             drag(window, QPoint(100, 100), QPoint(400, 300));
@@ -270,7 +284,7 @@ private Q_SLOTS:
             QTest::keyClick(window, Qt::Key_Escape);
         }
         QTRY_VERIFY(!shot.isBusy());
-        QVERIFY(!window->isVisible() || !shot.picker());
+        QVERIFY(!window || !window->isVisible() || !pickerOf(shot));
         QVERIFY(f.dialogs.notices.isEmpty());
         if (!expected.isValid()) {
             QCOMPARE(captured.count(), 0);
@@ -295,8 +309,9 @@ private Q_SLOTS:
                            {frozenScreen(QSize(1600, 1200), 2), QRect(800, 0, 800, 600)}});
         QSignalSpy picked(&picker, &AreaPicker::picked);
         picker.show();
-        AreaPickerWindow *first = picker.windows().at(0);
-        AreaPickerWindow *second = picker.windows().at(1);
+        AreaPickerWindow *first = pickerWindowAt(QPoint(0, 0));
+        AreaPickerWindow *second = pickerWindowAt(QPoint(800, 0));
+        QVERIFY(first && second);
 
         // A drag begun on one screen and then on the other: one rectangle only.
         QTest::mousePress(first, Qt::LeftButton, {}, QPoint(10, 10));
@@ -317,9 +332,11 @@ private Q_SLOTS:
             // For people to look at: the picker mid-drag.
             AreaPicker again({{frozenScreen(QSize(800, 600), 1), QRect(0, 0, 800, 600)}});
             again.show();
-            QTest::mousePress(again.windows().first(), Qt::LeftButton, {}, QPoint(100, 100));
-            QTest::mouseMove(again.windows().first(), QPoint(400, 300));
-            again.windows().first()->grab().save(qEnvironmentVariable("CORVANE_PICKER_PICTURES") + "/picker-drag.png");
+            AreaPickerWindow *window = pickerWindowAt(QPoint(0, 0));
+            QVERIFY(window);
+            QTest::mousePress(window, Qt::LeftButton, {}, QPoint(100, 100));
+            QTest::mouseMove(window, QPoint(400, 300));
+            window->grab().save(qEnvironmentVariable("CORVANE_PICKER_PICTURES") + "/picker-drag.png");
         }
     }
 

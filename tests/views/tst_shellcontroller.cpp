@@ -1,4 +1,5 @@
 #include "shellfixture.h"
+#include "widgetlookup.h"
 
 #include "views/dashboard/dashboardview.h"
 #include "views/dashboard/dashboardwindow.h"
@@ -8,7 +9,6 @@
 #include "views/shell/traylessexit.h"
 #include "views/shell/windowactivation.h"
 #include "views/upload/textuploadwindow.h"
-#include "widgetlookup.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -249,10 +249,10 @@ private Q_SLOTS:
         QCOMPARE(f.shell->textUpload()->windowFlags().testFlag(Qt::Tool), toolWindow);
         if (!tray) {
             // The gear menu's switch says so and cannot be turned off.
-            MainMenu *menu = f.shell->gearMenu();
-            menu->refresh();
-            QVERIFY(menu->showInTaskbar()->isChecked());
-            QVERIFY(!menu->showInTaskbar()->isEnabled());
+            QMenu *menu = f.shell->gearMenu()->menu();
+            Q_EMIT menu->aboutToShow();
+            QVERIFY(child<QAction>(menu, "showInTaskbar")->isChecked());
+            QVERIFY(!child<QAction>(menu, "showInTaskbar")->isEnabled());
         }
     }
 
@@ -371,15 +371,19 @@ private Q_SLOTS:
         const auto gears = child<DashboardView>(f.shell->dashboard(), "dashboardView")->findChildren<GearButton *>();
         QCOMPARE(gears.size(), 1);
         QCOMPARE(gears.first()->accessibleName(), QStringLiteral("설정"));
-        QCOMPARE(gears.first()->popupMenu(), f.shell->gearMenu()->menu());
-        QVERIFY(f.shell->gearMenu()->dashboard() != nullptr);  // the full menu
+        QMenu *gearMenu = f.shell->gearMenu()->menu();
+        gears.first()->click();
+        QTRY_VERIFY(gearMenu->isVisible());
+        gearMenu->hide();
+        QVERIFY(gearMenu->findChild<QAction *>(QStringLiteral("dashboard")) != nullptr);  // the full menu
 
         ShellFixture withTray;
         withTray.signIn();
         withTray.shell->openDashboard();
         QVERIFY(
             child<DashboardView>(withTray.shell->dashboard(), "dashboardView")->findChildren<GearButton *>().isEmpty());
-        QVERIFY(withTray.shell->gearMenu()->dashboard() == nullptr);  // update check and quit only
+        QVERIFY(withTray.shell->gearMenu()->menu()->findChild<QAction *>(QStringLiteral("dashboard"))
+                == nullptr);  // update check and quit only
     }
 
     void signOutEmptiesTheBoardAndShowsTheForm()

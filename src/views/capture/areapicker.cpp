@@ -10,6 +10,7 @@ AreaPicker::AreaPicker(QList<Frozen> screens, QObject *parent) : QObject(parent)
 {
     for (Frozen &screen : screens) {
         auto *window = new AreaPickerWindow(std::move(screen.picture), screen.geometry);
+        window->setObjectName(QStringLiteral("areaPickerWindow"));
         m_windows.append(window);
         connect(window, &AreaPickerWindow::dragStarted, this, [this, window] {
             // One rectangle at a time, on the screen it was started on.
@@ -50,11 +51,6 @@ QList<AreaPicker::Frozen> AreaPicker::freezeScreens()
         }
     }
     return frozen;
-}
-
-QList<AreaPickerWindow *> AreaPicker::windows() const
-{
-    return m_windows;
 }
 
 AreaPickerWindow *AreaPicker::windowForKeys() const

@@ -14,7 +14,8 @@ class AreaPickerWindow;
 // (so each keeps its own scale), the user drags a rectangle on one of them,
 // and the rectangle's pixels come back. Escape or the right button cancels;
 // Return takes the rectangle, or the whole screen under the pointer when
-// nothing was dragged; letting go of the mouse takes the rectangle.
+// nothing was dragged; letting go of the mouse takes the rectangle. Each
+// window is named "areaPickerWindow".
 class AreaPicker : public QObject {
     Q_OBJECT
 public:
@@ -32,7 +33,6 @@ public:
     // Shows the windows and takes the keyboard, so Escape and Return reach
     // the picker whatever had the focus.
     void show();
-    QList<AreaPickerWindow *> windows() const;
 
 Q_SIGNALS:
     void picked(const QImage &image);

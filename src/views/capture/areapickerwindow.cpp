@@ -9,6 +9,16 @@ namespace {
 const QColor kShade(0, 0, 0, 110);
 const QColor kFrame(255, 255, 255);
 const QColor kTag(20, 20, 20, 215);
+// The hint at the top of the screen: the room around its text, its distance
+// from the top and its corners.
+constexpr QMargins kHintPadding(12, 8, 12, 8);
+constexpr qreal kHintTop = 24;
+constexpr qreal kHintRadius = 6;
+// The size beside the rectangle: the room around its text, its distance from
+// the rectangle and its corners.
+constexpr QMargins kSizePadding(6, 3, 6, 3);
+constexpr qreal kSizeGap = 6;
+constexpr qreal kSizeRadius = 4;
 }  // namespace
 
 AreaPickerWindow::AreaPickerWindow(QPixmap frozen, QRect screenGeometry, QWidget *parent)
@@ -71,8 +81,8 @@ void AreaPickerWindow::paintEvent(QPaintEvent *)
     if (pixels.isEmpty()) {
         // What to do, once, at the top of the screen.
         const QString hint = tr("끌어서 영역을 고르세요 · Enter 화면 전체 · Esc 취소");
-        const QRectF tag = painter.fontMetrics().boundingRect(hint).adjusted(-12, -8, 12, 8);
-        paintTag(painter, QRectF(QPointF((width() - tag.width()) / 2, 24), tag.size()), hint, 6);
+        const QRectF tag = painter.fontMetrics().boundingRect(hint).marginsAdded(kHintPadding);
+        paintTag(painter, QRectF(QPointF((width() - tag.width()) / 2, kHintTop), tag.size()), hint, kHintRadius);
         return;
     }
     painter.setPen(QPen(kFrame, 1));
@@ -84,14 +94,14 @@ void AreaPickerWindow::paintEvent(QPaintEvent *)
 void AreaPickerWindow::paintSizeLabel(QPainter &painter, const QRectF &selection, const QSize &pixels)
 {
     const QString text = QStringLiteral("%1 \u00D7 %2").arg(pixels.width()).arg(pixels.height());
-    const QRectF tag = painter.fontMetrics().boundingRect(text).adjusted(-6, -3, 6, 3);
+    const QRectF tag = painter.fontMetrics().boundingRect(text).marginsAdded(kSizePadding);
     // Below the rectangle's lower right corner, or inside it at the screen's edge.
-    QPointF at(selection.right() - tag.width(), selection.bottom() + 6);
+    QPointF at(selection.right() - tag.width(), selection.bottom() + kSizeGap);
     if (at.y() + tag.height() > height()) {
-        at.setY(selection.bottom() - tag.height() - 6);
+        at.setY(selection.bottom() - tag.height() - kSizeGap);
     }
     at.setX(std::max<qreal>(at.x(), 0));
-    paintTag(painter, QRectF(at, tag.size()), text, 4);
+    paintTag(painter, QRectF(at, tag.size()), text, kSizeRadius);
 }
 
 void AreaPickerWindow::paintTag(QPainter &painter, const QRectF &box, const QString &text, qreal radius)

@@ -119,6 +119,8 @@ void ScreenshotUpload::openPicker()
         fail(tr("이 데스크톱에서는 스크린샷을 찍을 수 없습니다."));
         return;
     }
+    m_picker->setParent(this);
+    m_picker->setObjectName(QStringLiteral("areaPicker"));
     connect(m_picker, &AreaPicker::picked, this, [this](const QImage &image) {
         m_picker->deleteLater();
         queue(image);

@@ -23,7 +23,8 @@ class UploadQueueModel;
 // would be, in the same folder, named "스크린샷 YYYY-MM-DD HH.mm.ss.png" in
 // local time. The desktop portal takes it wherever it answers; on X11
 // without one, our own area picker does. Cancelling ends it without a word;
-// a refusal or a failure says so in Korean and queues nothing.
+// a refusal or a failure says so in Korean and queues nothing. Our picker,
+// while it shows, is the child "areaPicker".
 class ScreenshotUpload : public QObject {
     Q_OBJECT
 public:
@@ -40,10 +41,7 @@ public:
     static PickerFactory platformPicker();
     static QString fileNameAt(const QDateTime &instant);
 
-    // As "클립보드에서 업로드": signed in, and no upload running.
-    bool canStart() const;
     bool isBusy() const { return m_busy; }
-    AreaPicker *picker() const { return m_picker; }
 
 public Q_SLOTS:
     // Takes a screenshot; when it cannot start now the dashboard is asked for
@@ -56,6 +54,8 @@ Q_SIGNALS:
     void dashboardWanted();
 
 private:
+    // As "클립보드에서 업로드": signed in, and no upload running.
+    bool canStart() const;
     void onPortalFinished(ScreenshotPortal::Outcome outcome, const QString &filePath);
     void openPicker();
     void queue(const QImage &image);

@@ -9,9 +9,6 @@ class AccentButton : public SnapButton {
 public:
     explicit AccentButton(const QString &title, const QIcon &icon = QIcon(), QWidget *parent = nullptr);
 
-    static constexpr int kHeight = 54;
-    static constexpr int kRadius = 14;
-
     QSize sizeHint() const override;
 
 protected:

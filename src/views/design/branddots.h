@@ -14,13 +14,14 @@ public:
     BrandDots(qreal size, qreal gap, QList<PaletteRole> colours, QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
-    // Width of the row: n × size + (n − 1) × gap, 0 for no colours.
-    static qreal rowWidth(qsizetype count, qreal size, qreal gap);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Width of the row: n × size + (n − 1) × gap, 0 for no colours.
+    static qreal rowWidth(qsizetype count, qreal size, qreal gap);
+
     qreal m_size;
     qreal m_gap;
     QList<PaletteRole> m_colours;

@@ -6,27 +6,9 @@
 
 #include <cmath>
 
-FileBadge::FileBadge(FileKind kind, qreal side, qreal corner, qreal fontSize, QWidget *parent)
-    : QWidget(parent), m_kind(kind), m_side(side), m_corner(corner), m_fontSize(fontSize)
-{
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(FileKinds::label(kind));
-}
+namespace FileBadge {
 
-void FileBadge::setKind(FileKind kind)
-{
-    m_kind = kind;
-    setAccessibleName(FileKinds::label(kind));
-    update();
-}
-
-QSize FileBadge::sizeHint() const
-{
-    const int side = int(std::ceil(m_side));
-    return QSize(side, side);
-}
-
-void FileBadge::paint(QPainter &painter, const QRectF &rect, FileKind kind, qreal corner, qreal fontSize)
+void paint(QPainter &painter, const QRectF &rect, FileKind kind, qreal corner, qreal fontSize)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -55,9 +37,4 @@ void FileBadge::paint(QPainter &painter, const QRectF &rect, FileKind kind, qrea
     painter.restore();
 }
 
-void FileBadge::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    const QRectF square((width() - m_side) / 2, (height() - m_side) / 2, m_side, m_side);
-    paint(painter, square, m_kind, m_corner, m_fontSize);
-}
+}  // namespace FileBadge

@@ -6,14 +6,20 @@
 #include <QEvent>
 #include <QMenu>
 
+namespace {
+// The gear's symbol, and the flat button round it, a little wider than high.
+constexpr QSize kIcon(16, 16);
+constexpr QSize kButton(36, 26);
+}  // namespace
+
 GearButton::GearButton(QMenu *menu, QWidget *parent) : QPushButton(parent), m_menu(menu)
 {
     setFlat(true);
     connect(this, &QPushButton::clicked, this, [this] { m_menu->popup(mapToGlobal(rect().bottomLeft())); });
     setToolTip(tr("설정"));
     setAccessibleName(tr("설정"));
-    setIconSize(QSize(16, 16));
-    setFixedSize(36, 26);
+    setIconSize(kIcon);
+    setFixedSize(kButton);
     applyIcon();
 }
 

@@ -14,8 +14,6 @@ class GearButton : public QPushButton {
 public:
     explicit GearButton(QMenu *menu, QWidget *parent = nullptr);
 
-    QMenu *popupMenu() const { return m_menu; }
-
 protected:
     void changeEvent(QEvent *event) override;
 

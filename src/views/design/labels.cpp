@@ -1,5 +1,6 @@
 #include "views/design/labels.h"
 
+#include "views/design/metrics.h"
 #include "views/design/rolecolour.h"
 
 #include <QFontDatabase>
@@ -23,7 +24,7 @@ QLabel *text(const QString &text, int pixels, QFont::Weight weight, PaletteRole 
 
 QLabel *caption(const QString &text, PaletteRole role)
 {
-    QLabel *label = Labels::text(text, 11, QFont::Normal, role);
+    QLabel *label = Labels::text(text, Metrics::kCaptionText, QFont::Normal, role);
     label->setWordWrap(true);
     return label;
 }

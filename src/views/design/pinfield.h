@@ -10,9 +10,6 @@ class PinField : public QLineEdit {
 public:
     explicit PinField(const QString &placeholder, QWidget *parent = nullptr);
 
-    static constexpr int kLength = 4;
-    // The digits of `text` in order, at most four.
-    static QString digitsOnly(const QString &text);
     // Exactly four digits.
     static bool isComplete(const QString &pin);
 
@@ -22,6 +19,9 @@ Q_SIGNALS:
     void pinChanged(const QString &pin);
 
 private:
+    static constexpr int kLength = 4;
+    // The digits of `text` in order, at most four.
+    static QString digitsOnly(const QString &text);
     void filter(const QString &text);
     QString m_last;
 };

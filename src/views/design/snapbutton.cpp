@@ -6,6 +6,11 @@
 #include <QStyleOptionFocusRect>
 #include <QVariantAnimation>
 
+namespace {
+// The room round the label, both sides together.
+constexpr int kLabelPadding = 4;
+}  // namespace
+
 SnapButton::SnapButton(const QString &text, QWidget *parent)
     : QPushButton(text, parent), m_animation(new QVariantAnimation(this))
 {
@@ -39,7 +44,7 @@ void SnapButton::pressAnimate(bool down)
 QSize SnapButton::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return QSize(metrics.horizontalAdvance(text()) + 4, metrics.height() + 4);
+    return QSize(metrics.horizontalAdvance(text()) + kLabelPadding, metrics.height() + kLabelPadding);
 }
 
 void SnapButton::paintEvent(QPaintEvent *)

@@ -17,12 +17,6 @@ public:
     explicit SnapButton(const QString &text, QWidget *parent = nullptr);
 
     void setTextRole(PaletteRole role);
-    PaletteRole textRole() const { return m_textRole; }
-
-    // 0 released, 1 fully pressed; animated between the two.
-    qreal pressAmount() const { return m_pressAmount; }
-    qreal scale() const { return 1.0 - 0.03 * m_pressAmount; }
-    qreal contentOpacity() const { return 1.0 - 0.08 * m_pressAmount; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -34,7 +28,11 @@ protected:
     void pressAnimate(bool down);
 
 private:
+    qreal scale() const { return 1.0 - 0.03 * m_pressAmount; }
+    qreal contentOpacity() const { return 1.0 - 0.08 * m_pressAmount; }
+
     PaletteRole m_textRole = PaletteRole::Accent;
+    // 0 released, 1 fully pressed; animated between the two.
     qreal m_pressAmount = 0;
     QVariantAnimation *m_animation;
 };

@@ -77,6 +77,9 @@ private:
 
 namespace Symbols {
 
+namespace {
+
+// The freedesktop icon name tried first; empty when only our drawing fits.
 QString themeName(Symbol symbol)
 {
     switch (symbol) {
@@ -124,6 +127,7 @@ QString themeName(Symbol symbol)
     return QString();
 }
 
+// The resource path of our drawing.
 QString resourcePath(Symbol symbol)
 {
     switch (symbol) {
@@ -171,6 +175,15 @@ QString resourcePath(Symbol symbol)
     return QString();
 }
 
+// Our drawing on a menu the panel draws: a grey that reads on light and
+// dark menus alike.
+QColor panelGrey()
+{
+    return QColor(0x8a, 0x8a, 0x8a);
+}
+
+}  // namespace
+
 QIcon bundled(Symbol symbol, const QColor &tint)
 {
     static QHash<QPair<int, QRgb>, QIcon> made;
@@ -190,11 +203,6 @@ QIcon icon(Symbol symbol, const QColor &tint)
         return QIcon::fromTheme(name);
     }
     return bundled(symbol, tint);
-}
-
-QColor panelGrey()
-{
-    return QColor(0x8a, 0x8a, 0x8a);
 }
 
 QIcon forPanel(Symbol symbol)

@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QIcon>
-#include <QString>
 
 // Every symbol the windows and menus show, each with one fixed icon: the
 // desktop icon theme's icon of that name when the theme has one, otherwise
@@ -33,10 +32,6 @@ enum class Symbol {
 
 namespace Symbols {
 
-// The freedesktop icon name tried first; empty when only our drawing fits.
-QString themeName(Symbol symbol);
-// The resource path of our drawing.
-QString resourcePath(Symbol symbol);
 QIcon icon(Symbol symbol, const QColor &tint);
 // Our drawing alone, tinted; for places whose look must not vary by theme.
 QIcon bundled(Symbol symbol, const QColor &tint);
@@ -46,6 +41,5 @@ QIcon bundled(Symbol symbol, const QColor &tint);
 // drawing, where the theme has nothing, in a grey that reads on light and
 // dark menus alike.
 QIcon forPanel(Symbol symbol);
-QColor panelGrey();
 
 }  // namespace Symbols

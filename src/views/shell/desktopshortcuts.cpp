@@ -108,7 +108,6 @@ void DesktopShortcuts::grabOwn()
 void DesktopShortcuts::setMode(Mode mode)
 {
     m_mode = mode;
-    Q_EMIT modeChanged();
 }
 
 void DesktopShortcuts::onActivated(const QString &id)

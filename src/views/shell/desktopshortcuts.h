@@ -40,8 +40,6 @@ public:
     bool canBind() const;
     // The settings menu's line for `action`: "단축키: …".
     QString menuText(Action action) const;
-    // The chord of our own key grab, as the desktop writes keys.
-    static QString ownChord(Action action);
 
 public Q_SLOTS:
     // Binds or releases the shortcuts as the switch says.
@@ -49,9 +47,10 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void triggered(DesktopShortcuts::Action action);
-    void modeChanged();
 
 private:
+    // The chord of our own key grab, as the desktop writes keys.
+    static QString ownChord(Action action);
     void grabOwn();
     void setMode(Mode mode);
     void onActivated(const QString &id);

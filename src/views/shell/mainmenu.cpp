@@ -1,11 +1,11 @@
 #include "views/shell/mainmenu.h"
 
-#include "views/shell/desktoppreferences.h"
-#include "views/shell/desktopshortcuts.h"
 #include "views/capture/screenshotupload.h"
-#include "views/shell/shellcontroller.h"
 #include "views/design/palette.h"
 #include "views/design/symbols.h"
+#include "views/shell/desktoppreferences.h"
+#include "views/shell/desktopshortcuts.h"
+#include "views/shell/shellcontroller.h"
 
 #include "board/displaytext.h"
 #include "board/nodestore.h"
@@ -40,49 +40,75 @@ MainMenu::MainMenu(ShellController *shell, SessionStore *session, NodeStore *nod
 {
     m_menu->setAccessibleName(QStringLiteral("Corvane"));
     if (kind == Kind::Full) {
-        m_header = add(m_menu, QString());
-        m_header->setEnabled(false);
-        m_menu->addSeparator();
-        m_dashboard = add(m_menu, tr("로그인…"));
-        m_menu->addSeparator();
-        m_pickFiles = add(m_menu, tr("파일 업로드…"));
-        m_clipboard = add(m_menu, tr("클립보드에서 업로드"));
-        m_screenshot = add(m_menu, tr("스크린샷 업로드…"));
-        m_textUpload = add(m_menu, tr("텍스트 업로드…"));
-        m_menu->addSeparator();
-        m_webPage = add(m_menu, tr("웹에서 보기"));
-
-        m_settingsMenu = new QMenu(tr("설정"), m_menu);
-        m_settingsMenu->setAccessibleName(tr("설정"));
-        m_settings = m_menu->addMenu(m_settingsMenu);
-        m_launchAtLogin = add(m_settingsMenu, tr("로그인 시 자동 시작"));
-        m_showInTaskbar = add(m_settingsMenu, tr("Dock에 표시"));
-        m_betaUpdates = add(m_settingsMenu, tr("베타 업데이트 받기"));
-        m_copyLinkAfterUpload = add(m_settingsMenu, tr("업로드 후 링크 복사"));
-        for (QAction *toggle : {m_launchAtLogin, m_showInTaskbar, m_betaUpdates, m_copyLinkAfterUpload}) {
-            toggle->setCheckable(true);
-        }
-        addScreenshotItems();
-        connect(m_settingsMenu, &QMenu::aboutToShow, this, &MainMenu::refreshSettings);
-
-        connect(m_dashboard, &QAction::triggered, shell, &ShellController::openDashboard);
-        connect(m_pickFiles, &QAction::triggered, shell, &ShellController::pickFiles);
-        connect(m_clipboard, &QAction::triggered, shell, &ShellController::uploadFromClipboard);
-        connect(m_textUpload, &QAction::triggered, shell, [shell] { shell->openTextUpload(); });
-        connect(m_webPage, &QAction::triggered, shell, &ShellController::openWebPage);
-        connect(m_launchAtLogin, &QAction::triggered, preferences, &DesktopPreferences::toggleLaunchAtLogin);
-        connect(m_showInTaskbar, &QAction::triggered, preferences, &DesktopPreferences::toggleShowInTaskbar);
-        connect(m_betaUpdates, &QAction::triggered, preferences, &DesktopPreferences::toggleBetaUpdates);
-        connect(m_copyLinkAfterUpload, &QAction::triggered, preferences,
-                &DesktopPreferences::toggleCopyLinkAfterUpload);
+        buildBoardItems();
+        buildSettingsMenu();
+        connectBoardItems(shell);
     }
-    m_checkUpdates = add(m_menu, tr("업데이트 확인"));
+    buildProgramItems(shell);
+    connect(m_menu, &QMenu::aboutToShow, this, &MainMenu::refresh);
+    closeWhenTriggered();
+    refresh();
+}
+
+void MainMenu::buildBoardItems()
+{
+    m_header = add(m_menu, "header", QString());
+    m_header->setEnabled(false);
     m_menu->addSeparator();
-    m_quit = add(m_menu, tr("Corvane 종료"));
+    m_dashboard = add(m_menu, "dashboard", tr("로그인…"));
+    m_menu->addSeparator();
+    m_pickFiles = add(m_menu, "pickFiles", tr("파일 업로드…"));
+    m_clipboard = add(m_menu, "clipboard", tr("클립보드에서 업로드"));
+    m_screenshot = add(m_menu, "screenshot", tr("스크린샷 업로드…"));
+    m_textUpload = add(m_menu, "textUpload", tr("텍스트 업로드…"));
+    m_menu->addSeparator();
+    m_webPage = add(m_menu, "webPage", tr("웹에서 보기"));
+}
+
+void MainMenu::buildSettingsMenu()
+{
+    m_settingsMenu = new QMenu(tr("설정"), m_menu);
+    m_settingsMenu->setObjectName(QStringLiteral("settingsMenu"));
+    m_settingsMenu->setAccessibleName(tr("설정"));
+    m_settings = m_menu->addMenu(m_settingsMenu);
+    m_settings->setObjectName(QStringLiteral("settings"));
+    m_launchAtLogin = add(m_settingsMenu, "launchAtLogin", tr("로그인 시 자동 시작"));
+    m_showInTaskbar = add(m_settingsMenu, "showInTaskbar", tr("Dock에 표시"));
+    m_betaUpdates = add(m_settingsMenu, "betaUpdates", tr("베타 업데이트 받기"));
+    m_copyLinkAfterUpload = add(m_settingsMenu, "copyLinkAfterUpload", tr("업로드 후 링크 복사"));
+    for (QAction *toggle : {m_launchAtLogin, m_showInTaskbar, m_betaUpdates, m_copyLinkAfterUpload}) {
+        toggle->setCheckable(true);
+    }
+    addScreenshotItems();
+    connect(m_settingsMenu, &QMenu::aboutToShow, this, &MainMenu::refreshSettings);
+
+    DesktopPreferences *preferences = m_preferences;
+    connect(m_launchAtLogin, &QAction::triggered, preferences, &DesktopPreferences::toggleLaunchAtLogin);
+    connect(m_showInTaskbar, &QAction::triggered, preferences, &DesktopPreferences::toggleShowInTaskbar);
+    connect(m_betaUpdates, &QAction::triggered, preferences, &DesktopPreferences::toggleBetaUpdates);
+    connect(m_copyLinkAfterUpload, &QAction::triggered, preferences, &DesktopPreferences::toggleCopyLinkAfterUpload);
+}
+
+void MainMenu::connectBoardItems(ShellController *shell)
+{
+    connect(m_dashboard, &QAction::triggered, shell, &ShellController::openDashboard);
+    connect(m_pickFiles, &QAction::triggered, shell, &ShellController::pickFiles);
+    connect(m_clipboard, &QAction::triggered, shell, &ShellController::uploadFromClipboard);
+    connect(m_textUpload, &QAction::triggered, shell, [shell] { shell->openTextUpload(); });
+    connect(m_webPage, &QAction::triggered, shell, &ShellController::openWebPage);
+}
+
+void MainMenu::buildProgramItems(ShellController *shell)
+{
+    m_checkUpdates = add(m_menu, "checkUpdates", tr("업데이트 확인"));
+    m_menu->addSeparator();
+    m_quit = add(m_menu, "quit", tr("Corvane 종료"));
     connect(m_checkUpdates, &QAction::triggered, shell, &ShellController::checkForUpdates);
     connect(m_quit, &QAction::triggered, shell, &ShellController::quit);
+}
 
-    connect(m_menu, &QMenu::aboutToShow, this, &MainMenu::refresh);
+void MainMenu::closeWhenTriggered()
+{
     // An item activated by an assistive tool triggers its action without
     // closing the menu, which would then never show again: close it here.
     for (QMenu *menu : {m_menu, m_settingsMenu}) {
@@ -90,7 +116,6 @@ MainMenu::MainMenu(ShellController *shell, SessionStore *session, NodeStore *nod
             connect(menu, &QMenu::triggered, m_menu, &QMenu::hide);
         }
     }
-    refresh();
 }
 
 MainMenu::~MainMenu()
@@ -98,9 +123,10 @@ MainMenu::~MainMenu()
     delete m_menu;
 }
 
-QAction *MainMenu::add(QMenu *menu, const QString &text)
+QAction *MainMenu::add(QMenu *menu, const char *name, const QString &text)
 {
     QAction *action = menu->addAction(menuText(text));
+    action->setObjectName(QLatin1String(name));
     // Icons are shown in menus wherever the desktop shows them.
     action->setIconVisibleInMenu(true);
     return action;
@@ -161,12 +187,12 @@ void MainMenu::addScreenshotItems()
         connect(m_screenshot, &QAction::triggered, m_screenshots, &ScreenshotUpload::start);
     }
     m_settingsMenu->addSeparator()->setVisible(m_shortcuts != nullptr);
-    m_globalShortcuts = add(m_settingsMenu, tr("전역 단축키 사용"));
+    m_globalShortcuts = add(m_settingsMenu, "globalShortcuts", tr("전역 단축키 사용"));
     m_globalShortcuts->setCheckable(true);
     connect(m_globalShortcuts, &QAction::triggered, m_preferences, &DesktopPreferences::toggleGlobalShortcuts);
     // What each shortcut is: lines to read, not to choose.
-    m_clipboardChord = add(m_settingsMenu, QString());
-    m_screenshotChord = add(m_settingsMenu, QString());
+    m_clipboardChord = add(m_settingsMenu, "clipboardChord", QString());
+    m_screenshotChord = add(m_settingsMenu, "screenshotChord", QString());
     m_clipboardChord->setEnabled(false);
     m_screenshotChord->setEnabled(false);
     for (QAction *action : {m_globalShortcuts, m_clipboardChord, m_screenshotChord}) {

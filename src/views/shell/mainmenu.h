@@ -15,7 +15,8 @@ class UploadQueueModel;
 // The program's menu, built once and brought up to date just before it
 // shows (some panels break when a tray menu is replaced). The tray carries
 // the full menu; the windows' gear carries the full menu when there is no
-// tray, otherwise only the update check and quit.
+// tray, otherwise only the update check and quit. Each entry is named after
+// what it does ("pickFiles", "settings", "quit", …).
 class MainMenu : public QObject {
     Q_OBJECT
 public:
@@ -29,37 +30,27 @@ public:
     ~MainMenu() override;
 
     QMenu *menu() const { return m_menu; }
-    // Texts, enabled states and check marks from the stores as they are now;
-    // starts the first board load when the board is still unknown.
-    void refresh();
     // The panel draws this menu (the tray's, handed over D-Bus): icons as
     // Symbols::forPanel() gives them.
     void setDrawnByPanel(bool drawn);
 
+private:
+    // The parts of the full menu, top to bottom, and the two entries every
+    // menu has.
+    void buildBoardItems();
+    void buildSettingsMenu();
+    void connectBoardItems(ShellController *shell);
+    void buildProgramItems(ShellController *shell);
+    // An entry chosen closes the menu, however it was chosen.
+    void closeWhenTriggered();
+    // An entry named `name` (tests find it by that name) showing `text`.
+    QAction *add(QMenu *menu, const char *name, const QString &text);
+    // Texts, enabled states and check marks from the stores as they are now;
+    // starts the first board load when the board is still unknown.
+    void refresh();
     // The header line: "로그인이 필요합니다", the username, or
     // "username · active/limit" once the board is known.
     QString headerText() const;
-
-    QAction *header() const { return m_header; }
-    QAction *dashboard() const { return m_dashboard; }
-    QAction *pickFiles() const { return m_pickFiles; }
-    QAction *clipboard() const { return m_clipboard; }
-    QAction *screenshot() const { return m_screenshot; }
-    QAction *textUpload() const { return m_textUpload; }
-    QAction *webPage() const { return m_webPage; }
-    QAction *settings() const { return m_settings; }
-    QAction *launchAtLogin() const { return m_launchAtLogin; }
-    QAction *showInTaskbar() const { return m_showInTaskbar; }
-    QAction *betaUpdates() const { return m_betaUpdates; }
-    QAction *copyLinkAfterUpload() const { return m_copyLinkAfterUpload; }
-    QAction *globalShortcuts() const { return m_globalShortcuts; }
-    QAction *clipboardChord() const { return m_clipboardChord; }
-    QAction *screenshotChord() const { return m_screenshotChord; }
-    QAction *checkUpdates() const { return m_checkUpdates; }
-    QAction *quit() const { return m_quit; }
-
-private:
-    QAction *add(QMenu *menu, const QString &text);
     void refreshIcons();
     void refreshSettings();
     void addScreenshotItems();

@@ -4,8 +4,8 @@
 #include "views/shell/desktoppreferences.h"
 #include "views/shell/dialogs.h"
 #include "views/shell/mainmenu.h"
-#include "views/upload/textuploadwindow.h"
 #include "views/shell/updatepresenter.h"
+#include "views/upload/textuploadwindow.h"
 #include "views/viewer/viewerwindow.h"
 
 #include "backend/backendconfig.h"
@@ -18,7 +18,6 @@
 #include "transfers/uploadqueuemodel.h"
 
 #include <QGuiApplication>
-#include <QPointer>
 #include <QPixmapCache>
 #include <QTimer>
 #include <QWindow>

@@ -10,15 +10,14 @@
 #include <functional>
 
 class ClipboardImageFolder;
-class DesktopShortcuts;
-struct DropItem;
-class ScreenshotUpload;
 class DashboardWindow;
 class DesktopPreferences;
+class DesktopShortcuts;
 class Dialogs;
+struct DropItem;
 class NodeStore;
 class QMimeData;
-class QWidget;
+class ScreenshotUpload;
 class SessionStore;
 class TextUploadWindow;
 class UpdatePresenter;
@@ -61,16 +60,10 @@ public:
     // A new menu of `kind` over this shell's commands (the tray's, a gear's).
     MainMenu *makeMenu(MainMenu::Kind kind, QObject *parent = nullptr);
 
-    // The address of the user's page on the service web site; empty when
-    // signed out or when it does not form a valid address.
-    QUrl userPageUrl() const;
-
     // Where only a focused window may read the clipboard (Wayland), the
     // clipboard upload brings the dashboard up and reads once it has the
     // focus. On by default on Wayland.
     void setReadsClipboardAfterFocus(bool after) { m_clipboardAfterFocus = after; }
-    // How long the clipboard upload waits for that focus before it reads anyway.
-    static constexpr int kClipboardFocusWaitMs = 1000;
 
 public Q_SLOTS:
     void openDashboard();
@@ -90,6 +83,12 @@ Q_SIGNALS:
     void quitRequested();
 
 private:
+    // How long the clipboard upload waits for that focus before it reads anyway.
+    static constexpr int kClipboardFocusWaitMs = 1000;
+
+    // The address of the user's page on the service web site; empty when
+    // signed out or when it does not form a valid address.
+    QUrl userPageUrl() const;
     DashboardWindow *ensureDashboard();
     bool dashboardHasSheet() const;
     void applyTaskbarVisibility();

@@ -21,6 +21,7 @@ TrayIcon::TrayIcon(ShellController *shell, UploadQueueModel *uploads, bool panel
       m_icon(new QSystemTrayIcon(this)),
       m_panelDrawn(panelDrawn)
 {
+    m_menu->setObjectName(QStringLiteral("trayMenu"));
     m_menu->setDrawnByPanel(panelDrawn);
     m_icon->setToolTip(QStringLiteral("Corvane"));
     m_icon->setContextMenu(m_menu->menu());

@@ -2,16 +2,17 @@
 
 #include <QObject>
 
-class UploadQueueModel;
 class MainMenu;
 class QSystemTrayIcon;
 class ShellController;
+class UploadQueueModel;
 
-// The program's face in the panel: the tray icon with the full menu. The
-// icon shows the upload arrow exactly while an upload runs. The menu is
-// given to the tray once (panels only know a menu handed over that way);
-// a left click also brings it up where the window system lets a program
-// place a menu itself, and opens the dashboard where it does not.
+// The program's face in the panel: the tray icon with the full menu (the
+// child "trayMenu"). The icon shows the upload arrow exactly while an upload
+// runs. The menu is given to the tray once (panels only know a menu handed
+// over that way); a left click also brings it up where the window system
+// lets a program place a menu itself, and opens the dashboard where it does
+// not.
 class TrayIcon : public QObject {
     Q_OBJECT
 public:
@@ -22,8 +23,6 @@ public:
     ~TrayIcon() override;
 
     QSystemTrayIcon *icon() const { return m_icon; }
-    MainMenu *menu() const { return m_menu; }
-    bool showsUploading() const { return m_showsUploading; }
 
     void show();
 

@@ -26,7 +26,6 @@ public:
     bool isWaiting() const { return m_waiting; }
 
     static QString waitingTitle();
-    static QString waitingBody();
 
 public Q_SLOTS:
     // The user closed the program's last window (QGuiApplication's
@@ -34,6 +33,7 @@ public Q_SLOTS:
     void lastWindowClosed();
 
 private:
+    static QString waitingBody();
     void onPhaseChanged();
     static bool anyWindowShown();
 

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "platform/updatechecker.h"
+
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 class Dialogs;
-#include <QWidget>
-#include "platform/updatechecker.h"
 
 // Shows what an update check found. The user's own check always answers —
 // a newer version with its notes and a button to its page, "up to date", or
@@ -23,6 +24,7 @@ public:
 
     void present(const UpdateChecker::Result &result, bool userInitiated);
 
+private:
     // The dialog's texts.
     static QString availableTitle();
     static QString availableText(const UpdateChecker::Result &result);
@@ -30,7 +32,6 @@ public:
     static QString upToDateText();
     static QString failedTitle();
 
-private:
     UpdateChecker *m_checker;
     Dialogs *m_dialogs;
     QPointer<QWidget> m_parent;

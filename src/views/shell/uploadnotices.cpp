@@ -27,32 +27,42 @@ UploadNotices::UploadNotices(UploadQueueModel *uploads, ShellController *shell, 
       m_trayMessage(std::move(trayMessage))
 {
     m_lastPhase = int(uploads->phase());
-    connect(uploads, &UploadQueueModel::phaseChanged, this, &UploadNotices::followPhase);
-    // Only the step into the background counts: the queue steps back out of
-    // it itself as the upload ends, just before it announces the end.
-    connect(uploads, &UploadQueueModel::backgroundedChanged, this, [this] {
-        if (m_uploads->phase() == UploadQueueModel::Phase::Uploading && m_uploads->backgrounded()) {
-            m_inBackground = true;
-        }
-    });
+    connectUploads();
     if (m_notifications) {
-        connect(m_notifications, &DesktopNotifications::shown, this, [this](uint id) {
-            m_noticeId = id;
-            m_shownId = id;
-        });
-        connect(m_notifications, &DesktopNotifications::defaultActionInvoked, this,
-                [this](uint id) { onAction(id, QStringLiteral("default")); });
-        connect(m_notifications, &DesktopNotifications::actionInvoked, this, &UploadNotices::onAction);
-        connect(m_notifications, &DesktopNotifications::activationToken, this, [this](uint id, const QString &token) {
-            if (id == m_shownId) {
-                WindowActivation::useToken(token);
-            }
-        });
+        connectNotifications();
     }
     // A signal, not a poll: nothing runs until a window's focus changes.
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::focusWindowChanged, this, &UploadNotices::copyWhenFocused);
     }
+}
+
+void UploadNotices::connectUploads()
+{
+    connect(m_uploads, &UploadQueueModel::phaseChanged, this, &UploadNotices::followPhase);
+    // Only the step into the background counts: the queue steps back out of
+    // it itself as the upload ends, just before it announces the end.
+    connect(m_uploads, &UploadQueueModel::backgroundedChanged, this, [this] {
+        if (m_uploads->phase() == UploadQueueModel::Phase::Uploading && m_uploads->backgrounded()) {
+            m_inBackground = true;
+        }
+    });
+}
+
+void UploadNotices::connectNotifications()
+{
+    connect(m_notifications, &DesktopNotifications::shown, this, [this](uint id) {
+        m_noticeId = id;
+        m_shownId = id;
+    });
+    connect(m_notifications, &DesktopNotifications::defaultActionInvoked, this,
+            [this](uint id) { onAction(id, QStringLiteral("default")); });
+    connect(m_notifications, &DesktopNotifications::actionInvoked, this, &UploadNotices::onAction);
+    connect(m_notifications, &DesktopNotifications::activationToken, this, [this](uint id, const QString &token) {
+        if (id == m_shownId) {
+            WindowActivation::useToken(token);
+        }
+    });
 }
 
 QString UploadNotices::doneTitle()

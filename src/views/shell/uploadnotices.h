@@ -37,9 +37,6 @@ public:
     // `trayMessage` shows a bubble from the tray icon; empty when there is no tray.
     using TrayMessage = std::function<void(const QString &title, const QString &body)>;
 
-    static constexpr const char *kCopyLinkAction = "copy-link";
-    static constexpr const char *kOpenAction = "open";
-
     // Follows `uploads`; a click on a notice opens `shell`'s windows; links
     // go to `clipboard` when `preferences` or the user say so.
     UploadNotices(UploadQueueModel *uploads, ShellController *shell, DesktopNotifications *notifications,
@@ -49,8 +46,6 @@ public:
     static QString doneTitle();
     static QString doneBody(int files);
     static QString failedTitle();
-    // The link of the last card went to the clipboard.
-    static QString linkCopiedBody(int files);
     // The link waits for the notice's "링크 복사".
     static QString linkReadyBody(int files);
 
@@ -59,6 +54,15 @@ public Q_SLOTS:
     void reopenFailedUpload();
 
 private:
+    // The keys of a finished upload's two buttons.
+    static constexpr const char *kCopyLinkAction = "copy-link";
+    static constexpr const char *kOpenAction = "open";
+    // The link of the last card went to the clipboard.
+    static QString linkCopiedBody(int files);
+    // What the constructor follows: the queue's phase and its step into the
+    // background, and the answers of the desktop's notices.
+    void connectUploads();
+    void connectNotifications();
     void followPhase();
     void tellDone(bool background);
     void tell(const QString &title, const QString &body, bool failed, bool withButtons = false);

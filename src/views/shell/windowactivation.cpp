@@ -26,6 +26,18 @@ template<typename Function> Function screenFunction(const QByteArray &name)
                   : nullptr;
 }
 
+// The launch time in an X11 startup id, 0 when it carries none.
+quint32 startupTime(const QString &startupId)
+{
+    const qsizetype at = startupId.lastIndexOf(QLatin1String("_TIME"));
+    if (at < 0) {
+        return 0;
+    }
+    bool ok = false;
+    const quint32 time = startupId.mid(at + 5).toUInt(&ok);
+    return ok ? time : 0;
+}
+
 }  // namespace
 
 bool mayActivate(const QString &platform, bool tokenWaiting, bool programHasFocus)
@@ -40,17 +52,6 @@ bool mayActivate()
 {
     return mayActivate(QGuiApplication::platformName(), !qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN"),
                        QGuiApplication::focusWindow() != nullptr);
-}
-
-quint32 startupTime(const QString &startupId)
-{
-    const qsizetype at = startupId.lastIndexOf(QLatin1String("_TIME"));
-    if (at < 0) {
-        return 0;
-    }
-    bool ok = false;
-    const quint32 time = startupId.mid(at + 5).toUInt(&ok);
-    return ok ? time : 0;
 }
 
 void useToken(const QString &token)

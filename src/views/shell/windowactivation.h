@@ -24,7 +24,4 @@ void useToken(const QString &token);
 bool mayActivate();
 bool mayActivate(const QString &platform, bool tokenWaiting, bool programHasFocus);
 
-// The launch time in an X11 startup id, 0 when it carries none.
-quint32 startupTime(const QString &startupId);
-
 }  // namespace WindowActivation

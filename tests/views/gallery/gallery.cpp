@@ -189,7 +189,7 @@ private Q_SLOTS:
             rowMenu->hide();
             MainMenu tray(s.shell, &s.session, &s.nodes, &s.uploads, &s.preferences, &s.screenshots, &s.shortcuts,
                           MainMenu::Kind::Full);
-            tray.refresh();
+            Q_EMIT tray.menu()->aboutToShow();
             tray.menu()->popup(QPoint(0, 0));
             save(tray.menu(), "menu-signed-in");
             tray.menu()->hide();
