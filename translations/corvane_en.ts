@@ -4,7 +4,7 @@
 <context>
     <name>ActionPresenters</name>
     <message>
-        <location filename="../src/views/cards/actionpresenters.cpp" line="+79"/>
+        <location filename="../src/views/cards/actionpresenters.cpp" line="+69"/>
         <source>텍스트 편집</source>
         <translation>Edit text</translation>
     </message>
@@ -67,7 +67,7 @@ Files given are queued for upload in the running program.
 <context>
     <name>AreaPickerWindow</name>
     <message>
-        <location filename="../src/views/capture/areapickerwindow.cpp" line="+18"/>
+        <location filename="../src/views/capture/areapickerwindow.cpp" line="+28"/>
         <location line="+1"/>
         <source>스크린샷 영역 선택</source>
         <translation>Select screenshot area</translation>
@@ -472,7 +472,7 @@ Commands:
 <context>
     <name>DashboardView</name>
     <message>
-        <location filename="../src/views/dashboard/dashboardview.cpp" line="+84"/>
+        <location filename="../src/views/dashboard/dashboardview.cpp" line="+111"/>
         <location line="+1"/>
         <source>텍스트 업로드</source>
         <translation>Upload text</translation>
@@ -489,12 +489,12 @@ Commands:
         <translation>Upload what is on the clipboard (files, image or text)</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+18"/>
         <source>아직 파일이 없습니다</source>
         <translation>No files yet</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+19"/>
         <source>로그아웃</source>
         <translation>Sign out</translation>
     </message>
@@ -512,7 +512,7 @@ Commands:
         <translation>Upload screenshot</translation>
     </message>
     <message>
-        <location line="+103"/>
+        <location line="+102"/>
         <source>단축키: </source>
         <translation>Shortcut: </translation>
     </message>
@@ -639,7 +639,7 @@ Commands:
 <context>
     <name>DropZone</name>
     <message>
-        <location filename="../src/views/dashboard/dropzone.cpp" line="+17"/>
+        <location filename="../src/views/dashboard/dropzone.cpp" line="+25"/>
         <location line="+64"/>
         <source>파일을 끌어다 놓거나 클릭해서 선택</source>
         <translation>Drop files here or click to choose</translation>
@@ -661,7 +661,7 @@ Commands:
 <context>
     <name>GearButton</name>
     <message>
-        <location filename="../src/views/design/gearbutton.cpp" line="+13"/>
+        <location filename="../src/views/design/gearbutton.cpp" line="+19"/>
         <location line="+1"/>
         <source>설정</source>
         <translation>Settings</translation>
@@ -703,7 +703,7 @@ Commands:
 <context>
     <name>LoginView</name>
     <message>
-        <location filename="../src/views/dashboard/loginview.cpp" line="+58"/>
+        <location filename="../src/views/dashboard/loginview.cpp" line="+93"/>
         <location line="+3"/>
         <source>아이디</source>
         <translation>Username</translation>
@@ -714,18 +714,18 @@ Commands:
         <translation>Enter username</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+12"/>
         <location line="+1"/>
         <source>PIN (4자리)</source>
         <translation>PIN (4 digits)</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="-50"/>
         <source>로그인</source>
         <translation>Sign in</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+81"/>
         <source>아직 계정이 없으세요?</source>
         <translation>Don&apos;t have an account yet?</translation>
     </message>
@@ -735,8 +735,8 @@ Commands:
         <translation>Sign up →</translation>
     </message>
     <message>
-        <location line="+5"/>
-        <location line="+109"/>
+        <location line="+9"/>
+        <location line="+108"/>
         <source>PIN을 잊으셨나요?</source>
         <translation>Forgot your PIN?</translation>
     </message>
@@ -759,13 +759,13 @@ Commands:
 <context>
     <name>MainMenu</name>
     <message>
-        <location filename="../src/views/shell/mainmenu.cpp" line="+46"/>
-        <location line="+86"/>
+        <location filename="../src/views/shell/mainmenu.cpp" line="+58"/>
+        <location line="+100"/>
         <source>로그인…</source>
         <translation>Sign in…</translation>
     </message>
     <message>
-        <location line="-84"/>
+        <location line="-98"/>
         <source>파일 업로드…</source>
         <translation>Upload files…</translation>
     </message>
@@ -790,13 +790,13 @@ Commands:
         <translation>View on the web</translation>
     </message>
     <message>
+        <location line="+5"/>
         <location line="+2"/>
-        <location line="+1"/>
         <source>설정</source>
         <translation>Settings</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>로그인 시 자동 시작</source>
         <translation>Start at login</translation>
     </message>
@@ -816,7 +816,7 @@ Commands:
         <translation>Copy link after upload</translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location line="+25"/>
         <source>업데이트 확인</source>
         <translation>Check for updates</translation>
     </message>
@@ -826,7 +826,7 @@ Commands:
         <translation>Quit Corvane</translation>
     </message>
     <message>
-        <location line="+33"/>
+        <location line="+35"/>
         <source>로그인이 필요합니다</source>
         <translation>Sign in first</translation>
     </message>
@@ -852,7 +852,7 @@ Commands:
 <context>
     <name>MonoTextView</name>
     <message>
-        <location filename="../src/views/viewer/monotextview.cpp" line="+14"/>
+        <location filename="../src/views/viewer/monotextview.cpp" line="+16"/>
         <source>내용</source>
         <translation>Content</translation>
     </message>
@@ -886,7 +886,7 @@ Commands:
 <context>
     <name>NodeEditForm</name>
     <message>
-        <location filename="../src/views/cards/nodeeditform.cpp" line="+30"/>
+        <location filename="../src/views/cards/nodeeditform.cpp" line="+54"/>
         <source>파일 정보 수정</source>
         <translation>Edit file details</translation>
     </message>
@@ -906,14 +906,14 @@ Commands:
         <translation>Edit the title and content</translation>
     </message>
     <message>
-        <location line="+4"/>
         <location line="+7"/>
+        <location line="+8"/>
         <location line="+1"/>
         <source>제목</source>
         <translation>Title</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+7"/>
         <source>메모 (선택사항)</source>
         <translation>Memo (optional)</translation>
     </message>
@@ -928,7 +928,7 @@ Commands:
         <translation>Write a short description of the file</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+11"/>
         <location line="+1"/>
         <source>취소</source>
         <translation>Cancel</translation>
@@ -1049,7 +1049,7 @@ Commands:
 <context>
     <name>NodeRowDelegate</name>
     <message>
-        <location filename="../src/views/dashboard/noderowdelegate.cpp" line="+62"/>
+        <location filename="../src/views/dashboard/noderowdelegate.cpp" line="+66"/>
         <location line="+96"/>
         <source>재활성화</source>
         <translation>Reactivate</translation>
@@ -1119,7 +1119,7 @@ Commands:
 <context>
     <name>PdfPreview</name>
     <message>
-        <location filename="../src/views/viewer/pdfpreview.cpp" line="+23"/>
+        <location filename="../src/views/viewer/pdfpreview.cpp" line="+25"/>
         <source>이전 페이지</source>
         <translation>Previous page</translation>
     </message>
@@ -1132,9 +1132,9 @@ Commands:
 <context>
     <name>PinConfirmSheet</name>
     <message>
-        <location filename="../src/views/cards/pinconfirmsheet.cpp" line="+26"/>
-        <location line="+22"/>
-        <location line="+12"/>
+        <location filename="../src/views/cards/pinconfirmsheet.cpp" line="+27"/>
+        <location line="+26"/>
+        <location line="+24"/>
         <source>PIN 확인</source>
         <translation>Confirm PIN</translation>
     </message>
@@ -1144,12 +1144,12 @@ Commands:
         <translation>For your security, enter your PIN again</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="-18"/>
         <source>PIN (4자리)</source>
         <translation>PIN (4 digits)</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+42"/>
         <location line="+1"/>
         <source>취소</source>
         <translation>Cancel</translation>
@@ -1164,24 +1164,24 @@ Commands:
 <context>
     <name>QrCodeWindow</name>
     <message>
-        <location filename="../src/views/viewer/qrcodewindow.cpp" line="+13"/>
+        <location filename="../src/views/viewer/qrcodewindow.cpp" line="+22"/>
         <source>닫기</source>
         <translation>Close</translation>
     </message>
     <message>
         <location line="+2"/>
         <location line="+9"/>
-        <location line="+64"/>
+        <location line="+63"/>
         <source>QR 코드</source>
         <translation>QR code</translation>
     </message>
     <message>
-        <location line="-52"/>
+        <location line="-51"/>
         <source>주소</source>
         <translation>Address</translation>
     </message>
     <message>
-        <location line="+47"/>
+        <location line="+46"/>
         <source>주소가 너무 길어 QR 코드로 만들 수 없습니다.</source>
         <translation>The address is too long for a QR code.</translation>
     </message>
@@ -1204,13 +1204,13 @@ Commands:
     </message>
     <message>
         <location line="+36"/>
-        <location line="+56"/>
+        <location line="+58"/>
         <location line="+5"/>
         <source>스크린샷을 찍지 못했습니다.</source>
         <translation>Could not take the screenshot.</translation>
     </message>
     <message>
-        <location line="-51"/>
+        <location line="-53"/>
         <source>스크린샷이 허용되지 않았습니다.</source>
         <translation>The screenshot was not allowed.</translation>
     </message>
@@ -1230,7 +1230,7 @@ Commands:
         <translation>Screenshots are not available on this desktop.</translation>
     </message>
     <message>
-        <location line="+39"/>
+        <location line="+41"/>
         <source>스크린샷 업로드</source>
         <translation>Upload screenshot</translation>
     </message>
@@ -1238,7 +1238,7 @@ Commands:
 <context>
     <name>ShellController</name>
     <message>
-        <location filename="../src/views/shell/shellcontroller.cpp" line="+152"/>
+        <location filename="../src/views/shell/shellcontroller.cpp" line="+151"/>
         <source>“%1”: %2</source>
         <translation>“%1”: %2</translation>
     </message>
@@ -1312,12 +1312,12 @@ Commands:
 <context>
     <name>TextUploadWindow</name>
     <message>
-        <location filename="../src/views/upload/textuploadwindow.cpp" line="+47"/>
+        <location filename="../src/views/upload/textuploadwindow.cpp" line="+44"/>
         <source>텍스트 업로드</source>
         <translation>Upload text</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+21"/>
         <location line="+3"/>
         <source>제목 (선택)</source>
         <translation>Title (optional)</translation>
@@ -1328,19 +1328,19 @@ Commands:
         <translation>Text</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+9"/>
         <location line="+2"/>
         <source>내용</source>
         <translation>Content</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+17"/>
         <location line="+2"/>
         <source>만료</source>
         <translation>Expires</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+19"/>
         <location line="+1"/>
         <source>취소</source>
         <translation>Cancel</translation>
@@ -1466,7 +1466,7 @@ Commands:
 <context>
     <name>UploadNotices</name>
     <message>
-        <location filename="../src/views/shell/uploadnotices.cpp" line="+60"/>
+        <location filename="../src/views/shell/uploadnotices.cpp" line="+70"/>
         <source>업로드 완료</source>
         <translation>Upload complete</translation>
     </message>
@@ -1546,15 +1546,15 @@ Commands:
 <context>
     <name>UploadSheet</name>
     <message>
-        <location filename="../src/views/upload/uploadsheet.cpp" line="+55"/>
+        <location filename="../src/views/upload/uploadsheet.cpp" line="+66"/>
         <location line="+6"/>
-        <location line="+34"/>
-        <location line="+13"/>
+        <location line="+45"/>
+        <location line="+15"/>
         <source>업로드</source>
         <translation>Upload</translation>
     </message>
     <message>
-        <location line="-28"/>
+        <location line="-30"/>
         <location line="+2"/>
         <source>만료</source>
         <translation>Expires</translation>
@@ -1571,19 +1571,19 @@ Commands:
         <translation>Cancel</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+22"/>
         <source>백그라운드에서 계속</source>
         <translation>Continue in background</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+15"/>
         <location line="+1"/>
         <source>업로드 완료</source>
         <translation>Upload complete</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+12"/>
+        <location line="+14"/>
         <source>닫기</source>
         <translation>Close</translation>
     </message>
@@ -1593,7 +1593,7 @@ Commands:
         <translation>Try again</translation>
     </message>
     <message numerus="yes">
-        <location line="+109"/>
+        <location line="+113"/>
         <source>파일 %n개가 기다리고 있습니다. 이 업로드가 끝나면 목록에 추가됩니다.</source>
         <translation>
             <numerusform>%n file is waiting. It joins the list when this upload ends.</numerusform>
@@ -1609,37 +1609,37 @@ Commands:
 <context>
     <name>ViewerWindow</name>
     <message>
-        <location filename="../src/views/viewer/viewerwindow.cpp" line="+54"/>
-        <location line="+244"/>
+        <location filename="../src/views/viewer/viewerwindow.cpp" line="+59"/>
+        <location line="+298"/>
         <source>미리보기</source>
         <translation>Preview</translation>
     </message>
     <message>
-        <location line="-225"/>
+        <location line="-264"/>
         <source>이 파일은 삭제되었습니다</source>
         <translation>This file has been deleted</translation>
     </message>
     <message>
         <location line="+2"/>
         <location line="+1"/>
-        <location line="+88"/>
+        <location line="+121"/>
         <location line="+1"/>
         <source>닫기</source>
         <translation>Close</translation>
     </message>
     <message>
-        <location line="-54"/>
+        <location line="-83"/>
         <source>복사</source>
         <translation>Copy</translation>
     </message>
     <message>
         <location line="+0"/>
-        <location line="+231"/>
+        <location line="+267"/>
         <source>본문 전체를 클립보드에 복사</source>
         <translation>Copy the whole text to the clipboard</translation>
     </message>
     <message>
-        <location line="-230"/>
+        <location line="-266"/>
         <source>수정</source>
         <translation>Edit</translation>
     </message>
@@ -1655,12 +1655,12 @@ Commands:
     </message>
     <message>
         <location line="+1"/>
-        <location line="+232"/>
+        <location line="+268"/>
         <source>링크 복사</source>
         <translation>Copy link</translation>
     </message>
     <message>
-        <location line="-231"/>
+        <location line="-267"/>
         <source>QR 코드</source>
         <translation>QR code</translation>
     </message>
@@ -1680,12 +1680,12 @@ Commands:
         <translation>Next file</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="-27"/>
         <source>내용이 길어 앞부분만 보여 드립니다. 복사하면 전체가 복사됩니다.</source>
         <translation>The text is long, so only the beginning is shown. Copy takes all of it.</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+85"/>
         <source>만료된 파일</source>
         <translation>Expired file</translation>
     </message>
@@ -1701,7 +1701,7 @@ Commands:
         <translation>Reactivate</translation>
     </message>
     <message>
-        <location line="+201"/>
+        <location line="+204"/>
         <source>제목·내용 수정</source>
         <translation>Edit title and content</translation>
     </message>

@@ -145,7 +145,7 @@
 <context>
     <name>UploadNotices</name>
     <message numerus="yes">
-        <location filename="../src/views/shell/uploadnotices.cpp" line="+65"/>
+        <location filename="../src/views/shell/uploadnotices.cpp" line="+75"/>
         <source>파일 %n개를 올렸습니다.</source>
         <translation>
             <numerusform>파일 %n개를 올렸습니다.</numerusform>
@@ -169,7 +169,7 @@
 <context>
     <name>UploadSheet</name>
     <message numerus="yes">
-        <location filename="../src/views/upload/uploadsheet.cpp" line="+251"/>
+        <location filename="../src/views/upload/uploadsheet.cpp" line="+283"/>
         <source>파일 %n개가 기다리고 있습니다. 이 업로드가 끝나면 목록에 추가됩니다.</source>
         <translation>
             <numerusform>파일 %n개가 기다리고 있습니다. 이 업로드가 끝나면 목록에 추가됩니다.</numerusform>
