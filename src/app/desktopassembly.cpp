@@ -1,18 +1,18 @@
 #include "desktopassembly.h"
 
-#include "backend/backendclient.h"
-#include "board/nodeservice.h"
-#include "board/tierservice.h"
-#include "common/appsettings.h"
-#include "common/clock.h"
-#include "session/authservice.h"
-#include "transfers/uploadcoordinator.h"
 #include "views/dashboard/dashboardview.h"
 #include "views/dashboard/dashboardwindow.h"
 #include "views/dashboard/loginview.h"
 #include "views/shell/mainmenu.h"
 #include "views/upload/textuploadwindow.h"
 #include "views/viewer/viewerwindow.h"
+
+#include "board/nodeservice.h"
+#include "board/tierservice.h"
+#include "common/appsettings.h"
+#include "common/clock.h"
+#include "session/authservice.h"
+#include "transfers/uploadcoordinator.h"
 
 DesktopAssembly::DesktopAssembly(Outside outside)
     : session(AuthService(outside.client, outside.settings), outside.settings, outside.quickLogin),

@@ -1,16 +1,17 @@
 #pragma once
 
+#include "views/capture/screenshotupload.h"
+#include "views/shell/desktoppreferences.h"
+#include "views/shell/desktopshortcuts.h"
+#include "views/shell/shellcontroller.h"
+#include "views/shell/updatepresenter.h"
+
 #include "board/nodestore.h"
 #include "platform/updatechecker.h"
 #include "session/sessionstore.h"
 #include "transfers/clipboardimagefolder.h"
 #include "transfers/downloadmodel.h"
 #include "transfers/uploadqueuemodel.h"
-#include "views/shell/desktoppreferences.h"
-#include "views/shell/desktopshortcuts.h"
-#include "views/capture/screenshotupload.h"
-#include "views/shell/shellcontroller.h"
-#include "views/shell/updatepresenter.h"
 
 #include <QString>
 #include <QUrl>

@@ -2,12 +2,12 @@
 
 #include "buildconfig.h"
 #include "connectionproblem.h"
+#include "httptransport.h"
 #include "sessionstorage.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUrlQuery>
 #include <qcoro/qcorosignal.h>
 
 namespace {

@@ -2,10 +2,13 @@
 
 #include "authsession.h"
 #include "backendconfig.h"
-#include "httptransport.h"
+#include "backenderror.h"
 #include "result.h"
 
+#include <QNetworkRequest>
 #include <QObject>
+
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>

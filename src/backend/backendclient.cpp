@@ -1,6 +1,7 @@
 #include "backendclient.h"
 
 #include "buildconfig.h"
+#include "httptransport.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

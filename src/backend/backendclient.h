@@ -2,14 +2,17 @@
 
 #include "authclient.h"
 #include "backendconfig.h"
-#include "httptransport.h"
 #include "postgrestquery.h"
 #include "result.h"
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonValue>
+#include <QNetworkRequest>
 #include <QObject>
 #include <QStringList>
+
+#include <qcoro/qcorotask.h>
 
 class QNetworkAccessManager;
 class SessionStorage;

@@ -2,8 +2,8 @@
 
 #include "backenderror.h"
 
-#include <QCoreApplication>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QList>
 #include <QNetworkReply>
 #include <QNetworkRequest>

@@ -1,5 +1,7 @@
 #include "jsonfields.h"
 
+#include <QJsonArray>
+
 #include <cmath>
 
 void JsonFields::fail(const char *key)

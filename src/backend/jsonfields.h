@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 
 #include <optional>

@@ -2,6 +2,8 @@
 
 #include "jsonfields.h"
 
+#include <QJsonArray>
+
 std::optional<TierPolicyDTO> TierPolicyDTO::fromJson(const QJsonValue &value)
 {
     if (!value.isObject())

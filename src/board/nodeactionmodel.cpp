@@ -1,6 +1,7 @@
 #include "nodeactionmodel.h"
 
 #include "nodestore.h"
+
 #include "session/sessionstore.h"
 
 #include <QPointer>

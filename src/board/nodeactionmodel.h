@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pinconfirmresult.h"
 #include "nodevm.h"
+#include "pinconfirmresult.h"
 
 #include <QObject>
 #include <QPointer>

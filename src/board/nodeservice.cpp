@@ -1,7 +1,7 @@
 #include "nodeservice.h"
 
 #include "backend/backendclient.h"
-#include "backend/httptransport.h"
+#include "backend/backenderror.h"
 #include "backend/postgrestquery.h"
 #include "backend/recorddecoding.h"
 #include "backend/timestamp.h"

@@ -9,11 +9,11 @@
 #include "board/textcopymodel.h"
 #include "common/clock.h"
 #include "common/qrcode.h"
-#include "transfers/filenames.h"
-#include "transfers/dropitem.h"
 #include "transfers/downloadmodel.h"
-#include "transfers/uploadqueuemodel.h"
+#include "transfers/dropitem.h"
+#include "transfers/filenames.h"
 #include "transfers/textuploadmodel.h"
+#include "transfers/uploadqueuemodel.h"
 
 #include <QDir>
 #include <QFileInfo>

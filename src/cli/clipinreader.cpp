@@ -1,7 +1,6 @@
 #include "clipinreader.h"
 
 #include <termios.h>
-#include <unistd.h>
 
 std::optional<QString> CliPinReader::readLine(FILE *in)
 {

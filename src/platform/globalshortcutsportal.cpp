@@ -3,6 +3,7 @@
 #include "portalrequest.h"
 
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDBusServiceWatcher>
 
 namespace {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDBusConnection>
-#include <QDBusPendingCall>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>

@@ -2,8 +2,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <qt6keychain/keychain.h>
 #include <qcoro/qcorosignal.h>
+#include <qt6keychain/keychain.h>
 
 static_assert(KeychainError::kNoService == QKeychain::NoBackendAvailable);
 

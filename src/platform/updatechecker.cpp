@@ -1,6 +1,5 @@
 #include "updatechecker.h"
 
-#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>

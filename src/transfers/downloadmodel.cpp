@@ -1,6 +1,7 @@
 #include "downloadmodel.h"
 
 #include "filenames.h"
+
 #include "board/nodevm.h"
 #include "common/filereveal.h"
 

@@ -4,7 +4,6 @@
 #include "board/nodestore.h"
 #include "session/sessionstore.h"
 
-#include <QLocale>
 #include <QTextBoundaryFinder>
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include "uploadcoordinator.h"
 
-#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>

@@ -1,7 +1,8 @@
 #include "uploadcoordinator.h"
 
-#include "backend/backendclient.h"
 #include "filenames.h"
+
+#include "backend/backendclient.h"
 #include "common/clock.h"
 
 #include <QFileInfo>

@@ -11,7 +11,6 @@
 #include "board/tierservice.h"
 
 #include <QCoreApplication>
-#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>

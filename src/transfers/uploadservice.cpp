@@ -1,9 +1,10 @@
 #include "uploadservice.h"
 
+#include "multipartbody.h"
+
 #include "backend/backendclient.h"
 #include "backend/httptransport.h"
 #include "board/nodeservice.h"
-#include "multipartbody.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -2,8 +2,8 @@
 
 #include "backend/result.h"
 
-#include <QCoreApplication>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 
 #include <qcoro/qcorotask.h>

@@ -3,7 +3,6 @@
 #include "board/nodestore.h"
 
 #include "localboard.h"
-#include "common/clock.h"
 
 #include <QtTest>
 

@@ -6,7 +6,6 @@
 #include "testbackend.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QtTest>
 
 #include <qcoro/qcorotask.h>

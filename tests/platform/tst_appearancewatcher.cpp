@@ -1,7 +1,6 @@
 #include "platform/appearancewatcher.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QtTest>
 

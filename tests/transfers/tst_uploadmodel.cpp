@@ -2,7 +2,6 @@
 
 #include "transfers/uploadqueuemodel.h"
 
-#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QtTest>
 #include <qcoro/qcorotask.h>
