@@ -7,6 +7,7 @@
 #include "views/dashboard/dashboardview.h"
 #include "views/dashboard/dashboardwindow.h"
 #include "views/shell/uploadnotices.h"
+#include "views/upload/textuploadwindow.h"
 #include "views/upload/uploadsheet.h"
 #include "views/viewer/viewerwindow.h"
 #include "widgetlookup.h"
@@ -210,6 +211,20 @@ private Q_SLOTS:
         f.shell->openTextUpload();
         QTRY_COMPARE(f.textClipboard.links.size(), 1);
         QVERIFY(isLinkOf(f.textClipboard.links.first(), QStringLiteral("card-1")));
+
+        // A press whose window never gets the focus lapses: the focus coming
+        // back later does not put the old link over the clipboard.
+        f.textClipboard.writable = false;
+        f.shell->textUpload()->close();
+        f.shell->dashboard()->close();
+        service.press(service.nextId, QStringLiteral("copy-link"));
+        QTRY_VERIFY(f.shell->dashboard()->isVisible());
+        QTest::qWait(UploadNotices::kFocusWaitMs + 200);
+        f.textClipboard.writable = true;
+        f.shell->openTextUpload();
+        QTRY_VERIFY(f.shell->textUpload()->isActiveWindow());
+        QCoreApplication::processEvents();
+        QCOMPARE(f.textClipboard.links.size(), 1);
     }
 
     void backgroundFailureOpensTheFailedSheet()

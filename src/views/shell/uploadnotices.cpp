@@ -26,6 +26,8 @@ UploadNotices::UploadNotices(UploadQueueModel *uploads, ShellController *shell, 
       m_copy(new TextCopyModel(clipboard, clock, this)),
       m_trayMessage(std::move(trayMessage))
 {
+    m_copyOnFocus.setSingleShot(true);
+    m_copyOnFocus.setInterval(kFocusWaitMs);
     m_lastPhase = int(uploads->phase());
     connectUploads();
     if (m_notifications) {
@@ -139,7 +141,7 @@ void UploadNotices::tellDone(bool background)
     const bool copied = copyWanted && m_clipboard->isWritableNow() && m_copy->copyLink(node);
     const bool buttons = m_notifications && m_notifications->hasActions();
     // A link still waiting for the focus belongs to an older notice: this one replaces it.
-    m_copyOnFocus = false;
+    m_copyOnFocus.stop();
     m_shownCard = hasLink ? card : std::nullopt;
     m_shownFiles = m_files;
     QString body = doneBody(m_files);
@@ -202,18 +204,18 @@ void UploadNotices::copyNoticedLink()
         return;
     }
     if (m_clipboard->isWritableNow()) {
-        m_copyOnFocus = false;
+        m_copyOnFocus.stop();
         // Asked again now: the card may have expired since the notice came.
         m_copy->copyLink(NodeVM(*m_shownCard, m_clock->now()));
         return;
     }
-    m_copyOnFocus = true;
+    m_copyOnFocus.start();
     m_shell->openDashboard();
 }
 
 void UploadNotices::copyWhenFocused()
 {
-    if (m_copyOnFocus && m_clipboard->isWritableNow()) {
+    if (m_copyOnFocus.isActive() && m_clipboard->isWritableNow()) {
         copyNoticedLink();
     }
 }

@@ -3,6 +3,7 @@
 #include "backend/carddto.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -48,6 +49,8 @@ public:
     static QString failedTitle();
     // The link waits for the notice's "링크 복사".
     static QString linkReadyBody(int files);
+    // How long that button's link waits for a window of ours to get the focus.
+    static constexpr int kFocusWaitMs = 2000;
 
 public Q_SLOTS:
     // The notice (or bubble) of a failure was clicked: the failed sheet again.
@@ -91,5 +94,8 @@ private:
     uint m_shownId = 0;
     int m_shownFiles = 0;
     std::optional<CardDTO> m_shownCard;
-    bool m_copyOnFocus = false;
+    // Running while "링크 복사" waits for the focus. A window the compositor
+    // never raised must not, much later, put an old link over whatever the
+    // user has copied since: the request lapses with the timer.
+    QTimer m_copyOnFocus;
 };
