@@ -40,19 +40,12 @@ bool DesktopNotifications::isAvailable() const
 
 bool DesktopNotifications::hasActions() const
 {
-    if (!isAvailable()) {
-        return false;
-    }
+    // No service, or one that does not start, answers with an error at once.
     const QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kService), kPath, kInterface,
                                                              QStringLiteral("GetCapabilities"));
     // Short: a notice must not wait long on a service that hangs.
     const QDBusReply<QStringList> reply = m_bus.call(call, QDBus::Block, 2000);
     return reply.isValid() && reply.value().contains(QStringLiteral("actions"));
-}
-
-bool DesktopNotifications::show(const QString &title, const QString &body, uint replaces, bool defaultAction)
-{
-    return show(title, body, replaces, defaultAction, {});
 }
 
 bool DesktopNotifications::show(const QString &title, const QString &body, uint replaces, bool defaultAction,

@@ -31,12 +31,11 @@ public:
     // Shows a notice; `replaces` is the id of an earlier notice to replace
     // (0 for none). With `defaultAction` the notice can be clicked.
     // `shown` comes with the new id once the service answered. False when
-    // there is no service to ask.
-    bool show(const QString &title, const QString &body, uint replaces, bool defaultAction);
-    // The same with `actions` as buttons; the caller asks hasActions() first,
-    // as a service without them would show a notice that offers nothing.
+    // there is no service to ask. `actions` become buttons; the caller asks
+    // hasActions() first, as a service without them would show a notice that
+    // offers nothing.
     bool show(const QString &title, const QString &body, uint replaces, bool defaultAction,
-              const QList<Action> &actions);
+              const QList<Action> &actions = {});
 
 Q_SIGNALS:
     void shown(uint id);
