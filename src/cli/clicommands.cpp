@@ -406,24 +406,21 @@ QCoro::Task<int> CliCommands::edit()
     co_return 0;
 }
 
-int CliCommands::printLink(const NodeVM &node)
+std::optional<QUrl> CliCommands::linkOrFail(const NodeVM &node)
 {
     const std::optional<QUrl> url = TextCopyModel::linkOf(node);
     if (!url)
-        return fail(TextCopyModel::noLinkReason(node));
-    m_out << url->toString(QUrl::FullyEncoded) << Qt::endl;
-    return 0;
+        fail(TextCopyModel::noLinkReason(node));
+    return url;
 }
 
-QCoro::Task<std::optional<QUrl>> CliCommands::namedLink()
+int CliCommands::printLink(const NodeVM &node)
 {
-    const auto node = co_await namedNode();
-    if (!node)
-        co_return std::nullopt;
-    const std::optional<QUrl> url = TextCopyModel::linkOf(*node);
+    const std::optional<QUrl> url = linkOrFail(node);
     if (!url)
-        fail(TextCopyModel::noLinkReason(*node));
-    co_return std::optional<QUrl>(url);
+        return 1;
+    m_out << url->toString(QUrl::FullyEncoded) << Qt::endl;
+    return 0;
 }
 
 QCoro::Task<int> CliCommands::link()
@@ -436,7 +433,10 @@ QCoro::Task<int> CliCommands::link()
 
 QCoro::Task<int> CliCommands::qr()
 {
-    const auto url = co_await namedLink();
+    const auto node = co_await namedNode();
+    if (!node)
+        co_return 1;
+    const std::optional<QUrl> url = linkOrFail(*node);
     if (!url)
         co_return 1;
     const std::optional<QrCode> code = QrCode::encode(url->toString(QUrl::FullyEncoded));

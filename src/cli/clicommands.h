@@ -64,8 +64,8 @@ private:
     QCoro::Task<PinConfirmResult> confirmPin();
     // Answers the action model's PIN request; false when it was not confirmed.
     QCoro::Task<bool> answerPinRequest();
-    // The link of the card CARD_ID names (none, with the reason shown, when it has none).
-    QCoro::Task<std::optional<QUrl>> namedLink();
+    // The link of `node`, or none with the reason it has none shown.
+    std::optional<QUrl> linkOrFail(const NodeVM &node);
     // The link of `node` on its own line, or the reason it has none and 1.
     int printLink(const NodeVM &node);
     // "--hours" must be one of the plan's durations.
