@@ -137,8 +137,10 @@ std::vector<PgResult> PgConnection::pipeline(const std::vector<Statement> &state
         }
         note(PQsendQueryPrepared(conn_, name.c_str(), count, values.data(), nullptr, nullptr, 0), Kind::Run, &st);
     }
-    if (!broken)
-        broken = PQpipelineSync(conn_) != 1;
+    // Closed by a sync point even after a send failed: the server answers
+    // what was already sent only behind one, and the reads below wait for it.
+    if (PQpipelineSync(conn_) != 1)
+        broken = true;
 
     std::vector<PgResult> results;
     std::optional<PgError> failure;
