@@ -545,7 +545,7 @@ Commands:
 <context>
     <name>DownloadModel</name>
     <message>
-        <location filename="../src/transfers/downloadmodel.cpp" line="+110"/>
+        <location filename="../src/transfers/downloadmodel.cpp" line="+111"/>
         <source>“%1” 폴더에 저장할 수 없습니다. 폴더가 있는지, 쓰기 권한이 있는지 확인해 주세요.</source>
         <translation>Cannot save to the folder “%1”. Check that it exists and that you can write to it.</translation>
     </message>
@@ -860,7 +860,7 @@ Commands:
 <context>
     <name>NodeActionModel</name>
     <message>
-        <location filename="../src/board/nodeactionmodel.cpp" line="+16"/>
+        <location filename="../src/board/nodeactionmodel.cpp" line="+17"/>
         <source>재활성화할 수 없어요</source>
         <translation>Cannot reactivate</translation>
     </message>
@@ -1291,7 +1291,7 @@ Commands:
 <context>
     <name>TextUploadModel</name>
     <message>
-        <location filename="../src/transfers/textuploadmodel.cpp" line="+13"/>
+        <location filename="../src/transfers/textuploadmodel.cpp" line="+12"/>
         <source>텍스트 생성에 실패했습니다.</source>
         <translation>Could not create the text.</translation>
     </message>
@@ -1368,7 +1368,7 @@ Commands:
 <context>
     <name>UpdateChecker</name>
     <message>
-        <location filename="../src/platform/updatechecker.cpp" line="+19"/>
+        <location filename="../src/platform/updatechecker.cpp" line="+18"/>
         <source>업데이트 확인 주소가 설정되어 있지 않습니다.</source>
         <translation>No update address is set.</translation>
     </message>
@@ -1424,7 +1424,7 @@ Commands:
 <context>
     <name>UploadCoordinator</name>
     <message>
-        <location filename="../src/transfers/uploadcoordinator.cpp" line="+143"/>
+        <location filename="../src/transfers/uploadcoordinator.cpp" line="+144"/>
         <source>업로드에 실패했습니다</source>
         <translation>Upload failed</translation>
     </message>
@@ -1466,7 +1466,7 @@ Commands:
 <context>
     <name>UploadNotices</name>
     <message>
-        <location filename="../src/views/shell/uploadnotices.cpp" line="+70"/>
+        <location filename="../src/views/shell/uploadnotices.cpp" line="+72"/>
         <source>업로드 완료</source>
         <translation>Upload complete</translation>
     </message>
@@ -1528,7 +1528,7 @@ Commands:
 <context>
     <name>UploadService</name>
     <message>
-        <location filename="../src/transfers/uploadservice.cpp" line="+26"/>
+        <location filename="../src/transfers/uploadservice.cpp" line="+27"/>
         <source>파일을 읽을 수 없습니다.</source>
         <translation>Cannot read the file.</translation>
     </message>

@@ -42,7 +42,7 @@
 <context>
     <name>NodeActionModel</name>
     <message numerus="yes">
-        <location filename="../src/board/nodeactionmodel.cpp" line="+86"/>
+        <location filename="../src/board/nodeactionmodel.cpp" line="+87"/>
         <source>PIN 입력이 차단되었습니다. %n분 후 다시 시도해주세요.</source>
         <translation>
             <numerusform>PIN 입력이 차단되었습니다. %n분 후 다시 시도해주세요.</numerusform>
@@ -125,7 +125,7 @@
 <context>
     <name>TextUploadModel</name>
     <message numerus="yes">
-        <location filename="../src/transfers/textuploadmodel.cpp" line="+76"/>
+        <location filename="../src/transfers/textuploadmodel.cpp" line="+75"/>
         <source>텍스트는 최대 %Ln자까지 업로드할 수 있습니다.</source>
         <translation>
             <numerusform>텍스트는 최대 %Ln자까지 업로드할 수 있습니다.</numerusform>
@@ -145,7 +145,7 @@
 <context>
     <name>UploadNotices</name>
     <message numerus="yes">
-        <location filename="../src/views/shell/uploadnotices.cpp" line="+75"/>
+        <location filename="../src/views/shell/uploadnotices.cpp" line="+77"/>
         <source>파일 %n개를 올렸습니다.</source>
         <translation>
             <numerusform>파일 %n개를 올렸습니다.</numerusform>
